@@ -1,0 +1,8 @@
+// The program's texts by number (the string table). All texts are UTF-8;
+// they are converted to code page 936 only where bytes leave the program.
+#pragma once
+
+#include <string_view>
+
+// The text stored under `id`, or an empty view when the table holds none.
+std::string_view LoadText(int id);
