@@ -1,0 +1,31 @@
+// The program's modal message boxes: one OK button, a caption and an icon.
+// Every box of the program goes through ZelvMessageBox, so a test can answer
+// them without a nested event loop by installing a hook.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The application name, caption of the operator's messages.
+inline const QString kAppCaption = QStringLiteral("ZELV");
+
+// Shows the box modally (nested event loop) and returns when it is closed.
+void ZelvMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                    QMessageBox::Icon icon);
+
+// The usual operator message: caption "ZELV", exclamation icon.
+inline void ZelvWarning(QWidget* parent, const QString& text) {
+    ZelvMessageBox(parent, kAppCaption, text, QMessageBox::Warning);
+}
+
+// True while a box with this caption is open.
+bool IsMessageBoxOpen(const QString& caption);
+
+// Tests: every box is passed to the hook instead of being shown. An empty
+// function restores the real boxes.
+using MessageBoxHook =
+    std::function<void(const QString& caption, const QString& text, QMessageBox::Icon icon)>;
+void SetMessageBoxHook(MessageBoxHook hook);
