@@ -1,0 +1,47 @@
+// The list of known viscometer tubes with the blank flow time last entered for
+// each, in the order the tubes were first entered.
+//
+// A record is 8 bytes, the same in memory and in the file "qdv2.sav": bytes
+// 0-3 the tube number in code page 936, at most three bytes and zero-terminated
+// (bytes after the terminator written as 0); bytes 4-7 the blank time as an
+// IEEE single, little-endian. The file is the records back to back.
+// Texts are compared byte for byte over the whole text (as GBK bytes).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+struct TubeRecord {
+    char szTubeNo[4] = {0, 0, 0, 0};
+    float fBlankTime = 0.0f;
+};
+static_assert(sizeof(TubeRecord) == 8);
+
+class TubeNumberList {
+public:
+    // The first record whose text equals `text`, or nullptr.
+    const TubeRecord* Find(const QString& text) const;
+    // Updates the first record with this text, or appends a new one holding
+    // the text's first three bytes.
+    void StoreBlankTime(const QString& text, float blankTime);
+    // Tube texts in list order.
+    QStringList Texts() const;
+    // Removes every record whose text is none of `texts`; keeps the order.
+    void RetainOnly(const QStringList& texts);
+
+    const std::vector<TubeRecord>& Records() const { return m_records; }
+    int size() const { return int(m_records.size()); }
+    void clear() { m_records.clear(); }
+
+    // The file's bytes, and the list read back from them.
+    QByteArray ToBytes() const;
+    static TubeNumberList FromBytes(const QByteArray& bytes);
+
+    // The text of a record (GBK bytes up to the terminator, at most four).
+    static QString TextOf(const TubeRecord& record);
+
+private:
+    std::vector<TubeRecord> m_records;
+};
