@@ -4,10 +4,14 @@
 #include <cmath>
 
 namespace {
-std::uint8_t Byte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint8_t Byte(int value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
 } // namespace
 
-Command4 EncodePresenceQuery() { return {Wire::kHostHeader, Wire::kListByte, 0x01, 0x00}; }
+Command4 EncodePresenceQuery() {
+    return {Wire::kHostHeader, Wire::kListByte, 0x01, 0x00};
+}
 
 Command4 EncodePresenceConfirm() {
     return {Wire::kHostHeader, Wire::kCommandByte, Wire::kCmdPresenceConfirm, 0x00};
@@ -84,8 +88,8 @@ FrameSize UnitFrameLength(const std::uint8_t* frame, std::size_t left) {
         size.kind = FrameSize::UnknownType;
         return size;
     }
-    size.kind = static_cast<std::size_t>(size.length) > left ? FrameSize::Incomplete
-                                                              : FrameSize::Complete;
+    size.kind =
+        static_cast<std::size_t>(size.length) > left ? FrameSize::Incomplete : FrameSize::Complete;
     return size;
 }
 

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcLink, "zelv.link")
+// Traces are off unless asked for: QT_LOGGING_RULES="zelv.*.debug=true".
+Q_LOGGING_CATEGORY(lcLink, "zelv.link", QtInfoMsg)
 
 namespace {
 constexpr int kBlockPauseMs = 200;  // a longer pause between two bytes ends a block
@@ -114,7 +115,8 @@ public:
                         int(sent), int(request.size()));
         }
         if (more)
-            QMetaObject::invokeMethod(this, [this] { Transmit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Transmit(); }, Qt::QueuedConnection);
     }
 
     void Stop() {
@@ -245,8 +247,7 @@ bool CSerialPort::Open(QObject* pPortOwner, unsigned portnr, quint32 baud, char 
     if (!parityOk || !dataOk || !stopOk) {
         ReportFailure(QStringLiteral("BuildCommDCB()"), QStringLiteral("Invalid line settings"));
     } else if (!port->setBaudRate(qint32(baud)) ||
-               !port->setDataBits(QSerialPort::DataBits(dataBits)) ||
-               !port->setParity(qparity) ||
+               !port->setDataBits(QSerialPort::DataBits(dataBits)) || !port->setParity(qparity) ||
                !port->setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop)) {
         ReportFailure(QStringLiteral("SetCommState()"), port->errorString());
     } else {
@@ -277,9 +278,8 @@ bool CSerialPort::StartMonitor() {
     m_pMonitor = new CSerialMonitor(this, m_hComm);
     m_hComm->moveToThread(m_pMonitorThread);
     m_pMonitor->moveToThread(m_pMonitorThread);
-    connect(m_pMonitorThread, &QThread::started, m_pMonitor, [monitor = m_pMonitor] {
-        monitor->Start();
-    });
+    connect(m_pMonitorThread, &QThread::started, m_pMonitor,
+            [monitor = m_pMonitor] { monitor->Start(); });
     m_pMonitorThread->start(QThread::LowPriority);
     qCDebug(lcLink, "Thread started\n");
     return true;
@@ -299,8 +299,8 @@ void CSerialPort::Send(const void* bytes, int length) {
         trace += QString::number(int(static_cast<signed char>(c))) + QStringLiteral("  ");
     qCDebug(lcLink).noquote() << trace;
     if (m_pMonitor)
-        QMetaObject::invokeMethod(m_pMonitor, [monitor = m_pMonitor] { monitor->Transmit(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_pMonitor, [monitor = m_pMonitor] { monitor->Transmit(); }, Qt::QueuedConnection);
 }
 
 bool CSerialPort::TakeRequest(QByteArray& request, bool& more) {
@@ -313,13 +313,17 @@ bool CSerialPort::TakeRequest(QByteArray& request, bool& more) {
     return true;
 }
 
-CSerialPort::LineSettings CSerialPort::GetLineSettings() const { return m_lineSettings; }
+CSerialPort::LineSettings CSerialPort::GetLineSettings() const {
+    return m_lineSettings;
+}
 
-bool CSerialPort::IsOpen() const { return m_hComm != nullptr; }
+bool CSerialPort::IsOpen() const {
+    return m_hComm != nullptr;
+}
 
 void CSerialPort::StopMonitor() {
-    QMetaObject::invokeMethod(m_pMonitor, [monitor = m_pMonitor] { monitor->Stop(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_pMonitor, [monitor = m_pMonitor] { monitor->Stop(); }, Qt::QueuedConnection);
     if (!m_pMonitorThread->wait(3000)) {
         qCDebug(lcLink, "Terminate thread error!\n");
         m_pMonitorThread->terminate();
@@ -349,7 +353,8 @@ bool CSerialPort::Close() {
 }
 
 void CSerialPort::ReportFailure(const QString& operation, const QString& errorText) {
-    emit FailureReported(QStringLiteral("WARNING:  %1 Failed with the following error: \n%2\nPort: %3\n")
-                             .arg(operation, errorText)
-                             .arg(m_nPortNumber));
+    emit FailureReported(
+        QStringLiteral("WARNING:  %1 Failed with the following error: \n%2\nPort: %3\n")
+            .arg(operation, errorText)
+            .arg(m_nPortNumber));
 }

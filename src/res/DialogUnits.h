@@ -13,14 +13,17 @@ public:
     explicit DialogUnits(const QFont& font) {
         const QFontMetrics fm(font);
         // The average width of the Latin alphabet, as the dialog base unit.
-        const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        const QString sample =
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
         m_charWidth = (fm.horizontalAdvance(sample) / 26 + 1) / 2;
         m_charHeight = fm.height();
     }
     int X(int du) const { return du * m_charWidth / 4; }
     int Y(int du) const { return du * m_charHeight / 8; }
     QRect Rect(int x, int y, int w, int h) const { return QRect(X(x), Y(y), X(w), Y(h)); }
-    void Place(QWidget* w, int x, int y, int cx, int cy) const { w->setGeometry(Rect(x, y, cx, cy)); }
+    void Place(QWidget* w, int x, int y, int cx, int cy) const {
+        w->setGeometry(Rect(x, y, cx, cy));
+    }
 
 private:
     int m_charWidth = 6;
@@ -30,7 +33,7 @@ private:
 // The dialogs' font: 宋体 9 pt, or whatever the machine offers for it.
 inline QFont DialogFont() {
     QFont font(QStringLiteral("SimSun"), 9);
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("Noto Serif CJK SC")});
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
+                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")});
     return font;
 }

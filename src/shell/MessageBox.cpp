@@ -25,6 +25,10 @@ void ZelvMessageBox(QWidget* parent, const QString& caption, const QString& text
     OpenCaptions().removeOne(caption);
 }
 
-bool IsMessageBoxOpen(const QString& caption) { return OpenCaptions().contains(caption); }
+bool IsMessageBoxOpen(const QString& caption) {
+    return OpenCaptions().contains(caption);
+}
 
-void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+void SetMessageBoxHook(MessageBoxHook hook) {
+    Hook() = std::move(hook);
+}

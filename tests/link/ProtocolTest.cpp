@@ -7,7 +7,9 @@
 namespace {
 using Bytes = std::vector<std::uint8_t>;
 
-BlockKind Classify(const Bytes& b) { return ClassifyBlock(b.data(), b.size()); }
+BlockKind Classify(const Bytes& b) {
+    return ClassifyBlock(b.data(), b.size());
+}
 
 // Frames as the host's walk hands them out: unit slot (-1 for none), type,
 // and the length consumed.
@@ -68,8 +70,8 @@ TEST(Protocol, UnitNumbersWrapAndNonPositiveNamesNone) {
     struct Case {
         std::uint8_t byte;
         int slot; // -1: none
-    } cases[] = {{0x01, 0}, {0x06, 5}, {0x07, 0}, {0x0C, 5}, {0x0D, 0},
-                 {0x7F, (127 - 1) % 6}, {0x00, -1}, {0x80, -1}, {0x85, -1}, {0xFF, -1}};
+    } cases[] = {{0x01, 0},  {0x06, 5},  {0x07, 0},  {0x0C, 5}, {0x0D, 0}, {0x7F, (127 - 1) % 6},
+                 {0x00, -1}, {0x80, -1}, {0x85, -1}, {0xFF, -1}};
     for (const auto& c : cases) {
         const auto slot = UnitIndexFromWire(c.byte);
         EXPECT_EQ(slot ? *slot : -1, c.slot) << "byte " << int(c.byte);
@@ -81,7 +83,7 @@ TEST(Protocol, PresenceBytesNameSlotsWithoutWrapping) {
         std::uint8_t byte;
         int slot;
         bool present;
-    } cases[] = {{0x01, 0, true},  {0x06, 5, true},   {0x13, 2, false}, {0xF4, 3, false},
+    } cases[] = {{0x01, 0, true},  {0x06, 5, true},  {0x13, 2, false},  {0xF4, 3, false},
                  {0x00, -1, true}, {0x07, -1, true}, {0x1F, -1, false}, {0x0F, -1, true}};
     for (const auto& c : cases) {
         const PresenceEntry e = DecodePresenceByte(c.byte);
@@ -96,8 +98,8 @@ TEST(Protocol, StatusBytesClassAndText) {
         bool fault;
         int code;
         int textId;
-    } cases[] = {{0x01, false, 1, 2000}, {0x08, false, 8, 2007}, {0x00, false, 0, 1999},
-                 {0xFF, false, 15, 2014}, {0x19, true, 9, 2300}, {0x1A, true, 10, 2301},
+    } cases[] = {{0x01, false, 1, 2000},  {0x08, false, 8, 2007}, {0x00, false, 0, 1999},
+                 {0xFF, false, 15, 2014}, {0x19, true, 9, 2300},  {0x1A, true, 10, 2301},
                  {0x1F, true, 15, 2306},  {0xFE, true, 14, 2305}, {0x10, true, 0, 2291},
                  {0x18, true, 8, 2299}};
     for (const auto& c : cases) {

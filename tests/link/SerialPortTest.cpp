@@ -1,1 +1,160 @@
 #include "link/SerialPort.h"
+
+#include "Pty.h"
+
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A channel opened on the slave side of a fresh pseudo-terminal, as the
+// station opens its port: 4800 8N1, receive and transmit-empty events.
+class SerialPortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.IsValid());
+        qputenv("ZELV_COM3", pty.SlavePath().toLocal8Bit());
+        port = std::make_unique<CSerialPort>();
+        ASSERT_TRUE(port->Open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
+    }
+    void TearDown() override { qunsetenv("ZELV_COM3"); }
+
+    // Collects blocks until `count` arrived or the deadline passed.
+    QList<QByteArray> Blocks(QSignalSpy& spy, int count, int timeoutMs = 3000) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (spy.count() < count && !deadline.hasExpired())
+            spy.wait(int(std::max<qint64>(1, deadline.remainingTime())));
+        QList<QByteArray> blocks;
+        for (const auto& args : spy)
+            blocks.append(args.at(0).toByteArray());
+        return blocks;
+    }
+
+    // Waits until the monitor has started listening.
+    void StartMonitor() {
+        ASSERT_TRUE(port->StartMonitor());
+        QDeadlineTimer deadline(3000);
+        while (!port->IsMonitorRunning() && !deadline.hasExpired())
+            QTest::qWait(5);
+        ASSERT_TRUE(port->IsMonitorRunning());
+    }
+
+    PtyPair pty;
+    QObject owner;
+    std::unique_ptr<CSerialPort> port;
+};
+
+const QByteArray kStatus1 = QByteArray::fromHex("F0E0010101");
+const QByteArray kStatus2 = QByteArray::fromHex("F0E0020102");
+
+} // namespace
+
+TEST_F(SerialPortTest, ReadsBackTheLineSettingsInUse) {
+    const CSerialPort::LineSettings s = port->GetLineSettings();
+    EXPECT_EQ(s.baudRate, 4800u);
+    EXPECT_EQ(s.dataBits, 8);
+    EXPECT_EQ(s.parity, 0);   // none
+    EXPECT_EQ(s.stopBits, 0); // one
+    EXPECT_FALSE(s.inXonXoff);
+    EXPECT_EQ(port->GetPortNumber(), 3u);
+}
+
+TEST_F(SerialPortTest, FramesCloseTogetherShareABlockAndAPauseCutsThem) {
+    StartMonitor();
+    QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
+
+    // 50 ms apart: one block.
+    pty.Write(kStatus1);
+    QTest::qWait(50);
+    pty.Write(kStatus2);
+    auto blocks = Blocks(spy, 1);
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_EQ(blocks[0], kStatus1 + kStatus2);
+    EXPECT_EQ(spy.at(0).at(1).toInt(), 3);
+
+    // 300 ms apart: two blocks. The second frame goes out only after the
+    // first block has arrived, so the pause is at least that long.
+    spy.clear();
+    pty.Write(kStatus1);
+    blocks = Blocks(spy, 1);
+    QTest::qWait(100);
+    pty.Write(kStatus2);
+    blocks = Blocks(spy, 2);
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_EQ(blocks[0], kStatus1);
+    EXPECT_EQ(blocks[1], kStatus2);
+}
+
+TEST_F(SerialPortTest, ABurstIsCutAt4096Bytes) {
+    StartMonitor();
+    QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
+    QByteArray burst(5000, '\0');
+    for (int i = 0; i < burst.size(); ++i)
+        burst[i] = char(i * 7);
+    pty.Write(burst);
+    const auto blocks = Blocks(spy, 2, 5000);
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_EQ(blocks[0].size(), 4096);
+    EXPECT_EQ(blocks[0] + blocks[1], burst);
+}
+
+TEST_F(SerialPortTest, SendsQueuedBeforeTheMonitorRunsGoOutInCallOrder) {
+    const auto stop1 = QByteArray::fromHex("FFFE0301");
+    const auto stop2 = QByteArray::fromHex("FFFE0302");
+    port->Send(stop1.constData(), int(stop1.size()));
+    port->Send(stop2.constData(), int(stop2.size()));
+    StartMonitor();
+    EXPECT_EQ(pty.Read(8, 3000), stop1 + stop2);
+}
+
+TEST_F(SerialPortTest, LengthMinusOneStopsAtTheFirstZeroByte) {
+    StartMonitor();
+    const char bytes[] = {0x41, 0x42, 0x00, 0x43};
+    port->Send(bytes, -1);
+    const auto start = QByteArray::fromHex("FFFE02030205");
+    port->Send(start.constData(), int(start.size()));
+    EXPECT_EQ(pty.Read(8, 3000), QByteArray("AB") + start);
+}
+
+TEST_F(SerialPortTest, ReceivedBytesSurviveAWrite) {
+    StartMonitor();
+    QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
+    pty.Write(kStatus1);
+    const auto stop = QByteArray::fromHex("FFFE0301");
+    port->Send(stop.constData(), int(stop.size()));
+    EXPECT_EQ(pty.Read(4, 3000), stop);
+    const auto blocks = Blocks(spy, 1);
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_EQ(blocks[0], kStatus1);
+}
+
+TEST_F(SerialPortTest, CloseEndsAWaitingMonitor) {
+    StartMonitor();
+    EXPECT_TRUE(port->Close());
+    EXPECT_FALSE(port->IsMonitorRunning());
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_TRUE(port->Close()); // nothing left to close
+}
+
+TEST(SerialPortOpen, AMissingDeviceFailsQuietlyAndTheChannelGoesAtOnce) {
+    qputenv("ZELV_COM4", "/nonexistent/qdv2-port");
+    QObject owner;
+    auto port = std::make_unique<CSerialPort>();
+    QSignalSpy failures(port.get(), &CSerialPort::FailureReported);
+    EXPECT_FALSE(port->Open(&owner, 4, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
+    EXPECT_FALSE(port->IsOpen());
+    port.reset();
+    EXPECT_EQ(failures.count(), 0);
+    qunsetenv("ZELV_COM4");
+}
+
+TEST(SerialPortOpen, DeviceNamesFollowTheEnvironmentOrTheSystemPorts) {
+    qunsetenv("ZELV_COM2");
+    EXPECT_EQ(CSerialPort::DeviceForPort(2), QStringLiteral("/dev/ttyS1"));
+    qputenv("ZELV_COM2", "/dev/ttyUSB0");
+    EXPECT_EQ(CSerialPort::DeviceForPort(2), QStringLiteral("/dev/ttyUSB0"));
+    qunsetenv("ZELV_COM2");
+}

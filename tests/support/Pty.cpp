@@ -60,9 +60,10 @@ QByteArray PtyPair::Read(int count, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (got.size() < count && !deadline.hasExpired()) {
         char buffer[4096];
-        const ssize_t n = ::read(m_master, buffer, sizeof buffer < size_t(count - got.size())
-                                                        ? sizeof buffer
-                                                        : size_t(count - got.size()));
+        const ssize_t n =
+            ::read(m_master, buffer,
+                   sizeof buffer < size_t(count - got.size()) ? sizeof buffer
+                                                              : size_t(count - got.size()));
         if (n > 0) {
             got.append(buffer, n);
             continue;
@@ -74,4 +75,6 @@ QByteArray PtyPair::Read(int count, int timeoutMs) {
     return got;
 }
 
-QByteArray PtyPair::ReadFor(int timeoutMs) { return Read(1 << 20, timeoutMs); }
+QByteArray PtyPair::ReadFor(int timeoutMs) {
+    return Read(1 << 20, timeoutMs);
+}
