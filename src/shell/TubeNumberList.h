@@ -5,7 +5,15 @@
 // 0-3 the tube number in code page 936, at most three bytes and zero-terminated
 // (bytes after the terminator written as 0); bytes 4-7 the blank time as an
 // IEEE single, little-endian. The file is the records back to back.
-// Texts are compared byte for byte over the whole text (as GBK bytes).
+// Texts are compared byte for byte over the whole text (as GBK bytes). A
+// record whose bytes end in half a character (a long number cut to three
+// bytes) is shown with U+FFFD in its place and matched by that shown text, so
+// that handing Texts() back to RetainOnly keeps every record.
+//
+// A damaged file never stops the load: a record with no zero in bytes 0-3
+// keeps bytes 0-2 as its text, as a new record would; a trailing piece shorter
+// than 8 bytes becomes a record with the text its bytes give and blank time 0.
+// Every record is written back well-formed, so the next file is whole again.
 #pragma once
 
 #include <QByteArray>

@@ -1,0 +1,59 @@
+// CZELVApp is the application object: exactly one exists for the whole run,
+// and every part of the program that needs the measuring method, the port
+// setting or the tube list reaches it through theApp().
+//
+// Settings store. LoadSettings fills the three fields once at start-up,
+// before any window exists; SaveSettings writes them back once at a normal
+// exit. In between they live only in memory.
+//
+// - Profile (per user): QSettings(company, "ZELV"), group "Settings", the
+//   integer "CheckMode" (MeasureMethod, 1 when absent or not a number, used
+//   unchanged otherwise) and the text "PortSetting" (written, never read).
+// - Port setting: "2,4800,N,8,1" when another copy of the program is running
+//   (see CInstanceIdentity), else "1,4800,N,8,1".
+// - Tube list file "qdv2.sav" beside the executable, the records back to back
+//   (see TubeNumberList). It is replaced as a whole: the new contents go to a
+//   new file that is then renamed over the old one, so a failure at any point
+//   of the save (no access, a full disk, a crash) leaves the old file whole.
+//   Failures are not reported; a missing or damaged file loads what it can.
+#pragma once
+
+#include "shell/TubeNumberList.h"
+
+#include <QString>
+
+inline const QString kProfileCompany = QStringLiteral("樾川仪器有限公司");
+inline const QString kProfileApplication = QStringLiteral("ZELV");
+inline const QString kTubeFileName = QStringLiteral("qdv2.sav");
+
+class CZELVApp {
+public:
+    CZELVApp();
+    ~CZELVApp();
+    CZELVApp(const CZELVApp&) = delete;
+    CZELVApp& operator=(const CZELVApp&) = delete;
+
+    void LoadSettings();
+    void SaveSettings();
+
+    // Where the settings live; tests point them elsewhere. The folder of the
+    // tube file defaults to the executable's folder.
+    void SetTubeFileFolder(const QString& folder) { m_strTubeFileFolder = folder; }
+    void SetProfileCompany(const QString& company) { m_strProfileCompany = company; }
+    void SetInstanceName(const QString& name) { m_strInstanceName = name; }
+    QString TubeFilePath() const;
+    QString ProfileCompany() const { return m_strProfileCompany; }
+    QString InstanceName() const { return m_strInstanceName; }
+
+    ::TubeNumberList TubeNumberList;
+    int MeasureMethod = 1;
+    QString m_szPortSetting = QStringLiteral("1,4800,N,8,1");
+
+private:
+    QString m_strTubeFileFolder;
+    QString m_strProfileCompany = kProfileCompany;
+    QString m_strInstanceName;
+};
+
+// The one application object, or nullptr while none exists.
+CZELVApp* theApp();

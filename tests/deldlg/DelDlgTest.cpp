@@ -1,0 +1,195 @@
+#include "shell/DelDlg.h"
+#include "shell/MessageBox.h"
+#include "shell/TubeNumberList.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+struct Box {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon;
+};
+
+class DelDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxHook(
+            [this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
+                m_boxes.push_back({caption, text, icon});
+            });
+    }
+    void TearDown() override { SetMessageBoxHook({}); }
+
+    static TubeNumberList Tubes(const QStringList& texts) {
+        TubeNumberList list;
+        float time = 1.0f;
+        for (const QString& text : texts) {
+            // Equal texts become separate records, as a file written elsewhere holds them.
+            TubeNumberList one;
+            one.StoreBlankTime(text, time++);
+            list = TubeNumberList::FromBytes(list.ToBytes() + one.ToBytes());
+        }
+        return list;
+    }
+
+    static void Click(QListWidget* list, int row) {
+        QListWidgetItem* item = list->item(row);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(item).center());
+    }
+
+    std::vector<Box> m_boxes;
+};
+
+struct Case {
+    const char* name;
+    QStringList tubes;
+    QStringList shownAtOpen;
+    // c<row> clicks an entry (a click toggles it), d presses 删除(&D);
+    // the last step closes the dialog: ok, cancel, esc or close.
+    QStringList steps;
+    QStringList shownAtEnd;
+    QStringList tubesAfter;
+    int boxes;
+};
+
+TEST_F(DelDlgTest, StrikingOutAndClosing) {
+    const QString zhan = QStringLiteral("粘"), zhong = QStringLiteral("中");
+    const QStringList mixed = {"3", zhong, "1", "B", zhan, "a", "2"};
+    // Ascending GBK bytes: 粘 (D5B3) before 中 (D6D0), unlike their code points.
+    const QStringList mixedSorted = {"1", "2", "3", "B", "a", zhan, zhong};
+    const Case cases[] = {
+        {"confirm without change", mixed, mixedSorted, {"ok"}, mixedSorted, mixed, 0},
+        {"strike and cancel",
+         mixed,
+         mixedSorted,
+         {"c0", "c5", "d", "cancel"},
+         {"2", "3", "B", "a", zhong},
+         mixed,
+         0},
+        {"strike and escape",
+         mixed,
+         mixedSorted,
+         {"c6", "d", "esc"},
+         {"1", "2", "3", "B", "a", zhan},
+         mixed,
+         0},
+        {"strike and close box",
+         mixed,
+         mixedSorted,
+         {"c1", "d", "close"},
+         {"1", "3", "B", "a", zhan, zhong},
+         mixed,
+         0},
+        {"strike some and confirm keeps the list's order",
+         mixed,
+         mixedSorted,
+         {"c0", "c5", "d", "c0", "d", "ok"},
+         {"3", "B", "a", zhong},
+         {"3", zhong, "B", "a"},
+         0},
+        {"strike all and confirm", {"7", "8"}, {"7", "8"}, {"c0", "c1", "d", "ok"}, {}, {}, 0},
+        {"one of two equal entries",
+         {"7", "8", "7"},
+         {"7", "7", "8"},
+         {"c0", "d", "ok"},
+         {"7", "8"},
+         {"7", "8", "7"},
+         0},
+        {"both equal entries",
+         {"7", "8", "7"},
+         {"7", "7", "8"},
+         {"c0", "c1", "d", "ok"},
+         {"8"},
+         {"8"},
+         0},
+        {"delete with nothing selected",
+         {"7", "8"},
+         {"7", "8"},
+         {"d", "ok"},
+         {"7", "8"},
+         {"7", "8"},
+         1},
+        {"a second click deselects",
+         {"7", "8"},
+         {"7", "8"},
+         {"c1", "c1", "d", "ok"},
+         {"7", "8"},
+         {"7", "8"},
+         1},
+        {"empty list", {}, {}, {"d", "ok"}, {}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        TubeNumberList tubes = Tubes(c.tubes);
+        const QByteArray before = tubes.ToBytes();
+        CDelDlg dialog(tubes);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* list = dialog.findChild<QListWidget*>("list1023");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(dialog.EntryTexts(), c.shownAtOpen);
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+
+        for (const QString& step : c.steps) {
+            if (step.startsWith('c')) {
+                Click(list, step.mid(1).toInt());
+                continue;
+            }
+            if (step == "d") {
+                QTest::mouseClick(dialog.findChild<QPushButton*>("button1033"), Qt::LeftButton);
+                continue;
+            }
+            EXPECT_EQ(dialog.EntryTexts(), c.shownAtEnd);
+            if (step == "ok")
+                QTest::mouseClick(dialog.findChild<QPushButton*>("button1"), Qt::LeftButton);
+            else if (step == "cancel")
+                QTest::mouseClick(dialog.findChild<QPushButton*>("button2"), Qt::LeftButton);
+            else if (step == "esc")
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), step == "ok" ? QDialog::Accepted : QDialog::Rejected);
+        }
+
+        EXPECT_EQ(tubes.Texts(), c.tubesAfter);
+        if (c.steps.last() != "ok") {
+            EXPECT_EQ(tubes.ToBytes(), before);
+        }
+        ASSERT_EQ(int(m_boxes.size()), c.boxes);
+        for (const Box& box : m_boxes) {
+            EXPECT_EQ(box.caption, "ZELV");
+            EXPECT_EQ(box.text, QStringLiteral("没有选择粘度管号!"));
+            EXPECT_EQ(box.icon, QMessageBox::Warning);
+        }
+    }
+}
+
+// As the main window runs it: modally, confirmed with the Enter key, which
+// presses the default button.
+TEST_F(DelDlgTest, ModalRunConfirmedWithEnter) {
+    TubeNumberList tubes = Tubes({"5", "4", "6"});
+    CDelDlg dialog(tubes);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("删除粘度管号"));
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        auto* list = dialog.findChild<QListWidget*>("list1023");
+        Click(list, 0);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("button1033"), Qt::LeftButton);
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(tubes.Texts(), QStringList({"5", "6"}));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include "shell/InstanceIdentity.h"
+#include "shell/ZELVApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Each test keeps its tube file and its profile in a folder of its own, under
+// a company name of its own, and probes for other copies under a name of its own.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath("bin"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_dir.filePath("profile"));
+        static int counter = 0;
+        m_instanceName =
+            QString("zelv-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    }
+
+    std::unique_ptr<CZELVApp> MakeApp() const {
+        auto app = std::make_unique<CZELVApp>();
+        app->SetTubeFileFolder(m_dir.filePath("bin"));
+        app->SetProfileCompany(kCompany);
+        app->SetInstanceName(m_instanceName);
+        return app;
+    }
+
+    QString TubeFile() const { return m_dir.filePath("bin/qdv2.sav"); }
+    QString ProfileFile() const { return m_dir.filePath("profile/" + kCompany + "/ZELV.conf"); }
+
+    static QByteArray Read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void Write(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    void WriteCheckMode(const QVariant& value) const {
+        QSettings profile(kCompany, "ZELV");
+        profile.setValue("Settings/CheckMode", value);
+    }
+
+    const QString kCompany = QStringLiteral("樾川仪器有限公司测试");
+    QTemporaryDir m_dir;
+    QString m_instanceName;
+};
+
+TEST_F(SettingsTest, FirstRunGivesDefaultsAndWritesNothing) {
+    {
+        auto app = MakeApp();
+        EXPECT_EQ(theApp(), app.get());
+        app->LoadSettings();
+        EXPECT_EQ(app->TubeNumberList.size(), 0);
+        EXPECT_EQ(app->MeasureMethod, 1);
+        EXPECT_EQ(app->m_szPortSetting, "1,4800,N,8,1");
+    }
+    EXPECT_EQ(theApp(), nullptr);
+    EXPECT_FALSE(QFile::exists(TubeFile()));
+    EXPECT_FALSE(QFile::exists(ProfileFile()));
+
+    CZELVApp defaults;
+    EXPECT_EQ(defaults.TubeFilePath(), QCoreApplication::applicationDirPath() + "/qdv2.sav");
+    EXPECT_EQ(defaults.ProfileCompany(), QStringLiteral("樾川仪器有限公司"));
+    EXPECT_EQ(defaults.InstanceName(), "New_QDV2_6");
+}
+
+TEST_F(SettingsTest, SavedSettingsAreTheNextStartsSettings) {
+    {
+        auto app = MakeApp();
+        app->LoadSettings();
+        app->MeasureMethod = 4;
+        app->TubeNumberList.StoreBlankTime("12", 100.0f);
+        app->TubeNumberList.StoreBlankTime(QStringLiteral("粘"), 55.5f);
+        app->TubeNumberList.StoreBlankTime("3", 1.0f);
+        app->TubeNumberList.StoreBlankTime("12", 101.5f);
+        app->SaveSettings();
+    }
+    EXPECT_EQ(Read(TubeFile()).toHex(), QByteArray::fromHex("31320000 0000cb42"
+                                                            "d5b30000 00005e42"
+                                                            "33000000 0000803f")
+                                            .toHex());
+    EXPECT_EQ(Read(ProfileFile()), "[Settings]\nCheckMode=4\nPortSetting=\"1,4800,N,8,1\"\n");
+
+    auto app = MakeApp();
+    app->LoadSettings();
+    EXPECT_EQ(app->MeasureMethod, 4);
+    EXPECT_EQ(app->m_szPortSetting, "1,4800,N,8,1");
+    EXPECT_EQ(app->TubeNumberList.Texts(), QStringList({"12", QStringLiteral("粘"), "3"}));
+    EXPECT_EQ(app->TubeNumberList.Find("12")->fBlankTime, 101.5f);
+
+    // An emptied list is saved as an empty file and loads as no tubes.
+    app->TubeNumberList.RetainOnly({});
+    app->SaveSettings();
+    ASSERT_TRUE(QFile::exists(TubeFile()));
+    EXPECT_EQ(QFileInfo(TubeFile()).size(), 0);
+    app->TubeNumberList.StoreBlankTime("9", 9.0f);
+    app->LoadSettings();
+    EXPECT_EQ(app->TubeNumberList.size(), 0);
+}
+
+TEST_F(SettingsTest, StoredCheckModeIsUsedAndWrittenBackUnchanged) {
+    const struct {
+        QVariant stored;
+        int method;
+    } cases[] = {{0, 0}, {7, 7}, {-3, -3}, {2, 2}, {QString("abc"), 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        WriteCheckMode(c.stored);
+        auto app = MakeApp();
+        app->LoadSettings();
+        EXPECT_EQ(app->MeasureMethod, c.method);
+        app->SaveSettings();
+        EXPECT_EQ(QSettings(kCompany, "ZELV").value("Settings/CheckMode").toString(),
+                  QString::number(c.method));
+    }
+}
+
+TEST_F(SettingsTest, DamagedTubeFileLoadsWhatItHolds) {
+    // A whole record, a record with no terminator, and five bytes of a third.
+    Write(TubeFile(), QByteArray::fromHex("31320000 0000c842 41424344 0000803f 58000000 00"));
+    auto app = MakeApp();
+    app->LoadSettings();
+    EXPECT_EQ(app->TubeNumberList.Texts(), QStringList({"12", "ABC", "X"}));
+    app->SaveSettings();
+    EXPECT_EQ(Read(TubeFile()).toHex(), QByteArray::fromHex("31320000 0000c842"
+                                                            "41424300 0000803f"
+                                                            "58000000 00000000")
+                                            .toHex());
+}
+
+// A save that fails half-way (here: a file size limit below the new file's
+// size, as a full disk would) leaves the previous file whole and no stray file.
+TEST_F(SettingsTest, SaveThatFailsHalfWayLeavesTheOldFileWhole) {
+    const QByteArray old = QByteArray::fromHex("31320000 0000c842");
+    Write(TubeFile(), old);
+    auto app = MakeApp();
+    app->LoadSettings();
+    for (int i = 0; i < 50; ++i)
+        app->TubeNumberList.StoreBlankTime(QString::number(i), float(i));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    app->SaveSettings();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(Read(TubeFile()), old);
+    EXPECT_EQ(QDir(m_dir.filePath("bin")).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"qdv2.sav"}));
+
+    // Without the limit the same list is saved.
+    app->SaveSettings();
+    EXPECT_EQ(QFileInfo(TubeFile()).size(), 8 * 50);
+}
+
+TEST_F(SettingsTest, UnwritableFolderLeavesTheOldFileWhole) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind the superuser";
+    const QByteArray old = QByteArray::fromHex("31320000 0000c842");
+    Write(TubeFile(), old);
+    auto app = MakeApp();
+    app->LoadSettings();
+    app->TubeNumberList.StoreBlankTime("5", 5.0f);
+    const QString folder = m_dir.filePath("bin");
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    app->SaveSettings();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(Read(TubeFile()), old);
+    // The profile is written all the same.
+    EXPECT_EQ(QSettings(kCompany, "ZELV").value("Settings/CheckMode").toInt(), 1);
+}
+
+TEST_F(SettingsTest, MissingFolderSavesNoTubesAndReportsNothing) {
+    auto app = MakeApp();
+    app->SetTubeFileFolder(m_dir.filePath("gone"));
+    app->LoadSettings();
+    app->TubeNumberList.StoreBlankTime("5", 5.0f);
+    app->SaveSettings();
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("gone/qdv2.sav")));
+}
+
+TEST_F(SettingsTest, CopyStartedWhileAnotherRunsTakesTheSecondPort) {
+    auto first = MakeApp();
+    first->LoadSettings();
+    EXPECT_EQ(first->m_szPortSetting, "1,4800,N,8,1");
+    auto firstIdentity = std::make_unique<CInstanceIdentity>(m_instanceName);
+    ASSERT_TRUE(firstIdentity->Listen());
+
+    auto second = MakeApp();
+    second->LoadSettings();
+    EXPECT_EQ(second->m_szPortSetting, "2,4800,N,8,1");
+    // The second copy cannot take the live name; a third still finds the first.
+    CInstanceIdentity secondIdentity(m_instanceName);
+    EXPECT_FALSE(secondIdentity.Listen());
+    EXPECT_TRUE(firstIdentity->IsListening());
+    auto third = MakeApp();
+    third->LoadSettings();
+    EXPECT_EQ(third->m_szPortSetting, "2,4800,N,8,1");
+
+    // Once the first copy has ended, the next start is a first copy again.
+    firstIdentity.reset();
+    auto fourth = MakeApp();
+    fourth->LoadSettings();
+    EXPECT_EQ(fourth->m_szPortSetting, "1,4800,N,8,1");
+}
+
+// What a copy that crashed leaves behind: a socket file nobody listens on.
+TEST_F(SettingsTest, StaleSocketFileIsNoRunningCopy) {
+    QString path;
+    {
+        QLocalServer server;
+        ASSERT_TRUE(server.listen(m_instanceName));
+        path = server.fullServerName();
+    }
+    ASSERT_FALSE(QFile::exists(path));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_LT(std::size_t(native.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(path));
+
+    EXPECT_FALSE(CInstanceIdentity::OtherInstanceRunning(m_instanceName));
+    auto app = MakeApp();
+    app->LoadSettings();
+    EXPECT_EQ(app->m_szPortSetting, "1,4800,N,8,1");
+
+    // The next copy to listen clears the stale name and answers under it.
+    CInstanceIdentity identity(m_instanceName);
+    ASSERT_TRUE(identity.Listen());
+    EXPECT_TRUE(CInstanceIdentity::OtherInstanceRunning(m_instanceName));
+}
+
+} // namespace

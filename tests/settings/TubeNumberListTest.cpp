@@ -1,0 +1,197 @@
+#include "shell/TubeNumberList.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <cmath>
+
+namespace {
+
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
+
+std::vector<float> BlankTimes(const TubeNumberList& list) {
+    std::vector<float> times;
+    for (const TubeRecord& record : list.Records())
+        times.push_back(record.fBlankTime);
+    return times;
+}
+
+TEST(TubeNumberList, RecordsAreEightBytesOfTextAndLittleEndianSingle) {
+    TubeNumberList list;
+    list.StoreBlankTime("12", 100.0f);
+    list.StoreBlankTime(QStringLiteral("粘"), 55.5f);
+    list.StoreBlankTime("", 0.0f);
+    list.StoreBlankTime("A1b", -1.25f);
+    const QByteArray expected = Hex("31320000 0000c842"
+                                    "d5b30000 00005e42"
+                                    "00000000 00000000"
+                                    "41316200 0000a0bf");
+    EXPECT_EQ(list.ToBytes().toHex(), expected.toHex());
+
+    const TubeNumberList back = TubeNumberList::FromBytes(expected);
+    EXPECT_EQ(back.Texts(), QStringList({"12", QStringLiteral("粘"), "", "A1b"}));
+    EXPECT_EQ(BlankTimes(back), BlankTimes(list));
+    EXPECT_EQ(TubeNumberList().ToBytes(), QByteArray());
+}
+
+TEST(TubeNumberList, StoreUpdatesKnownTubeInPlaceAndAppendsNewOnes) {
+    TubeNumberList list;
+    list.StoreBlankTime("1", 10.0f);
+    list.StoreBlankTime("2", 20.0f);
+    list.StoreBlankTime("3", 30.0f);
+    list.StoreBlankTime("2", 22.5f);
+    EXPECT_EQ(list.Texts(), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(BlankTimes(list), std::vector<float>({10.0f, 22.5f, 30.0f}));
+
+    // Case matters, and the whole text is compared.
+    list.StoreBlankTime("a", 1.0f);
+    list.StoreBlankTime("A", 2.0f);
+    ASSERT_NE(list.Find("a"), nullptr);
+    EXPECT_EQ(list.Find("a")->fBlankTime, 1.0f);
+    EXPECT_EQ(list.Find("A")->fBlankTime, 2.0f);
+    EXPECT_EQ(list.Find("12"), nullptr);
+    EXPECT_EQ(list.Find(""), nullptr);
+}
+
+TEST(TubeNumberList, LongTextKeepsItsFirstThreeBytesAndIsNotFoundAgain) {
+    TubeNumberList list;
+    list.StoreBlankTime("A12B", 5.0f);
+    EXPECT_EQ(list.ToBytes(), Hex("41313200 0000a040"));
+    EXPECT_EQ(list.Find("A12B"), nullptr);
+    ASSERT_NE(list.Find("A12"), nullptr);
+    list.StoreBlankTime("A12B", 6.0f);
+    EXPECT_EQ(list.size(), 2);
+}
+
+TEST(TubeNumberList, EqualRecordsFindTheFirstAndAreKeptOrDroppedTogether) {
+    const TubeNumberList loaded = TubeNumberList::FromBytes(Hex("37000000 0000803f"
+                                                                "38000000 00000040"
+                                                                "37000000 00004040"));
+    ASSERT_NE(loaded.Find("7"), nullptr);
+    EXPECT_EQ(loaded.Find("7"), &loaded.Records()[0]);
+
+    TubeNumberList keep = loaded;
+    keep.RetainOnly({"7"});
+    EXPECT_EQ(BlankTimes(keep), std::vector<float>({1.0f, 3.0f}));
+
+    TubeNumberList drop = loaded;
+    drop.RetainOnly({"8", "9"});
+    EXPECT_EQ(BlankTimes(drop), std::vector<float>({2.0f}));
+
+    TubeNumberList all = loaded;
+    all.RetainOnly(all.Texts());
+    EXPECT_EQ(all.ToBytes(), loaded.ToBytes());
+    all.RetainOnly({});
+    EXPECT_EQ(all.size(), 0);
+}
+
+// "粘度管" cut to three bytes leaves half of "度": the record shows a
+// replacement character, and the shown text still names it, and only it.
+TEST(TubeNumberList, CutCharacterIsShownAndSurvivesTheRoundTripThroughTexts) {
+    TubeNumberList list;
+    list.StoreBlankTime(QStringLiteral("粘度管"), 9.0f);
+    list.StoreBlankTime(QStringLiteral("粘"), 8.0f);
+    EXPECT_EQ(list.ToBytes(), Hex("d5b3b600 00001041"
+                                  "d5b30000 00000041"));
+    const QStringList texts = list.Texts();
+    EXPECT_EQ(texts, QStringList({QStringLiteral("粘\uFFFD"), QStringLiteral("粘")}));
+
+    ASSERT_NE(list.Find(texts[0]), nullptr);
+    EXPECT_EQ(list.Find(texts[0])->fBlankTime, 9.0f);
+    EXPECT_EQ(list.Find(QStringLiteral("粘"))->fBlankTime, 8.0f);
+
+    TubeNumberList same = list;
+    same.RetainOnly(texts);
+    EXPECT_EQ(same.ToBytes(), list.ToBytes());
+    TubeNumberList genuine = list;
+    genuine.RetainOnly({QStringLiteral("粘")});
+    EXPECT_EQ(BlankTimes(genuine), std::vector<float>({8.0f}));
+    TubeNumberList cut = list;
+    cut.RetainOnly({texts[0]});
+    EXPECT_EQ(BlankTimes(cut), std::vector<float>({9.0f}));
+
+    // The replacement character is no question mark: a tube "?" is another tube.
+    TubeNumberList lone = TubeNumberList::FromBytes(Hex("3f000000 0000803f d5"));
+    const QStringList loneTexts = lone.Texts();
+    EXPECT_EQ(loneTexts, QStringList({"?", QStringLiteral("\uFFFD")}));
+    EXPECT_EQ(lone.Find(loneTexts[1]), &lone.Records()[1]);
+    lone.RetainOnly({loneTexts[1]});
+    EXPECT_EQ(lone.Texts(), QStringList({QStringLiteral("\uFFFD")}));
+}
+
+struct DamagedCase {
+    const char* name;
+    const char* fileHex;
+    QStringList texts;
+    std::vector<float> blankTimes;
+    const char* rewrittenHex;
+};
+
+TEST(TubeNumberList, DamagedFilesLoadWhatTheyHoldAndAreWrittenBackWhole) {
+    const DamagedCase cases[] = {
+        {"empty file", "", {}, {}, ""},
+        {"one byte left over",
+         "31320000 0000c842 37",
+         {"12", "7"},
+         {100.0f, 0.0f},
+         "31320000 0000c842 37000000 00000000"},
+        {"blank time cut short",
+         "31320000 0000c842 41420000 00c8",
+         {"12", "AB"},
+         {100.0f, 0.0f},
+         "31320000 0000c842 41420000 00000000"},
+        {"text cut short", "4142", {"AB"}, {0.0f}, "41420000 00000000"},
+        {"no terminator", "41424344 0000803f", {"ABC"}, {1.0f}, "41424300 0000803f"},
+        {"bytes after the terminator", "31005859 0000803f", {"1"}, {1.0f}, "31000000 0000803f"},
+        {"fragment ends in a lead byte",
+         "d5",
+         {QStringLiteral("\uFFFD")},
+         {0.0f},
+         "d5000000 00000000"},
+        {"no terminator, two characters",
+         "d5b3b6c8 00000040",
+         {QStringLiteral("粘\uFFFD")},
+         {2.0f},
+         "d5b3b600 00000040"},
+    };
+    for (const DamagedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TubeNumberList list = TubeNumberList::FromBytes(Hex(c.fileHex));
+        EXPECT_EQ(list.Texts(), c.texts);
+        EXPECT_EQ(BlankTimes(list), c.blankTimes);
+        EXPECT_EQ(list.ToBytes().toHex(), Hex(c.rewrittenHex).toHex());
+    }
+}
+
+TEST(TubeNumberList, BlankTimeBitsAreCarriedUnchanged) {
+    // Whatever a file holds there (not-a-number, infinity) goes back as it came.
+    const QByteArray bytes = Hex("31000000 ffffff7f 32000000 0000807f");
+    const TubeNumberList list = TubeNumberList::FromBytes(bytes);
+    EXPECT_TRUE(std::isnan(list.Records()[0].fBlankTime));
+    EXPECT_EQ(list.ToBytes(), bytes);
+}
+
+TEST(TubeNumberList, ArbitraryBytesNeverBreakTheList) {
+    QRandomGenerator random(20240611);
+    for (int length = 0; length <= 96; ++length) {
+        QByteArray bytes(length, '\0');
+        for (char& b : bytes)
+            b = char(random.bounded(256));
+        const TubeNumberList list = TubeNumberList::FromBytes(bytes);
+        ASSERT_EQ(list.size(), (length + 7) / 8);
+        const QStringList texts = list.Texts();
+        const QByteArray written = list.ToBytes();
+        ASSERT_EQ(written.size(), 8 * list.size());
+        // Written records read back the same, and Texts names each of them.
+        EXPECT_EQ(TubeNumberList::FromBytes(written).ToBytes(), written);
+        TubeNumberList retained = list;
+        retained.RetainOnly(texts);
+        EXPECT_EQ(retained.ToBytes(), written) << bytes.toHex().constData();
+        for (const QString& text : texts)
+            EXPECT_NE(list.Find(text), nullptr) << bytes.toHex().constData();
+    }
+}
+
+} // namespace
