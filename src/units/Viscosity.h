@@ -1,7 +1,7 @@
 // The viscosity figures of a unit's result, and the forming of that result
 // from the flow times of a result frame.
 //
-// The figures are specified as single-precision values: the arithmetic runs in
+// The figures are single-precision values: the arithmetic runs in
 // double precision and is rounded to single precision exactly where a value is
 // stored (every `float` below). Reports and other programs compare these
 // numbers to the last bit, so the evaluation order of each formula is part of
