@@ -1,0 +1,548 @@
+// The report blocks to the byte, the report file names, and the appending of
+// blocks to the files: create, append, never truncate, the operator's
+// messages, and two programs writing to one file.
+#include "units/Report.h"
+#include "shell/MessageBox.h"
+#include "units/ReportWriter.h"
+#include "units/Viscosity.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <iconv.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// The labels as code page 936 bytes.
+#define CE_DING_SHI_JIAN "\xB2\xE2\xB6\xA8\xCA\xB1\xBC\xE4"          // 测定时间
+#define TONG_DAO_HAO "\xCD\xA8\xB5\xC0\xBA\xC5"                      // 通道号
+#define DAN_YUAN "\xB5\xA5\xD4\xAA"                                  // 单元
+#define NIAN_DU_GUAN_HAO "\xD5\xB3\xB6\xC8\xB9\xDC\xBA\xC5"          // 粘度管号
+#define YANG_PIN_HAO "\xD1\xF9\xC6\xB7\xBA\xC5"                      // 样品号
+#define CE_SHI_CI_SHU "\xB2\xE2\xCA\xD4\xB4\xCE\xCA\xFD"             // 测试次数
+#define KONG_BAI_SHI_JIAN "\xBF\xD5\xB0\xD7\xCA\xB1\xBC\xE4"         // 空白时间
+#define YANG_PIN_ZHONG_LIANG "\xD1\xF9\xC6\xB7\xD6\xD8\xC1\xBF"      // 样品重量
+#define PING_JUN_SHI_JIAN "\xC6\xBD\xBE\xF9\xCA\xB1\xBC\xE4"         // 平均时间
+#define TE_XING_NIAN_DU "\xCC\xD8\xD0\xD4\xD5\xB3\xB6\xC8"           // 特性粘度
+#define NIAN_SHU "\xD5\xB3\xCA\xFD"                                  // 粘数
+#define ZHI "\xD6\xB5"                                               // 值
+#define PING_JUN_JU_HE_DU "\xC6\xBD\xBE\xF9\xBE\xDB\xBA\xCF\xB6\xC8" // 平均聚合度
+
+namespace {
+QByteArray Bytes(const char* literal) {
+    return QByteArray(literal);
+}
+
+std::int64_t Utc(int y, int mo, int d, int h, int mi, int s = 0) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc()).toSecsSinceEpoch();
+}
+
+class UtcEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+};
+const auto* const kUtc = testing::AddGlobalTestEnvironment(new UtcEnvironment);
+
+struct RunCase {
+    int mode = 1;
+    int method = 1;
+    int port = 1;
+    int unit = 1;
+    int tube = 0;
+    int sample = 0;
+    float blank = 100.0f;
+    float weight = 0.125f;
+    std::vector<float> times;
+    std::int64_t at = Utc(2024, 5, 8, 9, 30);
+};
+
+UnitRecord Unit(const RunCase& run) {
+    UnitRecord unit;
+    unit.m_nMode = run.mode;
+    unit.m_nUnitIndex = run.unit - 1;
+    unit.m_nTubeNo = run.tube;
+    unit.m_nSampleNo = run.sample;
+    unit.m_fBlankTime = run.blank;
+    unit.m_fSampleWeight = run.weight;
+    TakeResult(unit, run.times.data(), int(run.times.size()), run.at);
+    ComputeFigures(unit, run.method);
+    return unit;
+}
+
+QByteArray Block(const RunCase& run) {
+    return ReportBlock(Unit(run), run.method, run.port);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+} // namespace
+
+// The example of a sample block: method 1, COM1, unit 3, tube 7, sample 12.
+TEST(ReportBlock, SampleExample) {
+    RunCase run{.port = 1, .unit = 3, .tube = 7, .sample = 12, .times = {137.5f, 138.0f, 138.5f}};
+    EXPECT_EQ(Block(run), Bytes("\r\n"
+                                "   " CE_DING_SHI_JIAN ": 2024-05-08 09:30\r\n"
+                                "   " TONG_DAO_HAO "  : COM1- 3" DAN_YUAN "\r\n"
+                                "   " NIAN_DU_GUAN_HAO ": 007\r\n"
+                                "   " YANG_PIN_HAO "  : 00000012\r\n"
+                                "   " CE_SHI_CI_SHU ": 3\r\n"
+                                "   " KONG_BAI_SHI_JIAN ": 100.00s\r\n"
+                                "   " YANG_PIN_ZHONG_LIANG ": 0.1250g\r\n"
+                                "    1------  137.50s\r\n"
+                                "    2------  138.00s\r\n"
+                                "    3------  138.50s\r\n"
+                                "   " PING_JUN_SHI_JIAN ": 138.00s\r\n"
+                                "   " TE_XING_NIAN_DU ": 0.6793(dl/g)\r\n"
+                                "\r\n"
+                                "\r\n"));
+}
+
+TEST(ReportBlock, PvcBlock) {
+    RunCase run{.method = 4,
+                .port = 2,
+                .unit = 6,
+                .tube = 123,
+                .sample = 20240508,
+                .weight = 0.5f,
+                .times = {180.0f},
+                .at = Utc(2024, 12, 31, 23, 59)};
+    EXPECT_EQ(Block(run), Bytes("\r\n"
+                                "   " CE_DING_SHI_JIAN ": 2024-12-31 23:59\r\n"
+                                "   " TONG_DAO_HAO "  : COM2- 6" DAN_YUAN "\r\n"
+                                "   " NIAN_DU_GUAN_HAO ": 123\r\n"
+                                "   " YANG_PIN_HAO "  : 20240508\r\n"
+                                "   " CE_SHI_CI_SHU ": 1\r\n"
+                                "   " KONG_BAI_SHI_JIAN ": 100.00s\r\n"
+                                "   " YANG_PIN_ZHONG_LIANG ": 0.5000g\r\n"
+                                "    1------  180.00s\r\n"
+                                "   " PING_JUN_SHI_JIAN ": 180.00s\r\n"
+                                "       " NIAN_SHU ": 160.00(mL/g)\r\n"
+                                "        K" ZHI ":  78.12\r\n"
+                                " " PING_JUN_JU_HE_DU ": 1634.19\r\n"
+                                "\r\n"
+                                "\r\n"));
+}
+
+// No sample number, blank time, weight or figure; the method does not matter.
+TEST(ReportBlock, BlankBlock) {
+    RunCase run{.mode = 0,
+                .method = 4,
+                .unit = 1,
+                .tube = 45,
+                .sample = 77,
+                .times = {95.5f, 96.0f, 95.75f, 96.25f, 95.5f}};
+    EXPECT_EQ(Block(run), Bytes("\r\n"
+                                "   " CE_DING_SHI_JIAN ": 2024-05-08 09:30\r\n"
+                                "   " TONG_DAO_HAO "  : COM1- 1" DAN_YUAN "\r\n"
+                                "   " NIAN_DU_GUAN_HAO ": 045\r\n"
+                                "   " CE_SHI_CI_SHU ": 5\r\n"
+                                "    1------   95.50s\r\n"
+                                "    2------   96.00s\r\n"
+                                "    3------   95.75s\r\n"
+                                "    4------   96.25s\r\n"
+                                "    5------   95.50s\r\n"
+                                "   " PING_JUN_SHI_JIAN ":  95.80s\r\n"
+                                "\r\n"
+                                "\r\n"));
+}
+
+// Count 0: no timed-run rows, and the average 0/0 prints as "nan" in its
+// six-character field, as does the figure computed from it.
+TEST(ReportBlock, ResultWithoutTimes) {
+    RunCase run{.unit = 2, .tube = 7, .sample = 3, .times = {}};
+    EXPECT_EQ(Block(run), Bytes("\r\n"
+                                "   " CE_DING_SHI_JIAN ": 2024-05-08 09:30\r\n"
+                                "   " TONG_DAO_HAO "  : COM1- 2" DAN_YUAN "\r\n"
+                                "   " NIAN_DU_GUAN_HAO ": 007\r\n"
+                                "   " YANG_PIN_HAO "  : 00000003\r\n"
+                                "   " CE_SHI_CI_SHU ": 0\r\n"
+                                "   " KONG_BAI_SHI_JIAN ": 100.00s\r\n"
+                                "   " YANG_PIN_ZHONG_LIANG ": 0.1250g\r\n"
+                                "   " PING_JUN_SHI_JIAN ":    nans\r\n"
+                                "   " TE_XING_NIAN_DU ":    nan(dl/g)\r\n"
+                                "\r\n"
+                                "\r\n"));
+    run.mode = 0;
+    EXPECT_EQ(Block(run), Bytes("\r\n"
+                                "   " CE_DING_SHI_JIAN ": 2024-05-08 09:30\r\n"
+                                "   " TONG_DAO_HAO "  : COM1- 2" DAN_YUAN "\r\n"
+                                "   " NIAN_DU_GUAN_HAO ": 007\r\n"
+                                "   " CE_SHI_CI_SHU ": 0\r\n"
+                                "   " PING_JUN_SHI_JIAN ":    nans\r\n"
+                                "\r\n"
+                                "\r\n"));
+}
+
+// Values of 1000 s or more widen their fields.
+TEST(ReportBlock, TimesOfAThousandSecondsAndMore) {
+    RunCase run{.port = 2,
+                .unit = 5,
+                .tube = 999,
+                .sample = 99999999,
+                .blank = 1000.0f,
+                .times = {1380.25f, 1379.75f},
+                .at = Utc(2030, 1, 2, 3, 4)};
+    EXPECT_EQ(Block(run), Bytes("\r\n"
+                                "   " CE_DING_SHI_JIAN ": 2030-01-02 03:04\r\n"
+                                "   " TONG_DAO_HAO "  : COM2- 5" DAN_YUAN "\r\n"
+                                "   " NIAN_DU_GUAN_HAO ": 999\r\n"
+                                "   " YANG_PIN_HAO "  : 99999999\r\n"
+                                "   " CE_SHI_CI_SHU ": 2\r\n"
+                                "   " KONG_BAI_SHI_JIAN ": 1000.00s\r\n"
+                                "   " YANG_PIN_ZHONG_LIANG ": 0.1250g\r\n"
+                                "    1------  1380.25s\r\n"
+                                "    2------  1379.75s\r\n"
+                                "   " PING_JUN_SHI_JIAN ": 1380.00s\r\n"
+                                "   " TE_XING_NIAN_DU ": 0.6793(dl/g)\r\n"
+                                "\r\n"
+                                "\r\n"));
+}
+
+// Every method but 4, also one outside 1..4, ends with the intrinsic viscosity.
+TEST(ReportBlock, MethodsOtherThanPvcEndWithTheIntrinsicViscosity) {
+    for (int method : {0, 2, 3, 5, -1}) {
+        RunCase run{.method = method, .weight = 0.2f, .times = {138.0f}};
+        const QByteArray block = Block(run);
+        const QByteArray tail =
+            QByteArray("\r\n   " PING_JUN_SHI_JIAN ": 138.00s\r\n   " TE_XING_NIAN_DU ": ") +
+            (method == 2   ? "0.4207"
+             : method == 3 ? "0.6830"
+                           : "0.0000") +
+            "(dl/g)\r\n\r\n\r\n";
+        EXPECT_TRUE(block.endsWith(tail)) << method << ": " << block.right(60).toStdString();
+    }
+}
+
+namespace {
+// An independent writer for the comparison below: the rows as printf formats
+// into a UTF-8 text, converted to code page 936 by the C library's iconv.
+std::string Gbk(const std::string& utf8) {
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    EXPECT_NE(cd, iconv_t(-1));
+    std::string in = utf8, out(utf8.size() * 2, '\0');
+    char* inp = in.data();
+    char* outp = out.data();
+    size_t inLeft = in.size(), outLeft = out.size();
+    EXPECT_NE(iconv(cd, &inp, &inLeft, &outp, &outLeft), size_t(-1));
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string Printf(const char* format, auto... args) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof(buffer), format, args...);
+    return buffer;
+}
+
+std::string ReferenceBlock(const UnitRecord& u, int method, int port) {
+    const std::time_t t = std::time_t(u.m_tResultTime);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char when[32];
+    std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M", &local);
+
+    std::string s = Printf("\n   测定时间: %s", when);
+    s += Printf("\n   通道号  : COM%d-%2d单元", port, u.m_nUnitIndex + 1);
+    s += Printf("\n   粘度管号: %03d", u.m_nTubeNo);
+    if (u.m_nMode != 0) {
+        s += Printf("\n   样品号  : %08d", u.m_nSampleNo);
+        s += Printf("\n   测试次数: %d", u.m_nTimeCount);
+        s += Printf("\n   空白时间: %#6.2fs", double(u.m_fBlankTime));
+        s += Printf("\n   样品重量: %#6.4fg", double(u.m_fSampleWeight));
+    } else {
+        s += Printf("\n   测试次数: %d", u.m_nTimeCount);
+    }
+    for (int i = 1; i <= u.m_nTimeCount; ++i)
+        s += Printf("\n   %2d------  %#6.2fs", i, double(u.m_fTime[i - 1]));
+    if (u.m_nMode == 0) {
+        s += Printf("\n   平均时间: %#6.2fs\n\n\n", double(u.m_fAvgTime));
+    } else {
+        s += Printf("\n   平均时间: %#6.2fs", double(u.m_fAvgTime));
+        if (method == 4) {
+            s += Printf("\n       粘数: %#6.2f(mL/g)", double(u.m_fResult));
+            s += Printf("\n        K值: %#6.2f", double(u.m_fKValue));
+            s += Printf("\n 平均聚合度: %#6.2f\n\n\n", double(u.m_fPolyDegree));
+        } else {
+            s += Printf("\n   特性粘度: %#6.4f(dl/g)\n\n\n", double(u.m_fResult));
+        }
+    }
+    std::string crlf;
+    for (char c : s)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return Gbk(crlf);
+}
+} // namespace
+
+TEST(ReportBlock, AgreesWithPrintfOnRandomRuns) {
+    std::setlocale(LC_NUMERIC, "C");
+    std::mt19937 random(31);
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    auto integer = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
+    for (int i = 0; i < 400; ++i) {
+        RunCase run;
+        run.mode = integer(0, 3) ? 1 : 0;
+        run.method = integer(0, 5);
+        run.port = integer(1, 2);
+        run.unit = integer(1, 6);
+        run.tube = integer(0, 999);
+        run.sample = integer(0, 99999999);
+        run.blank = uniform(20.0f, 1500.0f);
+        run.weight = uniform(0.05f, 2.0f);
+        run.times.resize(size_t(integer(1, 5)));
+        const float ratio = uniform(1.0f, 3.0f);
+        for (float& t : run.times)
+            t = run.blank * ratio * uniform(0.98f, 1.02f);
+        run.at = integer(946684800, 2000000000);
+        const UnitRecord unit = Unit(run);
+        const QByteArray block = ReportBlock(unit, run.method, run.port);
+        ASSERT_EQ(block.toStdString(), ReferenceBlock(unit, run.method, run.port))
+            << "run " << i << ", method " << run.method << ", mode " << run.mode;
+    }
+}
+
+TEST(ReportFileName, DailyNameFromTheLocalDateOfTheResult) {
+    UnitRecord unit;
+    unit.m_tResultTime = Utc(2024, 5, 8, 23, 59, 59);
+    EXPECT_EQ(ReportFileName(unit), "240508.txt");
+    unit.m_tResultTime += 1; // a result after midnight goes into the next day's file
+    EXPECT_EQ(ReportFileName(unit), "240509.txt");
+    unit.m_tResultTime = Utc(2009, 1, 2, 12, 0);
+    EXPECT_EQ(ReportFileName(unit), "090102.txt");
+    unit.m_nMode = 0;
+    EXPECT_EQ(ReportFileName(unit), QStringLiteral("空白.txt"));
+
+    // Eight hours east of UTC, 16:30 UTC is already the next day.
+    qputenv("TZ", "CST-8");
+    tzset();
+    unit.m_nMode = 1;
+    unit.m_tResultTime = Utc(2024, 5, 8, 16, 30);
+    EXPECT_EQ(ReportFileName(unit), "240509.txt");
+    EXPECT_EQ(ReportTimeText(unit.m_tResultTime), "2024-05-09 00:30");
+    qputenv("TZ", "UTC");
+    tzset();
+}
+
+TEST(ReportFileName, PortNumberFromTheSetting) {
+    EXPECT_EQ(PortNumberFromSetting("1,4800,N,8,1"), 1);
+    EXPECT_EQ(PortNumberFromSetting("2,4800,N,8,1"), 2);
+    EXPECT_EQ(PortNumberFromSetting(" 12,9600,E,7,2"), 12);
+    EXPECT_EQ(PortNumberFromSetting(""), 0);
+    EXPECT_EQ(PortNumberFromSetting("COM2"), 0);
+}
+
+namespace {
+class ReportFile : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        SetMessageBoxHook(
+            [this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
+                boxes.append(caption + '|' + text);
+                EXPECT_EQ(icon, QMessageBox::Warning);
+            });
+    }
+    void TearDown() override {
+        SetMessageBoxHook({});
+        QDir::setCurrent(previous);
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    QString previous;
+    QStringList boxes;
+};
+} // namespace
+
+// The bare names land in the current directory; the first report of a day
+// creates its file, the next appends, and other days' files stay as they were.
+TEST_F(ReportFile, CreatesThenAppendsPerDay) {
+    RunCase first{.tube = 1, .times = {138.0f}, .at = Utc(2024, 5, 8, 23, 59)};
+    RunCase second{.tube = 2, .times = {139.0f}, .at = Utc(2024, 5, 8, 23, 59, 30)};
+    RunCase nextDay{.tube = 3, .times = {140.0f}, .at = Utc(2024, 5, 9, 0, 0, 5)};
+    RunCase blank{.mode = 0, .tube = 4, .times = {100.0f}, .at = Utc(2024, 5, 9, 0, 1)};
+    for (const RunCase& run : {first, second, nextDay, blank})
+        WriteReportFile(nullptr, ReportFileName(Unit(run)), Block(run));
+
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_EQ(ReadAll(Path("240508.txt")), Block(first) + Block(second));
+    EXPECT_EQ(ReadAll(Path("240509.txt")), Block(nextDay));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("空白.txt"))), Block(blank));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(ReportFile, ExistingContentIsKept) {
+    const QByteArray earlier = "written by an earlier version\r\n";
+    WriteAll(Path("240508.txt"), earlier);
+    EXPECT_EQ(AppendReport("240508.txt", "\r\nblock\r\n\r\n\r\n"), ReportWriteResult::Written);
+    EXPECT_EQ(ReadAll(Path("240508.txt")), earlier + "\r\nblock\r\n\r\n\r\n");
+}
+
+TEST_F(ReportFile, FailuresShowTheirMessageAndReturn) {
+    QDir(dir.path()).mkdir("240508.txt"); // exists and reads, but cannot be appended to
+    const struct {
+        QString path;
+        ReportWriteResult result;
+        QString message;
+    } cases[] = {
+        {"240508.txt", ReportWriteResult::OpenFailed, QStringLiteral("ZELV|打开文件出错！")},
+        {"missing/240508.txt", ReportWriteResult::CreateFailed,
+         QStringLiteral("ZELV|创建文件出错!")},
+        {"/dev/full", ReportWriteResult::WriteFailed,
+         QStringLiteral("ZELV|写入文件出错！本次报告不完整，请检查磁盘空间。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(AppendReport(c.path, "block"), c.result);
+        boxes.clear();
+        WriteReportFile(nullptr, c.path, "block");
+        EXPECT_EQ(boxes, QStringList{c.message});
+    }
+    EXPECT_FALSE(QFile::exists(Path("missing")));
+}
+
+// A file that exists but cannot be read is never created anew over itself.
+TEST_F(ReportFile, UnreadableFileIsNotTruncated) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    const QByteArray earlier = "keep me\r\n";
+    WriteAll(Path("240508.txt"), earlier);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("240508.txt")).constData(), 0200), 0);
+    EXPECT_EQ(AppendReport("240508.txt", "block"), ReportWriteResult::CreateFailed);
+    ::chmod(QFile::encodeName(Path("240508.txt")).constData(), 0600);
+    EXPECT_EQ(ReadAll(Path("240508.txt")), earlier);
+}
+
+namespace {
+// The other program holding the file's lock.
+struct Holder {
+    explicit Holder(const QString& path)
+        : fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0644)) {
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+    }
+    ~Holder() { ::close(fd); }
+    int fd;
+};
+} // namespace
+
+TEST_F(ReportFile, WaitsForTheOtherProgramsLock) {
+    const QString path = Path("240508.txt");
+    auto holder = std::make_unique<Holder>(path);
+    ReportWriteResult result{};
+    std::thread writer([&] { result = AppendReport(path, "\r\nours\r\n\r\n\r\n"); });
+
+    // While the other program holds the file, our block does not appear.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return QFileInfo(path).size() > 0; }, 300));
+    ASSERT_EQ(::write(holder->fd, "theirs", 6), 6);
+    holder.reset();
+    writer.join();
+
+    EXPECT_EQ(result, ReportWriteResult::Written);
+    EXPECT_EQ(ReadAll(path), "theirs\r\nours\r\n\r\n\r\n");
+}
+
+// A lock held far longer than a report takes is not another station's; the
+// report is appended after the bounded wait rather than lost.
+TEST_F(ReportFile, AppendsAfterTheBoundedWait) {
+    const QString path = Path("240508.txt");
+    Holder holder(path);
+    EXPECT_EQ(AppendReport(path, "block"), ReportWriteResult::Written);
+    EXPECT_EQ(ReadAll(path), "block");
+}
+
+// Two stations (COM1 and COM2) in one folder, many reports at once: every
+// block arrives whole, none is lost, none is split by another.
+TEST_F(ReportFile, TwoProgramsAppendingAtOnceLoseNothing) {
+    const QString path = Path("240508.txt");
+    std::vector<QByteArray> expected;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < 32; ++i) {
+        const int port = 1 + i % 2;
+        const int unit = 1 + (i / 2) % 6;
+        const int sample = 1000 + i;
+        RunCase run{.method = 1 + i % 4,
+                    .port = port,
+                    .unit = unit,
+                    .tube = i,
+                    .sample = sample,
+                    .blank = 100.0f,
+                    .weight = 0.125f,
+                    .times = {138.0f + float(i), 137.5f, 139.25f, 138.75f, 140.0f}};
+        expected.push_back(Block(run));
+
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TZ", "UTC");
+        process->setProcessEnvironment(env);
+        QStringList args{"--method", QString::number(run.method),
+                         "--blank",  "100",
+                         "--weight", "0.125",
+                         "--report", path,
+                         "--at",     "2024-05-08 09:30",
+                         "--port",   QString::number(port),
+                         "--unit",   QString::number(unit),
+                         "--tube",   QString::number(i),
+                         "--sample", QString::number(sample)};
+        for (float t : run.times)
+            args << QString::number(double(t), 'g', 9);
+        process->start(ZELV_CALC_PATH, args);
+        processes.push_back(std::move(process));
+    }
+    for (auto& process : processes) {
+        ASSERT_TRUE(process->waitForFinished(60000));
+        ASSERT_EQ(process->exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+
+    // Walk the file: every position must start one of the blocks, each once.
+    const QByteArray file = ReadAll(path);
+    std::vector<bool> seen(expected.size(), false);
+    qsizetype at = 0;
+    while (at < file.size()) {
+        bool matched = false;
+        for (size_t i = 0; i < expected.size() && !matched; ++i) {
+            if (!seen[i] && QByteArrayView(file).sliced(at).startsWith(expected[i])) {
+                seen[i] = true;
+                at += expected[i].size();
+                matched = true;
+            }
+        }
+        ASSERT_TRUE(matched) << "no whole block at byte " << at;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), qsizetype(expected.size()));
+}

@@ -1,0 +1,251 @@
+// zelv-calc: recomputes a run's figures from its flow times, and re-issues its
+// report, with the unit's own calculation and report code. The lab's answer to
+// a mistyped sample weight or blank time.
+//
+//   zelv-calc [--method M] [--mode sample|blank] --blank T0 --weight W [--json]
+//             [--report FILE --at "YYYY-MM-DD HH:MM" --port P --unit U --tube N
+//              [--sample S]] TIME...
+//
+// Output: the lines the unit logs for the result, or with --json one object
+// whose numbers print with "%.9g" so single-precision values read back to the
+// same bits. Bad arguments: one line on stderr, exit status 2, nothing written.
+// A report that cannot be written: the operator's message on stderr, status 1.
+#include "units/NumberText.h"
+#include "units/Report.h"
+#include "units/RunLog.h"
+#include "units/UnitRecord.h"
+#include "units/Viscosity.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+constexpr int kMaxTimes = 5;
+
+const char kUsage[] =
+    "usage: zelv-calc [--method M] [--mode sample|blank] --blank T0 --weight W [--json]\n"
+    "                 [--report FILE --at \"YYYY-MM-DD HH:MM\" --port P --unit U --tube N\n"
+    "                  [--sample S]] TIME...\n"
+    "  M        measuring method: 1 国标1:1, 2 涤纶2:3, 3 邻二氯苯, 4 聚氯乙烯 (default 1)\n"
+    "  T0, W    blank flow time in s and sample weight in g (sample mode)\n"
+    "  TIME     up to five flow times in s; negative ones count as positive\n"
+    "  --json   one JSON object instead of the log lines\n"
+    "  --report append the run's report block to FILE (the sample number only in sample mode)\n";
+
+struct BadArguments {
+    std::string message;
+};
+
+struct Options {
+    int method = 1;
+    bool sample = true;
+    bool json = false;
+    std::optional<float> blank;
+    std::optional<float> weight;
+    std::vector<float> times;
+    std::optional<std::string> report;
+    std::optional<std::string> at;
+    std::optional<int> port;
+    std::optional<int> unit;
+    std::optional<int> tube;
+    std::optional<int> sampleNo;
+};
+
+int ParseInt(std::string_view name, std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        throw BadArguments{std::string(name) + " needs an integer, not \"" + std::string(text) +
+                           "\""};
+    return value;
+}
+
+// Decimal text to a 32-bit float through double, as the parameter dialog
+// converts what the operator types.
+float ParseFloat(std::string_view name, std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        throw BadArguments{std::string(name) + " needs a number, not \"" + std::string(text) +
+                           "\""};
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+        throw BadArguments{std::string(name) +
+                           " is out of the single-precision range: " + std::string(text)};
+    return static_cast<float>(value);
+}
+
+Options ParseArguments(int argc, char** argv) {
+    Options o;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (optionsEnded || !arg.starts_with("--")) {
+            if (o.times.size() == kMaxTimes)
+                throw BadArguments{"at most five flow times"};
+            o.times.push_back(std::fabs(ParseFloat("a flow time", arg)));
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--json") {
+            o.json = true;
+            continue;
+        }
+        std::string_view name = arg;
+        std::string_view value;
+        if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        } else {
+            static const std::vector<std::string_view> known = {
+                "--method", "--mode", "--blank", "--weight", "--report",
+                "--at",     "--port", "--unit",  "--tube",   "--sample"};
+            if (std::find(known.begin(), known.end(), arg) == known.end())
+                throw BadArguments{"unknown option " + std::string(arg)};
+            if (i + 1 >= argc)
+                throw BadArguments{std::string(arg) + " needs a value"};
+            value = argv[++i];
+        }
+        if (name == "--method") {
+            o.method = ParseInt(name, value);
+        } else if (name == "--mode") {
+            if (value != "sample" && value != "blank")
+                throw BadArguments{"--mode is sample or blank, not \"" + std::string(value) + "\""};
+            o.sample = value == "sample";
+        } else if (name == "--blank") {
+            o.blank = ParseFloat(name, value);
+        } else if (name == "--weight") {
+            o.weight = ParseFloat(name, value);
+        } else if (name == "--report") {
+            if (value.empty())
+                throw BadArguments{"--report needs a file name"};
+            o.report = std::string(value);
+        } else if (name == "--at") {
+            o.at = std::string(value);
+        } else if (name == "--port") {
+            o.port = ParseInt(name, value);
+        } else if (name == "--unit") {
+            o.unit = ParseInt(name, value);
+        } else if (name == "--tube") {
+            o.tube = ParseInt(name, value);
+        } else if (name == "--sample") {
+            o.sampleNo = ParseInt(name, value);
+        } else {
+            throw BadArguments{"unknown option " + std::string(name)};
+        }
+    }
+
+    if (o.sample && !o.blank)
+        throw BadArguments{"--blank is needed in sample mode"};
+    if (o.sample && !o.weight)
+        throw BadArguments{"--weight is needed in sample mode"};
+    if (o.report) {
+        if (!o.at || !o.port || !o.unit || !o.tube || (o.sample && !o.sampleNo))
+            throw BadArguments{o.sample ? "--report needs --at, --port, --unit, --tube and --sample"
+                                        : "--report needs --at, --port, --unit and --tube"};
+        if (*o.port < 1 || *o.port > 255)
+            throw BadArguments{"--port is a port number 1..255"};
+        if (*o.unit < 1 || *o.unit > 6)
+            throw BadArguments{"--unit is a unit number 1..6"};
+    } else if (o.at || o.port || o.unit || o.tube || o.sampleNo) {
+        throw BadArguments{"--at, --port, --unit, --tube and --sample belong to --report"};
+    }
+    return o;
+}
+
+// "YYYY-MM-DD HH:MM" as a local time. The report prints the time back from the
+// stored value, so a text that does not come back the same (a time skipped by
+// a daylight-saving change) is refused rather than reported differently.
+std::int64_t ParseLocalTime(const std::string& text) {
+    const QString at = QString::fromStdString(text);
+    const QDateTime time = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (at.size() != 16 || !time.isValid() || ReportTimeText(time.toSecsSinceEpoch()) != at)
+        throw BadArguments{"--at needs a local time \"YYYY-MM-DD HH:MM\", not \"" + text + "\""};
+    return time.toSecsSinceEpoch();
+}
+
+QString JsonNumber(float value) {
+    const QString text = RoundTripText(value);
+    return std::isfinite(value) ? text : QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString Json(const UnitRecord& unit, int method) {
+    const bool sample = unit.m_nMode != 0;
+    const bool pvc = sample && method == kMethodPvc;
+    const QString null = QStringLiteral("null");
+    return QStringLiteral("{\"count\": %1, \"avg_time\": %2, \"relative_viscosity\": %3, "
+                          "\"result\": %4, \"k_value\": %5, \"poly_degree\": %6}")
+        .arg(QString::number(unit.m_nTimeCount), JsonNumber(unit.m_fAvgTime),
+             sample ? JsonNumber(RelativeViscosity(unit)) : null, JsonNumber(unit.m_fResult),
+             pvc ? JsonNumber(unit.m_fKValue) : null, pvc ? JsonNumber(unit.m_fPolyDegree) : null);
+}
+
+void Print(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+
+    Options o;
+    UnitRecord unit;
+    try {
+        o = ParseArguments(argc, argv);
+        unit.m_nMode = o.sample ? 1 : 0;
+        unit.m_fBlankTime = o.blank.value_or(0.0f);
+        unit.m_fSampleWeight = o.weight.value_or(0.0f);
+        if (o.report) {
+            unit.m_nUnitIndex = *o.unit - 1;
+            unit.m_nTubeNo = *o.tube;
+            unit.m_nSampleNo = o.sampleNo.value_or(0);
+        }
+        const std::int64_t resultTime =
+            o.at ? ParseLocalTime(*o.at) : QDateTime::currentSecsSinceEpoch();
+        TakeResult(unit, o.times.data(), int(o.times.size()), resultTime);
+    } catch (const BadArguments& bad) {
+        std::fprintf(stderr, "zelv-calc: %s (see --help)\n", bad.message.c_str());
+        return 2;
+    }
+
+    ComputeFigures(unit, o.method);
+    if (o.json)
+        Print(Json(unit, o.method) + QLatin1Char('\n'));
+    else
+        Print(ResultLines(unit, o.method).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    std::fflush(stdout);
+
+    if (o.report) {
+        const QString path = QString::fromLocal8Bit(o.report->c_str());
+        const QByteArray block = ReportBlock(unit, o.method, *o.port);
+        const QString failure = ReportFailureText(AppendReport(path, block));
+        if (!failure.isEmpty()) {
+            std::fprintf(stderr, "zelv-calc: %s %s\n", failure.toUtf8().constData(),
+                         o.report->c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
