@@ -12,7 +12,7 @@ const QColor kBackground(132, 132, 132);
 const QColor kText(200, 200, 200);
 
 // 楷体_GB2312 where the machine has it, else a Kai face with the GB2312 set.
-// The size is a cell height (ascent plus descent), as the fonts are specified;
+// The size is a cell height (ascent plus descent), as the lines are designed;
 // the pixel size is chosen so that the font's line height comes out at it.
 QFont KaiFont(int cellHeight) {
     QFont font;
