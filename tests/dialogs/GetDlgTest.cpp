@@ -1,0 +1,479 @@
+#include "units/GetDlg.h"
+#include "shell/MessageBox.h"
+#include "shell/TubeNumberList.h"
+#include "units/UnitRecord.h"
+#include "units/UpDownCtrl.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
+
+namespace {
+struct Message {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon;
+};
+
+// The unit's parameter fields, compared as a whole.
+struct Params {
+    int mode, sample, tube;
+    float weight, blank;
+    int measure, preheat;
+    bool operator==(const Params&) const = default;
+};
+Params Of(const UnitRecord& u) {
+    return {u.m_nMode,      u.m_nSampleNo,     u.m_nTubeNo,      u.m_fSampleWeight,
+            u.m_fBlankTime, u.m_nMeasureCount, u.m_nPreheatCount};
+}
+
+using Tubes = std::vector<std::pair<QString, float>>;
+Tubes Of(const TubeNumberList& list) {
+    Tubes out;
+    for (const TubeRecord& r : list.Records())
+        out.emplace_back(TubeNumberList::TextOf(r), r.fBlankTime);
+    return out;
+}
+
+QLineEdit* Edit(QWidget& d, int id) {
+    return d.findChild<QLineEdit*>(QStringLiteral("edit%1").arg(id));
+}
+QComboBox* TubeBox(QWidget& d) {
+    return d.findChild<QComboBox*>(QStringLiteral("combo1003"));
+}
+QRadioButton* Radio(QWidget& d, int id) {
+    return d.findChild<QRadioButton*>(QStringLiteral("radio%1").arg(id));
+}
+
+// Chooses an entry of the tube list as the operator does with the mouse.
+void Choose(QWidget& d, const QString& text) {
+    QComboBox* box = TubeBox(d);
+    const int index = box->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+// Types into the tube box's edit part, one key per character (Chinese ones
+// too, as an input method delivers them).
+void Type(QWidget& d, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(TubeBox(d)->lineEdit(), &press);
+    }
+}
+
+// Runs the event loop until the condition holds or two seconds have passed.
+bool WaitFor(const std::function<bool()>& condition) {
+    const QDeadlineTimer deadline(2000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The named control that holds the focus (or holds the widget that does).
+QString FocusName(QWidget& d) {
+    for (QWidget* w = d.focusWidget(); w && w != &d; w = w->parentWidget()) {
+        if (!w->objectName().isEmpty())
+            return w->objectName();
+    }
+    return {};
+}
+
+class GetDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxHook(
+            [this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
+                messages.push_back({caption, text, icon});
+            });
+        unit.m_nUnitIndex = 0;
+        unit.m_nSampleNo = 0;
+        unit.m_fSampleWeight = 0.13f; // the default of method 2
+        // In the order first entered; the box shows them sorted.
+        tubes.StoreBlankTime(QStringLiteral("7"), 90.0f);
+        tubes.StoreBlankTime(QStringLiteral("12"), 100.5f);
+        tubes.StoreBlankTime(QStringLiteral("A1"), 80.25f);
+        tubes.StoreBlankTime(QStringLiteral("a0"), 70.0f);
+    }
+    void TearDown() override { SetMessageBoxHook({}); }
+
+    QStringList Texts(QWidget& d) {
+        QStringList out;
+        for (int i = 0; i < TubeBox(d)->count(); ++i)
+            out << TubeBox(d)->itemText(i);
+        return out;
+    }
+
+    UnitRecord unit;
+    TubeNumberList tubes;
+    std::vector<Message> messages;
+};
+
+TEST_F(GetDlgTest, FreshUnitShowsItsDefaults) {
+    CGetDlg d(unit, tubes);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("设置测试参数"));
+    EXPECT_TRUE(Radio(d, 1001)->isChecked());
+    EXPECT_FALSE(Radio(d, 1000)->isChecked());
+    EXPECT_EQ(Edit(d, 1004)->text(), QStringLiteral("00000000"));
+    EXPECT_EQ(Edit(d, 1015)->text(), QStringLiteral("0.13"));
+    EXPECT_EQ(Edit(d, 1007)->text(), QStringLiteral("2"));
+    EXPECT_EQ(Edit(d, 1012)->text(), QStringLiteral("3"));
+    EXPECT_EQ(Edit(d, 1006)->text(), QString());
+    for (int id : {1004, 1006, 1015})
+        EXPECT_TRUE(Edit(d, id)->isEnabled()) << id;
+    // No entry begins with "0": nothing chosen, the box is empty.
+    EXPECT_EQ(TubeBox(d)->currentIndex(), -1);
+    EXPECT_EQ(TubeBox(d)->currentText(), QString());
+    EXPECT_EQ(Texts(d), (QStringList{"12", "7", "a0", "A1"}));
+    EXPECT_EQ(FocusName(d), QStringLiteral("combo1003"));
+    EXPECT_TRUE(messages.empty());
+
+    const auto* spin1 = d.findChild<CUpDownCtrl*>(QStringLiteral("spin1010"));
+    const auto* spin2 = d.findChild<CUpDownCtrl*>(QStringLiteral("spin1014"));
+    ASSERT_TRUE(spin1 && spin2);
+    EXPECT_EQ(std::pair(spin1->Lower(), spin1->Upper()), std::pair(0, 5));
+    EXPECT_EQ(std::pair(spin2->Lower(), spin2->Upper()), std::pair(1, 5));
+}
+
+TEST_F(GetDlgTest, OpensOnTheFirstSortedEntryBeginningWithTheUnitsTube) {
+    tubes.StoreBlankTime(QStringLiteral("120"), 50.0f); // listed before "12" sorts
+    unit.m_nTubeNo = 12;
+    unit.m_nSampleNo = 12;
+    unit.m_nMode = 1;
+    unit.m_nPreheatCount = 0;
+    unit.m_nMeasureCount = 5;
+    unit.m_fSampleWeight = 0.5f;
+    CGetDlg d(unit, tubes);
+    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
+    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("100.50"));
+    EXPECT_EQ(Edit(d, 1004)->text(), QStringLiteral("00000012"));
+    EXPECT_EQ(Edit(d, 1007)->text(), QStringLiteral("0"));
+    EXPECT_EQ(Edit(d, 1012)->text(), QStringLiteral("5"));
+    EXPECT_EQ(Edit(d, 1015)->text(), QStringLiteral("0.5"));
+
+    // A tube 0 finds an entry that begins with "0".
+    UnitRecord fresh;
+    tubes.StoreBlankTime(QStringLiteral("05"), 95.3f);
+    CGetDlg d0(fresh, tubes);
+    EXPECT_EQ(TubeBox(d0)->currentText(), QStringLiteral("05"));
+    EXPECT_EQ(Edit(d0, 1006)->text(), QStringLiteral("95.30"));
+}
+
+TEST_F(GetDlgTest, BlankRunUnitOpensWithSampleFieldsDisabled) {
+    unit.m_nMode = 0;
+    unit.m_fSampleWeight = 0.125f;
+    CGetDlg d(unit, tubes);
+    EXPECT_TRUE(Radio(d, 1000)->isChecked());
+    for (int id : {1004, 1006, 1015})
+        EXPECT_FALSE(Edit(d, id)->isEnabled()) << id;
+    // The weight keeps the fixed-point text; the field exchange skips it.
+    EXPECT_EQ(Edit(d, 1015)->text(), QStringLiteral("0.1250"));
+}
+
+TEST_F(GetDlgTest, ChoosingAListedTubeFillsItsBlankTimeTypingDoesNot) {
+    CGetDlg d(unit, tubes);
+    Type(d, QStringLiteral("12"));
+    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
+    EXPECT_EQ(Edit(d, 1006)->text(), QString()) << "a typed tube is not looked up";
+
+    Choose(d, QStringLiteral("7"));
+    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("90.00"));
+    Choose(d, QStringLiteral("A1"));
+    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("80.25"));
+
+    // Typing after a choice leaves the list without a selection: the blank
+    // time shown stays, and the old entry is not looked up again over a
+    // value the operator has corrected.
+    Edit(d, 1006)->setText(QStringLiteral("81"));
+    Type(d, QStringLiteral("2"));
+    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("A12"));
+    EXPECT_EQ(TubeBox(d)->currentIndex(), -1);
+    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("81"));
+}
+
+TEST_F(GetDlgTest, TubeBoxTakesAtMostThreeBytesOfCodePage936) {
+    CGetDlg d(unit, tubes);
+    Type(d, QStringLiteral("1234"));
+    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("123"));
+
+    TubeBox(d)->setEditText(QString());
+    Type(d, QStringLiteral("粘度"));
+    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("粘"));
+    Type(d, QStringLiteral("AB"));
+    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("粘A"));
+}
+
+TEST_F(GetDlgTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
+    const QString intRange = QStringLiteral("“请填入一个在%1和%2之间的整数。”");
+    const QString tooLong = QStringLiteral("“请填入不多于8个的字符。”");
+    const QString weightRange = QStringLiteral("“请填入一个在0和10之间的数字。”");
+    struct Case {
+        const char* what;
+        std::function<void(CGetDlg&)> edit;
+        QString message;
+        const char* focus;
+    } cases[] = {
+        {"no tube", [](CGetDlg& d) { TubeBox(d)->setEditText({}); },
+         QStringLiteral("粘度管号不能为空!"), "combo1003"},
+        {"no blank time in a sample run", [](CGetDlg& d) { Edit(d, 1006)->clear(); },
+         QStringLiteral("样品模式下空白时间不能为空!"), "edit1006"},
+        {"weight not a number", [](CGetDlg& d) { Edit(d, 1015)->setText("0.1g"); },
+         QStringLiteral("请键入一个数。"), "edit1015"},
+        {"weight empty", [](CGetDlg& d) { Edit(d, 1015)->clear(); },
+         QStringLiteral("请键入一个数。"), "edit1015"},
+        {"weight above 10", [](CGetDlg& d) { Edit(d, 1015)->setText("10.5"); }, weightRange,
+         "edit1015"},
+        {"weight below 0", [](CGetDlg& d) { Edit(d, 1015)->setText("-0.01"); }, weightRange,
+         "edit1015"},
+        {"weight overflowing", [](CGetDlg& d) { Edit(d, 1015)->setText("1e999"); }, weightRange,
+         "edit1015"},
+        {"warm-up not an integer", [](CGetDlg& d) { Edit(d, 1007)->setText("2.0"); },
+         QStringLiteral("请键入一个整数。"), "edit1007"},
+        {"warm-up empty", [](CGetDlg& d) { Edit(d, 1007)->clear(); },
+         QStringLiteral("请键入一个整数。"), "edit1007"},
+        {"warm-up 6", [](CGetDlg& d) { Edit(d, 1007)->setText("6"); }, intRange.arg(0).arg(5),
+         "edit1007"},
+        {"timed runs 0", [](CGetDlg& d) { Edit(d, 1012)->setText("0"); }, intRange.arg(1).arg(5),
+         "edit1012"},
+        {"timed runs 6", [](CGetDlg& d) { Edit(d, 1012)->setText("6"); }, intRange.arg(1).arg(5),
+         "edit1012"},
+        {"timed runs beyond 32 bits", [](CGetDlg& d) { Edit(d, 1012)->setText("4294967297"); },
+         intRange.arg(1).arg(5), "edit1012"},
+        {"sample number of 9 characters", [](CGetDlg& d) { Edit(d, 1004)->setText("123456789"); },
+         tooLong, "edit1004"},
+        {"blank time of 9 characters", [](CGetDlg& d) { Edit(d, 1006)->setText("100.00001"); },
+         tooLong, "edit1006"},
+        // The field checks run in their fixed order, before the dialog's own.
+        {"weight before warm-up",
+         [](CGetDlg& d) {
+             Edit(d, 1015)->setText("x");
+             Edit(d, 1007)->setText("9");
+         },
+         QStringLiteral("请键入一个数。"), "edit1015"},
+        {"field check before the empty tube",
+         [](CGetDlg& d) {
+             TubeBox(d)->setEditText({});
+             Edit(d, 1012)->setText("0");
+         },
+         intRange.arg(1).arg(5), "edit1012"},
+    };
+    const Params before = Of(unit);
+    const Tubes tubesBefore = Of(tubes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        CGetDlg d(unit, tubes);
+        Type(d, QStringLiteral("5"));
+        Edit(d, 1006)->setText(QStringLiteral("100"));
+        c.edit(d);
+        d.OnOK();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.message);
+        EXPECT_EQ(messages[0].caption, QStringLiteral("ZELV"));
+        EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(FocusName(d), QLatin1String(c.focus));
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(Of(unit), before);
+        EXPECT_EQ(Of(tubes), tubesBefore);
+    }
+}
+
+TEST_F(GetDlgTest, OkWritesTheUnitAndAddsANewTubeAtTheTail) {
+    unit.m_nUnitIndex = 2;
+    unit.m_nSampleNo = 2;
+    CGetDlg d(unit, tubes);
+    Type(d, QStringLiteral("15"));
+    Edit(d, 1004)->setText(QStringLiteral("00000042"));
+    Edit(d, 1006)->setText(QStringLiteral(" 101.25"));
+    Edit(d, 1015)->setText(QStringLiteral(" 10 ")); // the upper bound passes
+    Edit(d, 1007)->setText(QStringLiteral("0"));    // no warm-up run passes
+    Edit(d, 1012)->setText(QStringLiteral("4"));
+    d.OnOK();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(Of(unit), (Params{1, 42, 15, 10.0f, 101.25f, 4, 0}));
+    Tubes expected = {{"7", 90.0f}, {"12", 100.5f}, {"A1", 80.25f}, {"a0", 70.0f}, {"15", 101.25f}};
+    EXPECT_EQ(Of(tubes), expected);
+
+    // The next OK with the same tube updates that record in place.
+    CGetDlg again(unit, tubes);
+    EXPECT_EQ(TubeBox(again)->currentText(), QStringLiteral("15"));
+    EXPECT_EQ(Edit(again, 1006)->text(), QStringLiteral("101.25"));
+    Edit(again, 1006)->setText(QStringLiteral("99"));
+    again.OnOK();
+    expected.back().second = 99.0f;
+    EXPECT_EQ(Of(tubes), expected);
+    EXPECT_EQ(unit.m_fBlankTime, 99.0f);
+}
+
+TEST_F(GetDlgTest, OkTakesTheLeadingNumbersOfTheTexts) {
+    struct Case {
+        QString tube, sample, blank;
+        int tubeNo, sampleNo;
+        float blankTime;
+    } cases[] = {
+        {"7a", "00000012", "12.5s", 7, 12, 12.5f},
+        {"A1", "", "abc", 0, 0, 0.0f},
+        {" 3", "7", "+1e2", 3, 7, 100.0f},
+        {"-4", "99999999", "-.5", -4, 99999999, -0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tube.toStdString());
+        CGetDlg d(unit, tubes);
+        TubeBox(d)->setEditText(c.tube);
+        Edit(d, 1004)->setText(c.sample);
+        Edit(d, 1006)->setText(c.blank);
+        d.OnOK();
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(unit.m_nTubeNo, c.tubeNo);
+        EXPECT_EQ(unit.m_nSampleNo, c.sampleNo);
+        EXPECT_EQ(unit.m_fBlankTime, c.blankTime);
+        const TubeRecord* stored = tubes.Find(c.tube);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->fBlankTime, c.blankTime);
+    }
+}
+
+TEST_F(GetDlgTest, BlankRunClearsTheFieldsAndNeedsNoBlankTime) {
+    CGetDlg d(unit, tubes);
+    Choose(d, QStringLiteral("12"));
+    Edit(d, 1015)->setText(QStringLiteral("0.7"));
+    Radio(d, 1000)->click();
+    for (int id : {1004, 1006, 1015}) {
+        EXPECT_FALSE(Edit(d, id)->isEnabled()) << id;
+        EXPECT_EQ(Edit(d, id)->text(), QString()) << id;
+    }
+    EXPECT_EQ(TubeBox(d)->currentText(), QString());
+    EXPECT_EQ(Edit(d, 1007)->text(), QStringLiteral("2"));
+    EXPECT_EQ(Edit(d, 1012)->text(), QStringLiteral("5"));
+
+    // Not read from its field in a blank run, the weight stays the unit's.
+    Edit(d, 1015)->setText(QStringLiteral("junk"));
+    Type(d, QStringLiteral("9"));
+    d.OnOK();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(Of(unit), (Params{0, 0, 9, 0.13f, 0.0f, 5, 2}));
+    ASSERT_NE(tubes.Find(QStringLiteral("9")), nullptr);
+    EXPECT_EQ(tubes.Find(QStringLiteral("9"))->fBlankTime, 0.0f);
+}
+
+TEST_F(GetDlgTest, BlankRunWithAListedTubeWritesItsBlankTimeBack) {
+    unit.m_nMode = 0;
+    CGetDlg d(unit, tubes);
+    Choose(d, QStringLiteral("12"));
+    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("100.50"));
+    const Tubes before = Of(tubes);
+    d.OnOK();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(unit.m_fBlankTime, 100.5f);
+    EXPECT_EQ(Of(tubes), before);
+}
+
+TEST_F(GetDlgTest, SampleRunRestoresTheSampleDefaultsOfTheUnitNumber) {
+    unit.m_nMode = 0;
+    unit.m_nUnitIndex = 2;
+    CGetDlg d(unit, tubes);
+    Edit(d, 1007)->setText(QStringLiteral("4"));
+    Radio(d, 1001)->click();
+    for (int id : {1004, 1006, 1015})
+        EXPECT_TRUE(Edit(d, id)->isEnabled()) << id;
+    EXPECT_EQ(Edit(d, 1004)->text(), QStringLiteral("00000003"));
+    EXPECT_EQ(Edit(d, 1007)->text(), QStringLiteral("2"));
+    EXPECT_EQ(Edit(d, 1012)->text(), QStringLiteral("3"));
+    EXPECT_EQ(Edit(d, 1015)->text(), QStringLiteral("0.13"));
+    EXPECT_EQ(Edit(d, 1006)->text(), QString());
+}
+
+TEST_F(GetDlgTest, SpinControlsStepWithinTheirRanges) {
+    CGetDlg d(unit, tubes);
+    auto* warmup = d.findChild<CUpDownCtrl*>(QStringLiteral("spin1010"));
+    auto* timed = d.findChild<CUpDownCtrl*>(QStringLiteral("spin1014"));
+    struct Case {
+        CUpDownCtrl* spin;
+        int field;
+        QString before;
+        int step;
+        QString after;
+    } cases[] = {
+        {warmup, 1007, "2", +1, "3"}, {warmup, 1007, "5", +1, "5"}, {warmup, 1007, "0", -1, "0"},
+        {timed, 1012, "1", -1, "1"},  {timed, 1012, "4", +1, "5"},  {timed, 1012, "9", -1, "5"},
+    };
+    for (const Case& c : cases) {
+        Edit(d, c.field)->setText(c.before);
+        c.spin->Step(c.step);
+        EXPECT_EQ(Edit(d, c.field)->text(), c.after)
+            << c.field << " from " << c.before.toStdString();
+    }
+    // The arrow keys in the field step as well.
+    Edit(d, 1007)->setText(QStringLiteral("1"));
+    QTest::keyClick(Edit(d, 1007), Qt::Key_Up);
+    EXPECT_EQ(Edit(d, 1007)->text(), QStringLiteral("2"));
+    QTest::keyClick(Edit(d, 1007), Qt::Key_Down);
+    QTest::keyClick(Edit(d, 1007), Qt::Key_Down);
+    EXPECT_EQ(Edit(d, 1007)->text(), QStringLiteral("0"));
+}
+
+TEST_F(GetDlgTest, SampleWeightAndWarmupFieldsSelectTheirTextOnFocus) {
+    CGetDlg d(unit, tubes);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    // A click gives the focus without selecting anything by itself; these
+    // fields select their whole text so that typing replaces it.
+    for (int id : {1004, 1015, 1007}) {
+        QLineEdit* e = Edit(d, id);
+        e->deselect();
+        e->setFocus(Qt::MouseFocusReason);
+        EXPECT_TRUE(WaitFor([e] { return e->selectedText() == e->text(); })) << id;
+    }
+    QLineEdit* timed = Edit(d, 1012);
+    timed->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(timed->selectedText(), QString());
+}
+
+TEST_F(GetDlgTest, ModalOkAndCancelThroughTheButtons) {
+    {
+        CGetDlg d(unit, tubes);
+        QTimer::singleShot(0, &d, [&d] {
+            Type(d, QStringLiteral("33"));
+            Edit(d, 1006)->setText(QStringLiteral("120.5"));
+            d.findChild<QPushButton*>(QStringLiteral("button1"))->click();
+        });
+        EXPECT_EQ(d.exec(), QDialog::Accepted);
+        EXPECT_EQ(unit.m_nTubeNo, 33);
+        EXPECT_EQ(unit.m_fBlankTime, 120.5f);
+    }
+    const Params before = Of(unit);
+    const Tubes tubesBefore = Of(tubes);
+    for (bool escape : {false, true}) {
+        CGetDlg d(unit, tubes);
+        QTimer::singleShot(0, &d, [&d, escape] {
+            Choose(d, QStringLiteral("7"));
+            Edit(d, 1006)->setText(QStringLiteral("1"));
+            Edit(d, 1012)->setText(QStringLiteral("5"));
+            Radio(d, 1000)->click();
+            if (escape)
+                QTest::keyClick(&d, Qt::Key_Escape);
+            else
+                d.findChild<QPushButton*>(QStringLiteral("button2"))->click();
+        });
+        EXPECT_EQ(d.exec(), QDialog::Rejected);
+        EXPECT_EQ(Of(unit), before);
+        EXPECT_EQ(Of(tubes), tubesBefore);
+    }
+}
+} // namespace

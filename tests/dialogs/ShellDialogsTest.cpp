@@ -1,0 +1,95 @@
+#include "shell/AboutDlg.h"
+#include "shell/PortSetDlg.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+QComboBox* Box(QWidget& d, int id) {
+    return d.findChild<QComboBox*>(QStringLiteral("combo%1").arg(id));
+}
+
+// What the six boxes show, in the order port, baud, data, stop, parity, flow.
+QStringList Shown(QWidget& d) {
+    QStringList out;
+    for (int id : {6000, 6001, 6002, 6003, 6004, 6005})
+        out << Box(d, id)->currentText();
+    return out;
+}
+
+CSerialPort::LineSettings Line4800() {
+    CSerialPort::LineSettings s;
+    s.baudRate = 4800;
+    s.dataBits = 8;
+    s.parity = 0;
+    s.stopBits = 0;
+    s.inXonXoff = false;
+    return s;
+}
+
+TEST(PortSetDlg, ShowsTheLineInUseWithEveryBoxDisabled) {
+    CPortSetDlg first(Line4800(), 1);
+    EXPECT_EQ(first.windowTitle(), QStringLiteral("串口设置"));
+    EXPECT_EQ(Shown(first), (QStringList{"COM1", "4800", "8", "1", "无", "没有"}));
+    for (int id = 6000; id <= 6005; ++id)
+        EXPECT_FALSE(Box(first, id)->isEnabled()) << id;
+
+    CPortSetDlg second(Line4800(), 2);
+    EXPECT_EQ(Shown(second), (QStringList{"COM2", "4800", "8", "1", "无", "没有"}));
+}
+
+TEST(PortSetDlg, ValuesOutsideTheListsShowEmptyBoxes) {
+    CSerialPort::LineSettings odd;
+    odd.baudRate = 110;
+    odd.dataBits = 4;
+    odd.parity = 5;
+    odd.stopBits = 2;
+    odd.inXonXoff = true;
+    CPortSetDlg d(odd, 5);
+    EXPECT_EQ(Shown(d), (QStringList{"", "", "", "2", "", "Xon/Xoff"}));
+    // The items keep their resource order, which is the settings' codes.
+    EXPECT_EQ(Box(d, 6004)->itemText(3), QStringLiteral("标记"));
+    EXPECT_EQ(Box(d, 6003)->itemText(1), QStringLiteral("1.5"));
+    EXPECT_EQ(Box(d, 6001)->count(), 10);
+}
+
+TEST(PortSetDlg, OkReadsTheBoxesBackCancelDoesNot) {
+    CPortSetDlg ok(Line4800(), 2);
+    ok.m_strBaud.clear();
+    ok.m_nPort = -1;
+    QTimer::singleShot(0, &ok, [&ok] { ok.findChild<QPushButton*>("button1")->click(); });
+    EXPECT_EQ(ok.exec(), QDialog::Accepted);
+    EXPECT_EQ(ok.m_strBaud, QStringLiteral("4800"));
+    EXPECT_EQ(ok.m_strDataBits, QStringLiteral("8"));
+    EXPECT_EQ(ok.m_nPort, 1);
+    EXPECT_EQ(ok.m_nParity, 0);
+    EXPECT_EQ(ok.m_nStopBits, 0);
+    EXPECT_EQ(ok.m_nFlowControl, 0);
+
+    CPortSetDlg cancel(Line4800(), 1);
+    cancel.m_nPort = -1;
+    QTimer::singleShot(0, &cancel, [&cancel] { QTest::keyClick(&cancel, Qt::Key_Escape); });
+    EXPECT_EQ(cancel.exec(), QDialog::Rejected);
+    EXPECT_EQ(cancel.m_nPort, -1);
+}
+
+TEST(AboutDlg, ShowsNameVersionMakerAndClosesWithItsButton) {
+    CAboutDlg d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("关于 QDV-2型自动粘度测定仪"));
+    QStringList texts;
+    for (const QLabel* l : d.findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("QDV-2型自动粘度测定仪 1.2 版")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("樾川仪器有限公司")));
+    const QLabel* icon = d.findChild<QLabel*>(QStringLiteral("staticIcon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull());
+
+    QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("button1")->click(); });
+    EXPECT_EQ(d.exec(), QDialog::Accepted);
+}
+} // namespace
