@@ -1,0 +1,67 @@
+#include "ChildFrm.h"
+
+#include "res/Icons.h"
+#include "shell/MainFrm.h"
+#include "shell/ZELVDoc.h"
+#include "units/ZELVView.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <cstdlib>
+
+namespace {
+constexpr int kTop = 250;
+constexpr int kBottomMargin = 48;
+} // namespace
+
+CChildFrame::CChildFrame(CZELVDoc* document, CZELVView* view, CMainFrame* mainFrame)
+    : m_pDocument(document), m_pView(view), m_pMainFrame(mainFrame) {
+    document->setParent(this);
+    setWidget(view);
+    setWindowIcon(UnitIcon());
+    setWindowTitle(document->Title());
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
+    // Close is greyed in the system menu.
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions())
+            if (action->shortcut() == QKeySequence::Close ||
+                action->text().contains(QStringLiteral("Close"), Qt::CaseInsensitive))
+                action->setEnabled(false);
+    connect(document, &CZELVDoc::TitleChanged, this, &QWidget::setWindowTitle);
+}
+
+QRect CChildFrame::ColumnRect(const QString& title, const QSize& client) {
+    // The number after the four characters of 测定单元; none gives 0.
+    const int unit = std::atoi(title.mid(4).toLatin1().constData());
+    const int column = unit - 1;
+    const int width = client.width() / 6;
+    return QRect(QPoint(column * width, kTop),
+                 QPoint(column * width + width - 1, client.height() - kBottomMargin - 1));
+}
+
+void CChildFrame::resizeEvent(QResizeEvent* event) {
+    if (isMaximized() || m_bPlacing) {
+        QMdiSubWindow::resizeEvent(event);
+        return;
+    }
+    // The main window's whole client area, toolbar and status bar included.
+    QSize client = m_pMainFrame->size();
+    if (QMenuBar* bar = m_pMainFrame->menuBar(); bar && bar->isVisible())
+        client.rheight() -= bar->height();
+    const QRect target = ColumnRect(windowTitle(), client);
+    if (geometry() != target) {
+        m_bPlacing = true;
+        setGeometry(target);
+        m_bPlacing = false;
+        update();
+    }
+    QResizeEvent placed(target.size(), event->oldSize());
+    QMdiSubWindow::resizeEvent(&placed);
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}

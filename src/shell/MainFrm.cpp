@@ -1,0 +1,474 @@
+#include "MainFrm.h"
+
+#include "link/Protocol.h"
+#include "link/SerialPort.h"
+#include "res/Icons.h"
+#include "res/Strings.h"
+#include "shell/AboutDlg.h"
+#include "shell/ChildFrm.h"
+#include "shell/DelDlg.h"
+#include "shell/FrameClient.h"
+#include "shell/InstanceIdentity.h"
+#include "shell/MessageBox.h"
+#include "shell/PortSetDlg.h"
+#include "shell/TextViewer.h"
+#include "shell/ZELVApp.h"
+#include "shell/ZELVDoc.h"
+#include "units/ZELVView.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimerEvent>
+#include <QToolBar>
+#include <cstdio>
+
+namespace {
+constexpr int kPollTimer = 1;
+constexpr int kFirstPollMs = 3000;
+constexpr int kPollMs = 500;
+constexpr int kGiveUpTimer = 2;
+constexpr int kGiveUpMs = 10000;
+
+const QString kLinkCaption = QStringLiteral("QDV2出错");
+const QString kLineFailureCaption = QStringLiteral("Application Error");
+
+QString Text(int id) {
+    const std::string_view text = LoadText(id);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The status-line prompt of a command: its text up to the tooltip part.
+QString Prompt(int id) {
+    return Text(id).section(QLatin1Char('\n'), 0, 0);
+}
+QString Tooltip(int id) {
+    return Text(id).section(QLatin1Char('\n'), 1, 1);
+}
+
+void Send(CSerialPort* port, const Command4& command) {
+    if (port)
+        port->Send(command.data(), int(command.size()));
+}
+} // namespace
+
+CMainFrame::CMainFrame(CZELVApp& app) : m_app(app) {
+    setWindowTitle(Text(128));
+    setWindowIcon(AppIcon());
+    // The identity by which a second running program finds this one.
+    m_identity = std::make_unique<CInstanceIdentity>(app.InstanceName());
+    m_identity->Listen();
+
+    m_pWorkspace = new QMdiArea(this);
+    setCentralWidget(m_pWorkspace);
+    // The painter of the workspace's background hooks on at once.
+    m_wndClient.Attach(m_pWorkspace);
+    BuildActions();
+    BuildMenu128();
+}
+
+CMainFrame::~CMainFrame() {
+    m_bClosing = true;
+    // The unit windows go first, each leaving the slot table as it goes, so
+    // no block reaches a unit that is being destroyed.
+    const auto windows = m_pWorkspace->subWindowList();
+    for (QMdiSubWindow* window : windows)
+        delete window;
+    m_pSerialPort.reset();
+}
+
+QMdiArea* CMainFrame::Workspace() const {
+    return m_pWorkspace;
+}
+
+int CMainFrame::OnCreate() {
+    BuildToolBar();
+    BuildStatusBar();
+    return StartLink();
+}
+
+int CMainFrame::StartLink() {
+    m_pSerialPort = std::make_unique<CSerialPort>();
+    int port = 1;
+    int baud = 0, dataBits = 0, stopBits = 0;
+    char parity = 'N';
+    const QByteArray setting = m_app.m_szPortSetting.toLatin1();
+    std::sscanf(setting.constData(), "%d,%d,%c,%d,%d", &port, &baud, &parity, &dataBits, &stopBits);
+    setWindowTitle(QStringLiteral("QDV-2 型自动粘度测定仪:COM%1").arg(port));
+
+    connect(m_pSerialPort.get(), &CSerialPort::BlockReceived, this, &CMainFrame::OnSerialBlock);
+    connect(m_pSerialPort.get(), &CSerialPort::FailureReported, this, &CMainFrame::ShowLineFailure);
+    if (port < 1 || port > 4 ||
+        !m_pSerialPort->Open(this, unsigned(port), 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512)) {
+        m_pSerialPort.reset();
+        ZelvWarning(this, QStringLiteral("串口初始化出错!"));
+        return -1;
+    }
+    m_pSerialPort->StartMonitor();
+    m_timers.Set(kPollTimer, kFirstPollMs);
+    Send(m_pSerialPort.get(), EncodePresenceQuery());
+    m_timers.Set(kGiveUpTimer, kGiveUpMs);
+    return 0;
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event) {
+    if (const int id = m_timers.IdOf(event->timerId()))
+        OnTimer(id);
+    else
+        QMainWindow::timerEvent(event);
+}
+
+void CMainFrame::OnTimer(int id) {
+    m_timers.Kill(id);
+    if (id == kPollTimer) {
+        m_timers.Set(kPollTimer, kPollMs);
+        Send(m_pSerialPort.get(), EncodePresenceQuery());
+        // The box's own loop keeps polling and dispatching; the caption check
+        // keeps a second box from opening meanwhile.
+        if (!IsMessageBoxOpen(kLinkCaption))
+            ZelvMessageBox(this, kLinkCaption, QStringLiteral("出错：通讯失败!"),
+                           QMessageBox::Critical);
+        return;
+    }
+    m_timers.Kill(kPollTimer);
+    for (CZELVView* unit : m_pUnitSlots)
+        if (unit)
+            unit->SetPresent(false);
+}
+
+void CMainFrame::OnSerialBlock(const QByteArray& received, int /*portNumber*/) {
+    // Our own copy: a unit may open a box whose loop dispatches the next
+    // block before this one is done.
+    const QByteArray block = received.left(qsizetype(Wire::kMaxBlock));
+    for (CZELVView* unit : m_pUnitSlots)
+        if (!unit)
+            return;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.constData());
+    const auto length = std::size_t(block.size());
+
+    switch (ClassifyBlock(bytes, length)) {
+    case BlockKind::PresenceList:
+        for (std::size_t i = 2; i < length; ++i) {
+            const PresenceEntry entry = DecodePresenceByte(bytes[i]);
+            if (entry.slot)
+                m_pUnitSlots[std::size_t(*entry.slot)]->SetPresent(entry.present);
+        }
+        m_timers.Kill(kPollTimer);
+        m_timers.Kill(kGiveUpTimer);
+        Send(m_pSerialPort.get(), EncodePresenceConfirm());
+        break;
+    case BlockKind::StartAck:
+        if (const auto slot = UnitIndexFromWire(bytes[3]))
+            m_pUnitSlots[std::size_t(*slot)]->StartRunTimer();
+        break;
+    case BlockKind::UnitFrames:
+        WalkUnitFrames(bytes, length, [this](const std::uint8_t* frame, std::size_t left) {
+            const auto slot = UnitIndexFromWire(frame[2]);
+            // A unit may have left the table inside a nested loop meanwhile.
+            CZELVView* unit = slot ? m_pUnitSlots[std::size_t(*slot)] : nullptr;
+            if (unit)
+                return unit->HandleData(frame, int(left));
+            const FrameSize size = UnitFrameLength(frame, left);
+            return size.kind == FrameSize::Complete ? size.length : 0;
+        });
+        break;
+    case BlockKind::Ignored:
+        break;
+    }
+}
+
+void CMainFrame::RegisterUnit(CZELVView* unit) {
+    unit->m_nUnitIndex = m_nNextSlot;
+    m_pUnitSlots[std::size_t(m_nNextSlot)] = unit;
+    m_nNextSlot = (m_nNextSlot + 1) % int(m_pUnitSlots.size());
+}
+
+void CMainFrame::UnregisterUnit(CZELVView* unit) {
+    for (CZELVView*& entry : m_pUnitSlots)
+        if (entry == unit)
+            entry = nullptr;
+}
+
+CChildFrame* CMainFrame::NewUnitWindow() {
+    auto* document = new CZELVDoc(QStringLiteral("测定单元%1").arg(++m_nDocumentCounter));
+    auto* view = new CZELVView(this);
+    auto* frame = new CChildFrame(document, view, this);
+    m_pWorkspace->addSubWindow(frame);
+    if (!m_bMenu129)
+        BuildMenu129();
+    frame->show();
+    view->OnInitialUpdate();
+    return frame;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    m_bClosing = true;
+    const auto windows = m_pWorkspace->subWindowList();
+    for (QMdiSubWindow* window : windows)
+        delete window;
+    event->accept();
+}
+
+QAction* CMainFrame::CommandAction(int id) const {
+    return m_actions.value(id);
+}
+
+QAction* CMainFrame::AddAction(int id, const QString& text, const QKeySequence& shortcut) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(QStringLiteral("command%1").arg(id));
+    action->setData(id);
+    action->setStatusTip(Prompt(id));
+    if (!Tooltip(id).isEmpty())
+        action->setToolTip(Tooltip(id));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    m_actions.insert(id, action);
+    addAction(action);
+    return action;
+}
+
+void CMainFrame::BuildActions() {
+    QStyle* s = style();
+    AddAction(ID_FILE_NEW, QStringLiteral("新建"), QKeySequence(Qt::CTRL | Qt::Key_N))
+        ->setIcon(s->standardIcon(QStyle::SP_FileIcon));
+    connect(m_actions[ID_FILE_NEW], &QAction::triggered, this, [this] { NewUnitWindow(); });
+
+    AddAction(ID_FILE_OPEN, QStringLiteral("打开(&O)...\tCtrl+O"),
+              QKeySequence(Qt::CTRL | Qt::Key_O))
+        ->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
+    connect(m_actions[ID_FILE_OPEN], &QAction::triggered, this, [this] {
+        if (auto* frame = qobject_cast<CChildFrame*>(m_pWorkspace->activeSubWindow()))
+            frame->Document()->OnFileOpen(this);
+    });
+
+    AddAction(ID_FILE_SAVE, QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S))
+        ->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+    connect(m_actions[ID_FILE_SAVE], &QAction::triggered, this, [this] {
+        if (auto* frame = qobject_cast<CChildFrame*>(m_pWorkspace->activeSubWindow()))
+            frame->Document()->OnFileSave(this);
+    });
+
+    // Standard commands without a handler: shown, never enabled.
+    struct Unhandled {
+        int id;
+        const char* text;
+        QList<QKeySequence> keys;
+    };
+    const Unhandled unhandled[] = {
+        {ID_EDIT_CUT,
+         "剪切",
+         {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
+        {ID_EDIT_COPY,
+         "复制",
+         {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
+        {ID_EDIT_PASTE,
+         "粘贴",
+         {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
+        {ID_EDIT_UNDO,
+         "撤消",
+         {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
+        {ID_FILE_PRINT, "打印", {}},
+        {ID_NEXT_PANE, "下一窗格", {QKeySequence(Qt::Key_F6)}},
+        {ID_PREV_PANE, "前一窗格", {QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
+    };
+    for (const Unhandled& command : unhandled) {
+        QAction* action = AddAction(command.id, QString::fromUtf8(command.text));
+        action->setShortcuts(command.keys);
+        action->setEnabled(false);
+    }
+    m_actions[ID_EDIT_CUT]->setIcon(s->standardIcon(QStyle::SP_DialogDiscardButton));
+    m_actions[ID_EDIT_COPY]->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+    m_actions[ID_EDIT_PASTE]->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_actions[ID_FILE_PRINT]->setIcon(s->standardIcon(QStyle::SP_DriveHDIcon));
+
+    for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+        QAction* toggle = AddAction(id, id == ID_VIEW_TOOLBAR ? QStringLiteral("工具栏(&T)")
+                                                              : QStringLiteral("状态栏(&S)"));
+        toggle->setCheckable(true);
+        toggle->setChecked(true);
+        connect(toggle, &QAction::triggered, this, [this, id](bool on) {
+            QWidget* bar =
+                id == ID_VIEW_TOOLBAR ? static_cast<QWidget*>(findChild<QToolBar*>()) : statusBar();
+            if (bar)
+                bar->setVisible(on);
+        });
+    }
+
+    AddAction(ID_APP_EXIT, QStringLiteral("退出(&X)"));
+    connect(m_actions[ID_APP_EXIT], &QAction::triggered, this, &QWidget::close);
+
+    AddAction(ID_APP_ABOUT, QStringLiteral("关于 ZELV(&A)..."))
+        ->setIcon(s->standardIcon(QStyle::SP_MessageBoxQuestion));
+    connect(m_actions[ID_APP_ABOUT], &QAction::triggered, this, &CMainFrame::OnAbout);
+
+    AddAction(ID_HELP, QStringLiteral("帮助文件(&H)"));
+    connect(m_actions[ID_HELP], &QAction::triggered, this, &CMainFrame::OnHelp);
+
+    AddAction(ID_PORT_SETTINGS, QStringLiteral("串口参数(&C)"));
+    connect(m_actions[ID_PORT_SETTINGS], &QAction::triggered, this, &CMainFrame::OnPortSettings);
+    AddAction(ID_DELETE_TUBES, QStringLiteral("删除粘度管号(&D)"));
+    connect(m_actions[ID_DELETE_TUBES], &QAction::triggered, this, &CMainFrame::OnDeleteTubes);
+
+    const std::pair<int, int> methods[] = {
+        {ID_METHOD_1, 1}, {ID_METHOD_2, 2}, {ID_METHOD_3, 3}, {ID_METHOD_4, 4}};
+    const char* methodTexts[] = {"国标1:1", "涤纶2:3", "邻二氯苯", "聚氯乙烯"};
+    for (const auto& [id, method] : methods) {
+        QAction* action = AddAction(id, QString::fromUtf8(methodTexts[method - 1]));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, method = method] { OnMethod(method); });
+    }
+
+    AddAction(ID_WINDOW_CASCADE, QStringLiteral("层叠(&C)"));
+    connect(m_actions[ID_WINDOW_CASCADE], &QAction::triggered, m_pWorkspace,
+            &QMdiArea::cascadeSubWindows);
+    AddAction(ID_WINDOW_TILE, QStringLiteral("平铺(&T)"));
+    connect(m_actions[ID_WINDOW_TILE], &QAction::triggered, m_pWorkspace,
+            &QMdiArea::tileSubWindows);
+    AddAction(ID_WINDOW_ARRANGE, QStringLiteral("排列图标(&A)"));
+    connect(m_actions[ID_WINDOW_ARRANGE], &QAction::triggered, m_pWorkspace,
+            &QMdiArea::tileSubWindows);
+}
+
+void CMainFrame::BuildMenu128() {
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    file->addAction(m_actions[ID_FILE_OPEN]);
+    file->addSeparator();
+    file->addAction(m_actions[ID_APP_EXIT]);
+    QMenu* view = bar->addMenu(QStringLiteral("查看(&V)"));
+    view->addAction(m_actions[ID_VIEW_TOOLBAR]);
+    view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
+    QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    help->addAction(m_actions[ID_APP_ABOUT]);
+}
+
+void CMainFrame::BuildMenu129() {
+    m_bMenu129 = true;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    file->addAction(m_actions[ID_FILE_OPEN]);
+    file->addSeparator();
+    file->addAction(m_actions[ID_APP_EXIT]);
+
+    QMenu* settings = bar->addMenu(QStringLiteral("设置(&E)"));
+    settings->setObjectName(QStringLiteral("menuSettings"));
+    settings->addAction(m_actions[ID_PORT_SETTINGS]);
+    settings->addAction(m_actions[ID_DELETE_TUBES]);
+    QMenu* methods = settings->addMenu(QStringLiteral("测定方法"));
+    methods->setObjectName(QStringLiteral("menuMethods"));
+    for (int id : {ID_METHOD_1, ID_METHOD_2, ID_METHOD_3, ID_METHOD_4})
+        methods->addAction(m_actions[id]);
+    connect(methods, &QMenu::aboutToShow, this, &CMainFrame::UpdateMethodChecks);
+    connect(settings, &QMenu::aboutToShow, this, &CMainFrame::UpdateMethodChecks);
+
+    QMenu* view = bar->addMenu(QStringLiteral("查看(&V)"));
+    view->addAction(m_actions[ID_VIEW_TOOLBAR]);
+    view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
+
+    QMenu* window = bar->addMenu(QStringLiteral("窗口(&W)"));
+    window->addAction(m_actions[ID_WINDOW_CASCADE]);
+    window->addAction(m_actions[ID_WINDOW_TILE]);
+    window->addAction(m_actions[ID_WINDOW_ARRANGE]);
+    // The list of open unit windows, as the window system keeps it.
+    connect(window, &QMenu::aboutToShow, this, [this, window] {
+        const auto old = window->actions();
+        for (int i = 3; i < old.size(); ++i)
+            window->removeAction(old[i]);
+        window->addSeparator();
+        int n = 0;
+        for (QMdiSubWindow* sub : m_pWorkspace->subWindowList()) {
+            QAction* pick =
+                window->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
+            pick->setCheckable(true);
+            pick->setChecked(sub == m_pWorkspace->activeSubWindow());
+            connect(pick, &QAction::triggered, sub,
+                    [this, sub] { m_pWorkspace->setActiveSubWindow(sub); });
+        }
+    });
+
+    QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    help->addAction(m_actions[ID_HELP]);
+    help->addAction(m_actions[ID_APP_ABOUT]);
+}
+
+void CMainFrame::BuildToolBar() {
+    auto* toolBar = new QToolBar(QStringLiteral("工具栏"), this);
+    toolBar->setObjectName(QStringLiteral("toolbar59392"));
+    toolBar->setIconSize(QSize(16, 15));
+    toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0,
+                                             ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
+                                             ID_FILE_PRINT, 0, ID_APP_ABOUT}) {
+        if (id == 0)
+            toolBar->addSeparator();
+        else
+            toolBar->addAction(m_actions[id]);
+    }
+    addToolBar(Qt::TopToolBarArea, toolBar);
+    connect(toolBar, &QToolBar::visibilityChanged, m_actions[ID_VIEW_TOOLBAR],
+            &QAction::setChecked);
+}
+
+void CMainFrame::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusbar59393"));
+    auto* idle = new QLabel(Text(57345), bar);
+    idle->setObjectName(QStringLiteral("idleText"));
+    bar->addWidget(idle, 1);
+    // Caps Lock, Num Lock and Scroll Lock panes.
+    for (int id : {59137, 59138, 59139}) {
+        auto* pane = new QLabel(Text(id), bar);
+        pane->setObjectName(QStringLiteral("pane%1").arg(id));
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setEnabled(false);
+        bar->addPermanentWidget(pane);
+    }
+    // The idle text stands whenever no command prompt is shown.
+    connect(bar, &QStatusBar::messageChanged, idle,
+            [idle](const QString& message) { idle->setVisible(message.isEmpty()); });
+}
+
+void CMainFrame::UpdateMethodChecks() {
+    const std::pair<int, int> methods[] = {
+        {ID_METHOD_1, 1}, {ID_METHOD_2, 2}, {ID_METHOD_3, 3}, {ID_METHOD_4, 4}};
+    for (const auto& [id, method] : methods)
+        m_actions[id]->setChecked(m_app.MeasureMethod == method);
+}
+
+void CMainFrame::OnMethod(int method) {
+    m_app.MeasureMethod = method;
+    UpdateMethodChecks();
+}
+
+void CMainFrame::OnHelp() {
+    StartTextViewer(QStringLiteral("help.txt"));
+}
+
+void CMainFrame::OnAbout() {
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
+
+void CMainFrame::OnPortSettings() {
+    if (!m_pSerialPort)
+        return;
+    CPortSetDlg dialog(m_pSerialPort->GetLineSettings(), int(m_pSerialPort->GetPortNumber()), this);
+    dialog.exec();
+}
+
+void CMainFrame::OnDeleteTubes() {
+    CDelDlg dialog(m_app.TubeNumberList, this);
+    dialog.exec();
+}
+
+void CMainFrame::ShowLineFailure(const QString& text) {
+    // At most one line-failure box at a time; the channel carries on.
+    if (!IsMessageBoxOpen(kLineFailureCaption))
+        ZelvMessageBox(nullptr, kLineFailureCaption, text, QMessageBox::Critical);
+}

@@ -1,0 +1,73 @@
+#include "ZELVDoc.h"
+
+#include "shell/MessageBox.h"
+#include "shell/TextViewer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+CZELVDoc::FileDialogHook& OpenHook() {
+    static CZELVDoc::FileDialogHook hook;
+    return hook;
+}
+CZELVDoc::FileDialogHook& SaveHook() {
+    static CZELVDoc::FileDialogHook hook;
+    return hook;
+}
+} // namespace
+
+CZELVDoc::CZELVDoc(const QString& title, QObject* parent) : QObject(parent), m_strTitle(title) {}
+
+void CZELVDoc::SetTitle(const QString& title) {
+    m_strTitle = title;
+    emit TitleChanged(title);
+}
+
+void CZELVDoc::OnFileOpen(QWidget* owner) {
+    QString chosen;
+    if (OpenHook()) {
+        chosen = OpenHook()(owner, QStringLiteral("*.txt"));
+    } else {
+        QFileDialog dialog(owner);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        dialog.setNameFilters(
+            {QStringLiteral("检测数据(*.txt)"), QStringLiteral("All Files (*.*)")});
+        dialog.setDirectory(QDir::current());
+        dialog.selectFile(QStringLiteral("*.txt"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo file(chosen);
+    // Reports written from now on go beside the chosen file, and the viewer,
+    // started from here, finds it by its bare name.
+    QDir::setCurrent(file.absolutePath());
+    StartTextViewer(file.fileName());
+}
+
+void CZELVDoc::OnFileSave(QWidget* owner) {
+    const QString chosen = SaveHook() ? SaveHook()(owner, m_strTitle)
+                                      : QFileDialog::getSaveFileName(owner, QString(), m_strTitle);
+    if (chosen.isEmpty())
+        return;
+    QFile file(chosen);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ZelvWarning(owner, QStringLiteral("保存文件出错!"));
+        return;
+    }
+    file.close();
+    SetTitle(QFileInfo(chosen).fileName());
+}
+
+void CZELVDoc::SetOpenDialogHook(FileDialogHook hook) {
+    OpenHook() = std::move(hook);
+}
+void CZELVDoc::SetSaveDialogHook(FileDialogHook hook) {
+    SaveHook() = std::move(hook);
+}

@@ -1,0 +1,38 @@
+// CZELVDoc is a unit window's document. It holds no measuring data; it gives
+// the unit window its title (测定单元n, or the name it was saved under) and
+// handles viewing a report file and the standard save.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+class CZELVDoc : public QObject {
+    Q_OBJECT
+public:
+    explicit CZELVDoc(const QString& title, QObject* parent = nullptr);
+
+    QString Title() const { return m_strTitle; }
+    void SetTitle(const QString& title);
+
+    // View a report file: the operator picks it, its folder becomes the
+    // current folder and the text viewer gets its bare name.
+    void OnFileOpen(QWidget* owner);
+    // The standard save: the document has no content, so the file is empty;
+    // the document then carries the file's name.
+    void OnFileSave(QWidget* owner);
+
+    // Tests: replaces the file dialogs (open: returns the chosen path, empty
+    // when cancelled; save: likewise, given the proposed name).
+    using FileDialogHook = std::function<QString(QWidget* owner, const QString& proposed)>;
+    static void SetOpenDialogHook(FileDialogHook hook);
+    static void SetSaveDialogHook(FileDialogHook hook);
+
+signals:
+    void TitleChanged(const QString& title);
+
+private:
+    QString m_strTitle;
+};

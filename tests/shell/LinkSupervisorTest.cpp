@@ -1,0 +1,192 @@
+#include "StationFixture.h"
+
+#include "link/SerialPort.h"
+#include "shell/ChildFrm.h"
+#include "shell/InstanceIdentity.h"
+#include "shell/Startup.h"
+#include "units/ZELVView.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+const QByteArray kPoll = QByteArray::fromHex("FFF00100");
+const QByteArray kConfirm = QByteArray::fromHex("FFFE0400");
+
+bool ShownAbsent(const CZELVView* unit) {
+    return unit->PictureId() == 169 && !unit->StartButton()->isEnabled() &&
+           !unit->StopButton()->isEnabled();
+}
+bool ShownIdle(const CZELVView* unit) {
+    return unit->PictureId() == 158 && unit->StartButton()->isEnabled() &&
+           unit->StopButton()->isEnabled();
+}
+} // namespace
+
+using LinkSupervisor = StationFixture;
+
+// With no instrument answering: a poll at once, the warning and a poll at
+// 3000 ms, polls every 500 ms, all six units absent at 10000 ms and silence
+// after. A list that comes after the give-up is still applied and confirmed.
+TEST_F(LinkSupervisor, WatchdogTimelineWithoutAnInstrument) {
+    int depth = 0;
+    int deepest = 0;
+    QElapsedTimer clock;
+    QList<qint64> boxTimes;
+    QList<qint64> polls;
+    // Reads the polls as they go out, from whichever loop is running.
+    auto readPolls = [&](int forMs) {
+        QElapsedTimer spent;
+        spent.start();
+        while (spent.elapsed() < forMs) {
+            const QByteArray got = ReadLine(4, 50);
+            if (got == kPoll)
+                polls.append(clock.elapsed());
+            else
+                ASSERT_TRUE(got.isEmpty()) << got.toHex().constData();
+        }
+    };
+    // Each box stays open 1.2 s, its own loop running, as an operator would
+    // leave it: polling goes on and no second box opens meanwhile.
+    whileBoxOpen = [&](const RecordedBox&) {
+        boxTimes.append(clock.elapsed());
+        deepest = std::max(deepest, ++depth);
+        readPolls(1200);
+        --depth;
+    };
+    clock.start();
+    StartStation();
+    while (clock.elapsed() < 11500)
+        readPolls(100);
+
+    ASSERT_GE(polls.size(), 12);
+    EXPECT_LT(polls[0], 1000);
+    EXPECT_GT(polls[1], 2500);
+    EXPECT_LT(polls[1], 4500);
+    for (int i = 2; i < polls.size(); ++i)
+        EXPECT_LT(polls[i] - polls[i - 1], 1000) << "poll " << i;
+    EXPECT_GT(polls.constLast(), 9000);
+    EXPECT_LT(polls.constLast(), 10500);
+
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("QDV2出错"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("出错：通讯失败!"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_GT(boxTimes[0], 2500);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_LT(boxes.size(), polls.size() - 1);
+
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_TRUE(ShownAbsent(Unit(slot))) << "unit " << slot + 1;
+    EXPECT_FALSE(frame->IsTimerActive(1));
+    EXPECT_FALSE(frame->IsTimerActive(2));
+
+    // The answer to an earlier poll, arriving after the give-up.
+    Deliver(QByteArray::fromHex("FFF0010203040506"));
+    EXPECT_EQ(ReadLine(4), kConfirm);
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_TRUE(ShownIdle(Unit(slot))) << "unit " << slot + 1;
+}
+
+TEST_F(LinkSupervisor, APresenceListMarksUnitsStopsTheWatchdogAndIsConfirmed) {
+    StartStation();
+    ASSERT_EQ(ReadLine(4), kPoll);
+    EXPECT_TRUE(frame->IsTimerActive(1));
+    EXPECT_TRUE(frame->IsTimerActive(2));
+
+    Deliver(QByteArray::fromHex("FFF001021304051600071F"));
+    EXPECT_EQ(ReadLine(4), kConfirm);
+    EXPECT_FALSE(frame->IsTimerActive(1));
+    EXPECT_FALSE(frame->IsTimerActive(2));
+    for (int slot : {0, 1, 3, 4})
+        EXPECT_TRUE(ShownIdle(Unit(slot))) << "unit " << slot + 1;
+    for (int slot : {2, 5})
+        EXPECT_TRUE(ShownAbsent(Unit(slot))) << "unit " << slot + 1;
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // A further list is applied and confirmed again; an empty one too.
+    Deliver(QByteArray::fromHex("FFF003"));
+    EXPECT_EQ(ReadLine(4), kConfirm);
+    EXPECT_TRUE(ShownIdle(Unit(2)));
+    Deliver(QByteArray::fromHex("FFF0"));
+    EXPECT_EQ(ReadLine(4), kConfirm);
+}
+
+TEST_F(LinkSupervisor, BlocksBeforeTheSixthUnitRegisteredAreDropped) {
+    CreateMainFrame();
+    for (int i = 0; i < 5; ++i)
+        frame->NewUnitWindow();
+    ASSERT_EQ(ReadLine(4), kPoll);
+    Deliver(QByteArray::fromHex("FFF0131415161718"));
+    EXPECT_TRUE(ReadLine(4, 400).isEmpty()) << "a list before the sixth unit was confirmed";
+    EXPECT_TRUE(frame->IsTimerActive(2));
+    for (int slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(Unit(slot)->PictureId(), 158);
+
+    frame->NewUnitWindow();
+    Deliver(QByteArray::fromHex("FFF0010203040516"));
+    EXPECT_EQ(ReadLine(4), kConfirm);
+    EXPECT_TRUE(ShownAbsent(Unit(5)));
+}
+
+TEST_F(LinkSupervisor, FramesReachTheUnitTheirNumberNames) {
+    StartStation();
+    ASSERT_EQ(ReadLine(4), kPoll);
+    // Unit 1 status 3, unit 9 (= 3) fault 19, unit 12 (= 6) status 6, then
+    // a frame for no unit, skipped by its length, and unit 2 status 2.
+    Deliver(QByteArray::fromHex("F0E0010103"
+                                "F0E0090119"
+                                "F0E00C0106"
+                                "F0E0800101"
+                                "F0E0020102"));
+    EXPECT_EQ(Unit(0)->StatusText(), QStringLiteral("提升液体"));
+    EXPECT_EQ(Unit(2)->StatusText(), QStringLiteral("上光路异常"));
+    EXPECT_EQ(Unit(2)->StatusFlag(), QStringLiteral("异常"));
+    EXPECT_EQ(Unit(5)->StatusText(), QStringLiteral("计时"));
+    EXPECT_EQ(Unit(1)->StatusText(), QStringLiteral("调光栅"));
+    EXPECT_EQ(Unit(3)->StatusText(), QString());
+
+    // A start acknowledgement for unit 8 (= 2); the frame behind it is lost.
+    Deliver(QByteArray::fromHex("FFFE0208F0E0020108"));
+    EXPECT_TRUE(Unit(1)->IsRunning());
+    EXPECT_EQ(Unit(1)->StatusText(), QStringLiteral("调光栅"));
+
+    // A block that does not begin with a header is dropped whole.
+    Deliver(QByteArray::fromHex("55F0E0010101"));
+    EXPECT_EQ(Unit(0)->StatusText(), QStringLiteral("提升液体"));
+}
+
+TEST_F(LinkSupervisor, ASeventhUnitWindowTakesOverUnitOne) {
+    StartStation();
+    CZELVView* first = Unit(0);
+    CChildFrame* seventh = frame->NewUnitWindow();
+    EXPECT_EQ(seventh->windowTitle(), QStringLiteral("测定单元7"));
+    EXPECT_EQ(Unit(0), seventh->View());
+    EXPECT_EQ(seventh->View()->m_nUnitIndex, 0);
+    EXPECT_EQ(seventh->View()->m_nSampleNo, 0);
+    EXPECT_EQ(first->m_nUnitIndex, 0);
+    EXPECT_EQ(frame->NextSlot(), 1);
+
+    Deliver(QByteArray::fromHex("F0E0010102"));
+    EXPECT_EQ(seventh->View()->StatusText(), QStringLiteral("调光栅"));
+    EXPECT_EQ(first->StatusText(), QString());
+}
+
+TEST_F(LinkSupervisor, UnitsRegisterInCreationOrder) {
+    StartStation();
+    const auto windows = frame->Workspace()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        auto* child = qobject_cast<CChildFrame*>(windows[i]);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(child->windowTitle(), QStringLiteral("测定单元%1").arg(i + 1));
+        EXPECT_EQ(child->View(), Unit(i));
+        EXPECT_EQ(Unit(i)->m_nUnitIndex, i);
+        EXPECT_EQ(Unit(i)->m_nSampleNo, i);
+        EXPECT_FLOAT_EQ(Unit(i)->m_fSampleWeight, 0.125f);
+    }
+}

@@ -1,0 +1,344 @@
+// A unit's test from the click on 开始 to the report, with the test playing
+// the instrument on the line.
+#include "StationFixture.h"
+
+#include "link/Protocol.h"
+#include "res/Gbk.h"
+#include "units/GetDlg.h"
+#include "units/ZELVView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+const QByteArray kPoll = QByteArray::fromHex("FFF00100");
+const QByteArray kConfirm = QByteArray::fromHex("FFFE0400");
+
+QByteArray Bytes(std::initializer_list<int> bytes) {
+    QByteArray out;
+    for (int b : bytes)
+        out.append(char(b));
+    return out;
+}
+QByteArray TimeBytes(float seconds) {
+    const auto t = EncodeTime(seconds);
+    return QByteArray(reinterpret_cast<const char*>(t.data()), 4);
+}
+QByteArray Status(int unit, int status) {
+    return Bytes({0xF0, 0xE0, unit, 0x01, status});
+}
+QByteArray TimeFrame(int unit, int type, float seconds) {
+    return Bytes({0xF0, 0xE0, unit, type}) + TimeBytes(seconds);
+}
+QByteArray Result(int unit, int countByte, std::initializer_list<float> times) {
+    QByteArray frame = Bytes({0xF0, 0xE0, unit, 0x03, countByte});
+    for (float t : times)
+        frame += TimeBytes(t);
+    return frame;
+}
+QByteArray StartRun(int unit, int warmups, int measures) {
+    return Bytes({0xFF, 0xFE, 0x02, unit, warmups, measures});
+}
+QByteArray StopRun(int unit) {
+    return Bytes({0xFF, 0xFE, 0x03, unit});
+}
+
+struct Entry {
+    QString tube = QStringLiteral("7");
+    QString sample = QStringLiteral("12");
+    QString blank = QStringLiteral("100");
+    QString weight = QStringLiteral("0.125");
+    bool blankMode = false;
+};
+} // namespace
+
+class RunCycle : public StationFixture {
+protected:
+    void SetUp() override {
+        StationFixture::SetUp();
+        StartStation();
+        ASSERT_EQ(ReadLine(4), kPoll);
+        Deliver(QByteArray::fromHex("FFF0010203040506"));
+        ASSERT_EQ(ReadLine(4), kConfirm);
+    }
+
+    // Presses 开始 on the unit and answers the parameter dialog: fills it in
+    // and confirms, or cancels.
+    void Start(CZELVView* unit, const Entry& entry, bool confirm = true) {
+        bool answered = false;
+        auto* poll = new QTimer(unit);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            auto* dialog = qobject_cast<CGetDlg*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll->stop();
+            answered = true;
+            if (!confirm) {
+                dialog->reject();
+                return;
+            }
+            if (entry.blankMode)
+                dialog->findChild<QRadioButton*>(QStringLiteral("radio1000"))->click();
+            dialog->findChild<QComboBox*>(QStringLiteral("combo1003"))->setEditText(entry.tube);
+            if (!entry.blankMode) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("edit1004"))->setText(entry.sample);
+                dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(entry.blank);
+                dialog->findChild<QLineEdit*>(QStringLiteral("edit1015"))->setText(entry.weight);
+            }
+            dialog->OnOK();
+            if (dialog->isVisible())
+                dialog->reject(); // refused: the test fails below
+        });
+        poll->start(10);
+        unit->StartButton()->click();
+        delete poll;
+        ASSERT_TRUE(answered);
+    }
+
+    // The report block the unit must have appended for its last result.
+    static QByteArray ExpectedFile(const QString& text) {
+        QString crlf = text;
+        crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        return ToGbk(crlf);
+    }
+    QByteArray ReadFile(const QString& name) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QString ResultTimeText(const CZELVView* unit) {
+        return QDateTime::fromSecsSinceEpoch(unit->m_tResultTime).toString("yyyy-MM-dd HH:mm");
+    }
+    static QString DailyName(const CZELVView* unit) {
+        return QDateTime::fromSecsSinceEpoch(unit->m_tResultTime).toString("yyMMdd") + ".txt";
+    }
+};
+
+TEST_F(RunCycle, ASampleRunFromStartToReport) {
+    CZELVView* unit = Unit(2);
+    Start(unit, Entry{});
+    EXPECT_FALSE(unit->StartButton()->isEnabled());
+    EXPECT_TRUE(unit->StopButton()->isEnabled());
+    EXPECT_EQ(ReadLine(6, 300), StartRun(3, 2, 3));
+    // Repeated until acknowledged; a status meanwhile does not animate.
+    Deliver(Status(3, 0x03));
+    EXPECT_EQ(ReadLine(6, 1000), StartRun(3, 2, 3));
+    EXPECT_EQ(ReadLine(6, 1000), StartRun(3, 2, 3));
+    EXPECT_EQ(unit->PictureId(), 158);
+    EXPECT_EQ(unit->StatusText(), QStringLiteral("提升液体"));
+
+    Deliver(QByteArray::fromHex("FFFE0203"));
+    EXPECT_TRUE(unit->IsRunning());
+    EXPECT_TRUE(WaitFor([&] { return unit->PictureId() >= 164 && unit->PictureId() <= 168; }));
+    // Nothing more is sent once acknowledged (a repeat may have crossed).
+    const QByteArray crossed = ReadLine(6, 300);
+    EXPECT_TRUE(crossed.isEmpty() || crossed == StartRun(3, 2, 3));
+    EXPECT_TRUE(ReadLine(6, 700).isEmpty());
+
+    Deliver(TimeFrame(3, 0x04, 25.5f) + TimeFrame(3, 0x04, -26.0f));
+    Deliver(TimeFrame(3, 0x02, 137.5f));
+    Deliver(Status(3, 0x06));
+    EXPECT_TRUE(WaitFor([&] { return unit->PictureId() >= 159 && unit->PictureId() <= 163; }));
+    Deliver(TimeFrame(3, 0x02, 138.0f) + TimeFrame(3, 0x02, 138.5f));
+    Deliver(Result(3, 3, {137.5f, 138.0f, 138.5f}));
+
+    EXPECT_EQ(ReadLine(4), StopRun(3));
+    EXPECT_FALSE(unit->IsRunning());
+    EXPECT_TRUE(unit->StartButton()->isEnabled());
+    EXPECT_EQ(unit->PictureId(), 158);
+    EXPECT_EQ(unit->LogLines(),
+              QStringList({"预热   1: 25.50s", "预热   2: 26.00s", "测定   1: 137.50s",
+                           "测定   2: 138.00s", "测定   3: 138.50s", "平均时间: 138.00s",
+                           "粘度值  : 0.6793", "          (dl/g)"}));
+    EXPECT_EQ(unit->m_fResult, 0.6792568f);
+
+    const QString expected = QStringLiteral("\n   测定时间: %1"
+                                            "\n   通道号  : COM1- 3单元"
+                                            "\n   粘度管号: 007"
+                                            "\n   样品号  : 00000012"
+                                            "\n   测试次数: 3"
+                                            "\n   空白时间: 100.00s"
+                                            "\n   样品重量: 0.1250g"
+                                            "\n    1------  137.50s"
+                                            "\n    2------  138.00s"
+                                            "\n    3------  138.50s"
+                                            "\n   平均时间: 138.00s"
+                                            "\n   特性粘度: 0.6793(dl/g)\n\n\n")
+                                 .arg(ResultTimeText(unit));
+    EXPECT_EQ(ReadFile(DailyName(unit)), ExpectedFile(expected));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("空白.txt"))));
+    EXPECT_TRUE(boxes.isEmpty());
+    // The tube and its blank time are remembered.
+    ASSERT_TRUE(app->TubeNumberList.Find(QStringLiteral("7")));
+    EXPECT_EQ(app->TubeNumberList.Find(QStringLiteral("7"))->fBlankTime, 100.0f);
+}
+
+TEST_F(RunCycle, ABlankRunWritesTheBlankFileAndShowsOnlyTheAverage) {
+    CZELVView* unit = Unit(0);
+    Entry entry;
+    entry.blankMode = true;
+    Start(unit, entry);
+    EXPECT_EQ(ReadLine(6, 300), StartRun(1, 2, 5));
+    Deliver(QByteArray::fromHex("FFFE0201"));
+    Deliver(Result(1, 2, {100.25f, 99.75f}));
+    EXPECT_EQ(ReadLine(4), StopRun(1));
+    EXPECT_EQ(unit->LogLines(), QStringList({"平均时间: 100.00s"}));
+    const QString expected = QStringLiteral("\n   测定时间: %1"
+                                            "\n   通道号  : COM1- 1单元"
+                                            "\n   粘度管号: 007"
+                                            "\n   测试次数: 2"
+                                            "\n    1------  100.25s"
+                                            "\n    2------   99.75s"
+                                            "\n   平均时间: 100.00s\n\n\n")
+                                 .arg(ResultTimeText(unit));
+    EXPECT_EQ(ReadFile(QStringLiteral("空白.txt")), ExpectedFile(expected));
+    EXPECT_FALSE(QFile::exists(dir.filePath(DailyName(unit))));
+}
+
+TEST_F(RunCycle, APvcRunShowsTheFivePvcLines) {
+    app->MeasureMethod = 4;
+    CZELVView* unit = Unit(5);
+    Entry entry;
+    entry.weight = QStringLiteral("0.5");
+    Start(unit, entry);
+    EXPECT_EQ(ReadLine(6, 300), StartRun(6, 2, 3));
+    Deliver(QByteArray::fromHex("FFFE0206"));
+    Deliver(Result(6, 1, {180.0f}));
+    EXPECT_EQ(ReadLine(4), StopRun(6));
+    EXPECT_EQ(unit->LogLines(), QStringList({"平均时间: 180.00s", " ", "粘数：160.00(mL/g)",
+                                             "K值：78.12", "平均聚合度:", "    1634.19"}));
+}
+
+TEST_F(RunCycle, CancelSendsNothingAndKeepsTheLog) {
+    CZELVView* unit = Unit(1);
+    Start(unit, Entry{});
+    ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
+    Deliver(TimeFrame(2, 0x04, 20.0f));
+    unit->OnStop();
+    ASSERT_EQ(ReadLine(4), StopRun(2));
+    const QStringList log = unit->LogLines();
+    Start(unit, Entry{}, false);
+    EXPECT_TRUE(ReadLine(1, 600).isEmpty());
+    EXPECT_EQ(unit->LogLines(), log);
+    EXPECT_TRUE(unit->StartButton()->isEnabled());
+}
+
+TEST_F(RunCycle, StopBeforeTheAcknowledgementEndsTheRepeats) {
+    CZELVView* unit = Unit(3);
+    Start(unit, Entry{});
+    ASSERT_EQ(ReadLine(6, 300), StartRun(4, 2, 3));
+    unit->StopButton()->click();
+    EXPECT_EQ(ReadLine(4), StopRun(4));
+    EXPECT_TRUE(ReadLine(1, 900).isEmpty());
+    EXPECT_FALSE(unit->IsTimerActive(1));
+    // Stop in Idle sends a StopRun all the same.
+    unit->StopButton()->click();
+    EXPECT_EQ(ReadLine(4), StopRun(4));
+}
+
+TEST_F(RunCycle, StatusEightThenOneStopsOnlyAnAcknowledgedRun) {
+    CZELVView* unit = Unit(4);
+    Start(unit, Entry{});
+    ASSERT_EQ(ReadLine(6, 300), StartRun(5, 2, 3));
+    // Starting: 8 then 1 change the labels only.
+    Deliver(Status(5, 0x08) + Status(5, 0x01));
+    EXPECT_TRUE(unit->IsTimerActive(1));
+    EXPECT_EQ(unit->StatusText(), QStringLiteral("就绪"));
+    EXPECT_EQ(ReadLine(6, 1000), StartRun(5, 2, 3));
+
+    Deliver(QByteArray::fromHex("FFFE0205"));
+    // A second acknowledgement changes nothing.
+    Deliver(QByteArray::fromHex("FFFE0205"));
+    EXPECT_TRUE(unit->IsRunning());
+    Deliver(Status(5, 0x08));
+    EXPECT_EQ(unit->State(), 7);
+    Deliver(Status(5, 0x01));
+    QByteArray sent;
+    EXPECT_TRUE(WaitFor([&] {
+        sent += ReadLine(4, 50);
+        return sent.endsWith(StopRun(5));
+    }));
+    EXPECT_FALSE(unit->IsRunning());
+    EXPECT_TRUE(unit->StartButton()->isEnabled());
+}
+
+TEST_F(RunCycle, StatusBytesShowTheirTextsAndFaultsInRed) {
+    CZELVView* unit = Unit(0);
+    struct Case {
+        int byte;
+        const char* flag;
+        const char* text;
+        bool red;
+    } cases[] = {{0x19, "异常", "上光路异常", true},
+                 {0x1F, "异常", "下光路到零", true},
+                 {0xFF, "正常", "", false},
+                 {0x10, "异常", "", true},
+                 {0x04, "正常", "上检测点正常", false},
+                 {0x00, "正常", "", false}};
+    for (const auto& c : cases) {
+        Deliver(Status(1, c.byte));
+        EXPECT_EQ(unit->StatusFlag(), QString::fromUtf8(c.flag)) << c.byte;
+        EXPECT_EQ(unit->StatusText(), QString::fromUtf8(c.text)) << c.byte;
+        EXPECT_EQ(unit->FlagLabel()->text(), QString::fromUtf8(c.flag)) << c.byte;
+        const QColor colour = unit->FlagLabel()->palette().color(QPalette::WindowText);
+        EXPECT_EQ(colour == QColor(255, 0, 0), c.red) << c.byte;
+    }
+    EXPECT_EQ(unit->State(), -1); // code 0
+}
+
+TEST_F(RunCycle, ARejectedResultStopsTheUnitWithoutAResult) {
+    for (int countByte : {6, 0x80}) {
+        CZELVView* unit = Unit(1);
+        Start(unit, Entry{});
+        ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
+        Deliver(QByteArray::fromHex("FFFE0202"));
+        // The status behind the rejected frame is not used.
+        Deliver(Result(2, countByte, {}) + QByteArray(24, '\0') + Status(2, 0x19));
+        EXPECT_EQ(ReadLine(4), StopRun(2));
+        EXPECT_FALSE(unit->IsRunning());
+        EXPECT_TRUE(unit->LogLines().isEmpty());
+        EXPECT_EQ(unit->m_nTimeCount, 0);
+        EXPECT_NE(unit->StatusFlag(), QStringLiteral("异常"));
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.txt"}).isEmpty());
+}
+
+TEST_F(RunCycle, FramesBehindAValidResultAreStillHandled) {
+    CZELVView* unit = Unit(1);
+    Start(unit, Entry{});
+    ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
+    Deliver(QByteArray::fromHex("FFFE0202"));
+    Deliver(Result(2, 2, {138.0f, 138.0f}) + Status(2, 0x01) + Status(4, 0x1A));
+    EXPECT_EQ(ReadLine(4), StopRun(2));
+    EXPECT_EQ(unit->m_nTimeCount, 2);
+    EXPECT_EQ(unit->StatusText(), QStringLiteral("就绪"));
+    EXPECT_EQ(Unit(3)->StatusText(), QStringLiteral("下光路异常"));
+}
+
+TEST_F(RunCycle, AUnitReportedPresentAgainIsUsableAgain) {
+    CZELVView* idle = Unit(0);
+    CZELVView* running = Unit(1);
+    Start(running, Entry{});
+    ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
+    Deliver(QByteArray::fromHex("FFFE0202"));
+
+    Deliver(QByteArray::fromHex("FFF0111203040506"));
+    ASSERT_EQ(ReadLine(4), kConfirm);
+    EXPECT_FALSE(idle->StartButton()->isEnabled());
+    EXPECT_FALSE(running->StopButton()->isEnabled());
+
+    Deliver(QByteArray::fromHex("FFF0010203040506"));
+    ASSERT_EQ(ReadLine(4), kConfirm);
+    EXPECT_TRUE(idle->StartButton()->isEnabled());
+    EXPECT_TRUE(idle->StopButton()->isEnabled());
+    EXPECT_EQ(idle->PictureId(), 158);
+    // A running unit gets its Stop back, not its Start.
+    EXPECT_FALSE(running->StartButton()->isEnabled());
+    EXPECT_TRUE(running->StopButton()->isEnabled());
+}

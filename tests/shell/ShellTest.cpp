@@ -1,0 +1,116 @@
+#include "StationFixture.h"
+
+#include "link/SerialPort.h"
+#include "shell/ChildFrm.h"
+#include "shell/InstanceIdentity.h"
+#include "shell/Startup.h"
+#include "units/ZELVView.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+
+using Shell = StationFixture;
+
+TEST(ChildFrameColumns, EachUnitStandsInItsColumn) {
+    struct Case {
+        const char* title;
+        QSize client;
+        QRect expected;
+    } cases[] = {
+        {"测定单元1", {1200, 800}, QRect(QPoint(0, 250), QPoint(199, 751))},
+        {"测定单元3", {1200, 800}, QRect(QPoint(400, 250), QPoint(599, 751))},
+        {"测定单元6", {1205, 700}, QRect(QPoint(1000, 250), QPoint(1199, 651))},
+        // Beyond the sixth column, and no number at all (column -1).
+        {"测定单元7", {1200, 800}, QRect(QPoint(1200, 250), QPoint(1399, 751))},
+        {"report.txt", {1200, 800}, QRect(QPoint(-200, 250), QPoint(-1, 751))},
+        {"测定单元", {600, 500}, QRect(QPoint(-100, 250), QPoint(-1, 451))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CChildFrame::ColumnRect(QString::fromUtf8(c.title), c.client), c.expected)
+            << c.title;
+}
+
+TEST_F(Shell, StartUpTilesTheUnitsIntoTheirColumns) {
+    StartStation();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("QDV-2 型自动粘度测定仪:COM1"));
+    QSize client = frame->size();
+    client.rheight() -= frame->menuBar()->height();
+    for (QMdiSubWindow* window : frame->Workspace()->subWindowList()) {
+        EXPECT_EQ(window->geometry(), CChildFrame::ColumnRect(window->windowTitle(), client))
+            << window->windowTitle().toStdString();
+        window->resize(300, 300);
+        EXPECT_EQ(window->geometry(), CChildFrame::ColumnRect(window->windowTitle(), client));
+    }
+    // Cascading leaves every window in its column as well.
+    frame->Workspace()->cascadeSubWindows();
+    for (QMdiSubWindow* window : frame->Workspace()->subWindowList())
+        EXPECT_EQ(window->geometry(), CChildFrame::ColumnRect(window->windowTitle(), client));
+
+    EXPECT_TRUE(frame->findChild<QToolBar*>());
+    EXPECT_EQ(frame->statusBar()->findChild<QLabel*>(QStringLiteral("idleText"))->text(),
+              QStringLiteral("就绪"));
+}
+
+TEST_F(Shell, UnitWindowsCannotBeClosed) {
+    StartStation();
+    QMdiSubWindow* window = frame->Workspace()->subWindowList().constFirst();
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(frame->Workspace()->subWindowList().size(), 6);
+}
+
+TEST_F(Shell, AFailedOpenEndsTheStartAndStillWritesTheSettingsBack) {
+    qputenv("ZELV_COM1", "/nonexistent/qdv2-line");
+    const QByteArray tubes = QByteArray::fromHex("3132000000004842");
+    {
+        QFile file(dir.filePath("qdv2.sav"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(tubes);
+    }
+    {
+        QSettings profile(app->ProfileCompany(), QStringLiteral("ZELV"));
+        profile.setValue(QStringLiteral("Settings/CheckMode"), 7);
+    }
+    EXPECT_FALSE(InitInstance(*app));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("串口初始化出错!"));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("ZELV"));
+    ExitInstance(*app);
+
+    QSettings profile(app->ProfileCompany(), QStringLiteral("ZELV"));
+    EXPECT_EQ(profile.value(QStringLiteral("Settings/CheckMode")).toInt(), 7);
+    EXPECT_EQ(profile.value(QStringLiteral("Settings/PortSetting")).toString(),
+              QStringLiteral("1,4800,N,8,1"));
+    QFile file(dir.filePath("qdv2.sav"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), tubes);
+}
+
+TEST_F(Shell, ASecondProgramWorksOnTheSecondPort) {
+    CInstanceIdentity first(app->InstanceName());
+    ASSERT_TRUE(first.Listen());
+    qputenv("ZELV_COM2", pty.SlavePath().toLocal8Bit());
+    StartStation();
+    EXPECT_EQ(app->m_szPortSetting, QStringLiteral("2,4800,N,8,1"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("QDV-2 型自动粘度测定仪:COM2"));
+    EXPECT_EQ(frame->GetSerialPort()->GetPortNumber(), 2u);
+    EXPECT_EQ(ReadLine(4), QByteArray::fromHex("FFF00100"));
+    qunsetenv("ZELV_COM2");
+}
+
+TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
+    struct Case {
+        int method;
+        float weight;
+    } cases[] = {{1, 0.125f}, {2, 0.13f}, {3, 0.2f}, {4, 0.125f}, {0, 0.0f}, {7, 0.0f}};
+    StartStation();
+    for (const auto& c : cases) {
+        app->MeasureMethod = c.method;
+        CChildFrame* window = frame->NewUnitWindow();
+        EXPECT_EQ(window->View()->m_fSampleWeight, c.weight) << "method " << c.method;
+    }
+}

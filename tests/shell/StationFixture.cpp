@@ -1,0 +1,57 @@
+#include "StationFixture.h"
+
+#include "link/SerialPort.h"
+#include "shell/Startup.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QUuid>
+
+void StationFixture::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(pty.IsValid());
+    previousCurrent = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    qputenv("ZELV_COM1", pty.SlavePath().toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("profile"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("profile"));
+    app = std::make_unique<CZELVApp>();
+    app->SetTubeFileFolder(dir.path());
+    app->SetProfileCompany(QStringLiteral("zelv-test-") +
+                           QUuid::createUuid().toString(QUuid::Id128));
+    app->SetInstanceName(QStringLiteral("zelv-test-") + QUuid::createUuid().toString(QUuid::Id128));
+    SetMessageBoxHook([this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
+        boxes.append({caption, text, icon});
+        if (whileBoxOpen)
+            whileBoxOpen(boxes.constLast());
+    });
+}
+
+void StationFixture::TearDown() {
+    frame.reset();
+    SetMessageBoxHook({});
+    app.reset();
+    qunsetenv("ZELV_COM1");
+    QDir::setCurrent(previousCurrent);
+}
+
+void StationFixture::CreateMainFrame() {
+    app->LoadSettings();
+    frame = std::make_unique<CMainFrame>(*app);
+    ASSERT_EQ(frame->OnCreate(), 0);
+}
+
+void StationFixture::StartStation() {
+    frame = InitInstance(*app);
+    ASSERT_TRUE(frame);
+}
+
+void StationFixture::Deliver(const QByteArray& block) {
+    QSignalSpy spy(frame->GetSerialPort(), &CSerialPort::BlockReceived);
+    ASSERT_TRUE(pty.Write(block));
+    ASSERT_TRUE(spy.wait(3000)) << "block not received";
+    // The dispatcher runs in the same event-loop turn as the spy's slot.
+    QCoreApplication::processEvents();
+}

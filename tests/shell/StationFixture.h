@@ -1,0 +1,62 @@
+// A whole station on a pseudo-terminal: application settings in a temporary
+// folder, the main window with its units, the test playing the instrument on
+// the master side of the line, and every message box recorded instead of
+// shown.
+#pragma once
+
+#include "Pty.h"
+#include "shell/MainFrm.h"
+#include "shell/MessageBox.h"
+#include "shell/ZELVApp.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+struct RecordedBox {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon;
+};
+
+class StationFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the main window and opens the line, without unit windows.
+    void CreateMainFrame();
+    // The whole start-up: main window, six units, shown and tiled.
+    void StartStation();
+
+    // What the station wrote to the line within the time given.
+    QByteArray ReadLine(int count, int timeoutMs = 3000) { return pty.Read(count, timeoutMs); }
+    // Sends a block from the instrument and waits until the station has
+    // dispatched it.
+    void Deliver(const QByteArray& block);
+    // Waits until the condition holds or the deadline passes.
+    template <typename Condition> bool WaitFor(Condition condition, int timeoutMs = 3000) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    CZELVView* Unit(int slot) const { return frame->UnitInSlot(slot); }
+
+    QTemporaryDir dir;
+    QString previousCurrent;
+    PtyPair pty;
+    std::unique_ptr<CZELVApp> app;
+    std::unique_ptr<CMainFrame> frame;
+    QList<RecordedBox> boxes;
+    // Runs while a box is "open", to stand in for its nested loop.
+    std::function<void(const RecordedBox&)> whileBoxOpen;
+};
