@@ -112,3 +112,94 @@ std::array<std::uint8_t, 4> EncodeTime(float seconds) {
     return {Byte(int(bits & 0xFF)), Byte(int(bits >> 8)), Byte(int(bits >> 16)),
             Byte(int(bits >> 24))};
 }
+
+HostCommand ParseHostCommand(const std::uint8_t* b, std::size_t length) {
+    HostCommand command;
+    const auto unknown = [&command] {
+        command.kind = HostCommand::Unknown;
+        command.length = 1;
+        return command;
+    };
+    const auto need = [&command, length](std::size_t n) {
+        command.length = int(n);
+        return length >= n;
+    };
+    if (length == 0)
+        return command;
+    if (b[0] != Wire::kHostHeader)
+        return unknown();
+    if (length < 2)
+        return command;
+    if (b[1] == Wire::kListByte) {
+        if (!need(4))
+            return command;
+        if (b[2] != 0x01 || b[3] != 0x00)
+            return unknown();
+        command.kind = HostCommand::PresenceQuery;
+        return command;
+    }
+    if (b[1] != Wire::kCommandByte)
+        return unknown();
+    if (length < 3)
+        return command;
+    switch (b[2]) {
+    case Wire::kCmdStartRun:
+        if (!need(6))
+            return command;
+        command.kind = HostCommand::StartRun;
+        command.unit = b[3];
+        command.warmups = b[4];
+        command.measures = b[5];
+        return command;
+    case Wire::kCmdStopRun:
+        if (!need(4))
+            return command;
+        command.kind = HostCommand::StopRun;
+        command.unit = b[3];
+        return command;
+    case Wire::kCmdPresenceConfirm:
+        if (!need(4))
+            return command;
+        command.kind = HostCommand::PresenceConfirm;
+        return command;
+    default:
+        return unknown();
+    }
+}
+
+std::uint8_t EncodePresenceByte(int unitNumber, bool present) {
+    return Byte((unitNumber & 0x0F) | (present ? 0x00 : 0x10));
+}
+
+std::array<std::uint8_t, 2 + Wire::kUnitCount>
+EncodePresenceList(const std::array<bool, Wire::kUnitCount>& present) {
+    std::array<std::uint8_t, 2 + Wire::kUnitCount> list{Wire::kHostHeader, Wire::kListByte};
+    for (int i = 0; i < Wire::kUnitCount; ++i)
+        list[std::size_t(2 + i)] = EncodePresenceByte(i + 1, present[std::size_t(i)]);
+    return list;
+}
+
+Command4 EncodeStartAck(int unitNumber) {
+    return {Wire::kHostHeader, Wire::kCommandByte, Wire::kCmdStartRun, Byte(unitNumber)};
+}
+
+std::array<std::uint8_t, 5> EncodeStatusFrame(int unitNumber, std::uint8_t status) {
+    return {Wire::kFrameHeader0, Wire::kFrameHeader1, Byte(unitNumber), Wire::kTypeStatus, status};
+}
+
+std::array<std::uint8_t, 8> EncodeTimeFrame(int unitNumber, std::uint8_t type, float seconds) {
+    const auto t = EncodeTime(seconds);
+    return {
+        Wire::kFrameHeader0, Wire::kFrameHeader1, Byte(unitNumber), type, t[0], t[1], t[2], t[3]};
+}
+
+std::vector<std::uint8_t> EncodeResultFrame(int unitNumber, std::uint8_t countByte,
+                                            const std::vector<float>& times) {
+    std::vector<std::uint8_t> frame{Wire::kFrameHeader0, Wire::kFrameHeader1, Byte(unitNumber),
+                                    Wire::kTypeResult, countByte};
+    for (float seconds : times) {
+        const auto t = EncodeTime(seconds);
+        frame.insert(frame.end(), t.begin(), t.end());
+    }
+    return frame;
+}

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Wire {
 constexpr std::uint8_t kHostHeader = 0xFF;
@@ -112,3 +113,42 @@ void WalkUnitFrames(const std::uint8_t* block, std::size_t length, Handler&& han
             return;
     }
 }
+
+// The instrument's side of the line, for the simulator and tests. The host
+// never needs these, but keeping them beside the decoders above means both
+// ends share one definition of every frame.
+
+// One command read from the start of the bytes the instrument has received.
+// The stream has no block boundaries on this side: commands may arrive back to
+// back or in pieces, so a parse may need more bytes before it can decide.
+struct HostCommand {
+    enum Kind {
+        Incomplete,      // a prefix of a known command: wait for more bytes
+        Unknown,         // not a command: drop `length` bytes and look again
+        PresenceQuery,   // FF F0 01 00
+        PresenceConfirm, // FF FE 04 xx
+        StartRun,        // FF FE 02 n W M
+        StopRun          // FF FE 03 n
+    } kind = Incomplete;
+    int length = 0; // bytes the command takes (1 for Unknown)
+    std::uint8_t unit = 0;
+    std::uint8_t warmups = 0;
+    std::uint8_t measures = 0;
+};
+HostCommand ParseHostCommand(const std::uint8_t* bytes, std::size_t length);
+
+// Presence byte of unit n (1..6): n when present, n | 10 when absent.
+std::uint8_t EncodePresenceByte(int unitNumber, bool present);
+// FF F0 p1 .. p6, one byte per unit in unit order; present[i] is unit i + 1.
+std::array<std::uint8_t, 2 + Wire::kUnitCount>
+EncodePresenceList(const std::array<bool, Wire::kUnitCount>& present);
+// FF FE 02 n
+Command4 EncodeStartAck(int unitNumber);
+// F0 E0 n 01 S
+std::array<std::uint8_t, 5> EncodeStatusFrame(int unitNumber, std::uint8_t status);
+// F0 E0 n T t0 t1 t2 t3, T = 02 (timed run) or 04 (warm-up run).
+std::array<std::uint8_t, 8> EncodeTimeFrame(int unitNumber, std::uint8_t type, float seconds);
+// F0 E0 n 03 c t.. with `countByte` as c and every one of `times` after it;
+// the two are independent so that a wrong count can be put on the line.
+std::vector<std::uint8_t> EncodeResultFrame(int unitNumber, std::uint8_t countByte,
+                                            const std::vector<float>& times);

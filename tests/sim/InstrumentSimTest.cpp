@@ -1,0 +1,345 @@
+// The simulator in process, on a pseudo-terminal, heard through the station's
+// own serial channel: blocks arrive exactly as the station would see them.
+#include "InstrumentSim.h"
+#include "Pty.h"
+#include "SimHost.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+QByteArray Cmd(const Command4& c) {
+    return ToBytes(c);
+}
+QByteArray Cmd(const Command6& c) {
+    return ToBytes(c);
+}
+
+bool IsAck(const QByteArray& block, int unit) {
+    return block == Cmd(EncodeStartAck(unit));
+}
+bool IsPresenceList(const QByteArray& block) {
+    return Classify(block) == BlockKind::PresenceList;
+}
+
+// What a unit must report for W warm-up and M timed runs: per run the status
+// codes 2..7 then its time frame, after the last run the result, 8 and 1.
+std::vector<std::pair<int, int>> ExpectedCourse(int warmups, int measures) {
+    std::vector<std::pair<int, int>> course; // (type, status or 0)
+    for (int run = 0; run < warmups + measures; ++run) {
+        for (int s = 2; s <= 7; ++s)
+            course.emplace_back(Wire::kTypeStatus, s);
+        course.emplace_back(run < warmups ? Wire::kTypeWarmupTime : Wire::kTypeMeasureTime, 0);
+    }
+    course.emplace_back(Wire::kTypeResult, 0);
+    course.emplace_back(Wire::kTypeStatus, 8);
+    course.emplace_back(Wire::kTypeStatus, 1);
+    return course;
+}
+
+std::vector<std::pair<int, int>> Course(const std::vector<WalkedFrame>& frames) {
+    std::vector<std::pair<int, int>> course;
+    for (const WalkedFrame& f : frames)
+        course.emplace_back(f.type, f.type == Wire::kTypeStatus ? f.Status() : 0);
+    return course;
+}
+
+class InstrumentSimTest : public ::testing::Test {
+protected:
+    void Start(const SimSettings& settings) {
+        ASSERT_TRUE(m_pty.IsValid());
+        m_sim = std::make_unique<CInstrumentSim>(m_pty.MasterFd(), settings);
+        ASSERT_TRUE(m_sim->Start());
+        ASSERT_TRUE(m_host.Open(m_pty.SlavePath()));
+    }
+    static SimSettings Fast() {
+        SimSettings s;
+        s.m_dSpeed = 1000;
+        s.m_nSeed = 7;
+        return s;
+    }
+    // Starts unit n and waits for its test to end with status 1; gives the
+    // index of the first block after the start.
+    std::size_t RunTest(int unit, int warmups, int measures) {
+        const std::size_t from = m_host.Blocks().size();
+        m_host.Send(Cmd(EncodeStartRun(unit, warmups, measures)));
+        EXPECT_GE(m_host.WaitForStatus(from, unit, 1, 20000), 0) << "the test did not end";
+        return from;
+    }
+
+    PtyPair m_pty;
+    std::unique_ptr<CInstrumentSim> m_sim;
+    SimHost m_host;
+};
+
+TEST_F(InstrumentSimTest, AnswersPresenceQueriesAloneAndIgnoresEverythingElse) {
+    SimSettings s = Fast();
+    s.m_bAbsent = {false, true, false, false, true, false};
+    Start(s);
+    m_host.Send(Cmd(EncodePresenceQuery()));
+    ASSERT_GE(m_host.WaitForBlock(0, IsPresenceList, 5000), 0);
+    EXPECT_EQ(m_host.Blocks(), std::vector<QByteArray>{QByteArray::fromHex("FFF0011203041506")});
+
+    // A confirmation, a stop of an idle unit, commands for no unit or an
+    // absent one, and stray bytes bring no answer; the next query does.
+    m_host.Send(Cmd(EncodePresenceConfirm()) + Cmd(EncodeStopRun(1)) +
+                Cmd(EncodeStartRun(7, 0, 1)) + Cmd(EncodeStartRun(2, 0, 1)) +
+                QByteArray::fromHex("55FFFE0900FF") + Cmd(EncodePresenceQuery()));
+    ASSERT_GE(m_host.WaitForBlock(1, IsPresenceList, 5000), 0);
+    EXPECT_EQ(m_host.Blocks().size(), 2u);
+    EXPECT_EQ(m_host.Blocks().back(), m_host.Blocks().front());
+}
+
+TEST_F(InstrumentSimTest, AnswersOnlyFromTheNthPresenceQuery) {
+    SimSettings s = Fast();
+    s.m_nPresenceAfter = 2;
+    Start(s);
+    m_host.Send(Cmd(EncodePresenceQuery()));
+    // The start acknowledgement is the marker that the first query was taken.
+    m_host.Send(Cmd(EncodeStartRun(1, 0, 1)));
+    ASSERT_GE(m_host.WaitForBlock(
+                  0, [](const QByteArray& b) { return IsAck(b, 1); }, 5000),
+              0);
+    EXPECT_TRUE(IsAck(m_host.Blocks().front(), 1));
+    const std::size_t from = m_host.Blocks().size();
+    m_host.Send(Cmd(EncodePresenceQuery()));
+    EXPECT_GE(m_host.WaitForBlock(from, IsPresenceList, 5000), 0);
+}
+
+// Two units tested at once share the line: each acknowledgement is a block of
+// its own, unit frames may share blocks, and every unit reports its whole
+// course with the result's times those of its timed runs.
+TEST_F(InstrumentSimTest, RunsCompleteTestsOnTwoUnitsAtOnce) {
+    SimSettings s = Fast();
+    s.m_dRatio = {1.38, 1.2, 1.2, 1.2, 1.2, 1.2};
+    s.m_dBlankTime = {100, 100, 100, 100, 90, 90};
+    Start(s);
+    m_host.Send(Cmd(EncodeStartRun(2, 1, 3)));
+    m_host.Send(Cmd(EncodeStartRun(5, 0, 2)));
+    ASSERT_GE(m_host.WaitForStatus(0, 2, 1, 20000), 0);
+    ASSERT_GE(m_host.WaitForStatus(0, 5, 1, 20000), 0);
+
+    // Each acknowledgement alone and before its unit's frames; every other
+    // block nothing but whole unit frames.
+    const auto& blocks = m_host.Blocks();
+    for (int unit : {2, 5}) {
+        std::vector<std::size_t> acks;
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (IsAck(blocks[i], unit))
+                acks.push_back(i);
+        ASSERT_EQ(acks.size(), 1u) << unit;
+        EXPECT_EQ(m_host.FramesOf(unit, 0).size(), m_host.FramesOf(unit, acks[0]).size());
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (IsAck(blocks[i], 2) || IsAck(blocks[i], 5))
+            continue;
+        bool whole = false;
+        WalkBlock(blocks[i], &whole);
+        EXPECT_EQ(Classify(blocks[i]), BlockKind::UnitFrames) << i;
+        EXPECT_TRUE(whole) << "block " << i << " has bytes the host cannot use";
+    }
+
+    struct Expect {
+        int unit, warmups, measures;
+        float flow;
+    };
+    for (const Expect& e : {Expect{2, 1, 3, 120.0f}, Expect{5, 0, 2, 108.0f}}) {
+        SCOPED_TRACE(e.unit);
+        const std::vector<WalkedFrame> frames = m_host.FramesOf(e.unit);
+        ASSERT_EQ(Course(frames), ExpectedCourse(e.warmups, e.measures));
+        std::vector<float> timed;
+        for (const WalkedFrame& f : frames) {
+            if (f.type == Wire::kTypeWarmupTime || f.type == Wire::kTypeMeasureTime) {
+                EXPECT_NEAR(f.Time(), e.flow, 0.5f);
+            }
+            if (f.type == Wire::kTypeMeasureTime)
+                timed.push_back(f.Time());
+        }
+        const WalkedFrame& result = frames[frames.size() - 3];
+        ASSERT_EQ(std::uint8_t(result.bytes.at(4)), e.measures);
+        ASSERT_EQ(result.bytes.size(), 5 + 4 * e.measures);
+        for (int k = 0; k < e.measures; ++k)
+            EXPECT_EQ(DecodeTime(reinterpret_cast<const std::uint8_t*>(result.bytes.constData()) +
+                                 5 + 4 * k),
+                      timed[std::size_t(k)]);
+    }
+    EXPECT_FALSE(m_sim->IsUnitBusy(2));
+    EXPECT_FALSE(m_sim->IsUnitBusy(5));
+}
+
+TEST_F(InstrumentSimTest, RepeatedStartIsAcknowledgedAgainWithoutRestarting) {
+    SimSettings s = Fast();
+    s.m_dSpeed = 100;
+    Start(s);
+    m_host.Send(Cmd(EncodeStartRun(3, 0, 1)));
+    const int running = m_host.WaitForStatus(0, 3, 3, 5000);
+    ASSERT_GE(running, 0);
+    m_host.Send(Cmd(EncodeStartRun(3, 2, 2)));
+    EXPECT_GE(m_host.WaitForBlock(
+                  std::size_t(running) + 1, [](const QByteArray& b) { return IsAck(b, 3); }, 5000),
+              0);
+    ASSERT_GE(m_host.WaitForStatus(0, 3, 1, 20000), 0);
+    EXPECT_EQ(Course(m_host.FramesOf(3)), ExpectedCourse(0, 1));
+}
+
+TEST_F(InstrumentSimTest, StopRunEndsTheTestAtOnce) {
+    SimSettings s = Fast();
+    s.m_dSpeed = 10; // status 4 would follow status 3 after 800 ms
+    Start(s);
+    m_host.Send(Cmd(EncodeStartRun(4, 1, 2)));
+    ASSERT_GE(m_host.WaitForStatus(0, 4, 3, 5000), 0);
+    m_host.Send(Cmd(EncodeStopRun(4)));
+    ASSERT_TRUE(SimHost::WaitUntil([this] { return !m_sim->IsUnitBusy(4); }, 5000));
+    const std::size_t stopped = m_host.FramesOf(4).size();
+    // Past the time the run's next frames were due, nothing more came.
+    SimHost::WaitUntil([&] { return m_host.FramesOf(4).size() > stopped; }, 1200);
+    EXPECT_EQ(Course(m_host.FramesOf(4)),
+              (std::vector<std::pair<int, int>>{{Wire::kTypeStatus, 2}, {Wire::kTypeStatus, 3}}));
+
+    // The unit takes a new test afterwards.
+    const std::size_t from = m_host.Blocks().size();
+    m_host.Send(Cmd(EncodeStartRun(4, 0, 1)));
+    EXPECT_GE(m_host.WaitForBlock(
+                  from, [](const QByteArray& b) { return IsAck(b, 4); }, 5000),
+              0);
+    EXPECT_GE(m_host.WaitForStatus(from, 4, 2, 5000), 0);
+}
+
+// The station stops a unit as soon as it has handled the result; the
+// instrument still closes its test with status 8 and status 1.
+TEST_F(InstrumentSimTest, StopAfterTheResultStillEndsWithStatus8And1) {
+    SimSettings s = Fast();
+    s.m_dSpeed = 4; // status 1 comes 500 ms after status 8
+    s.m_dBlankTime.fill(1.0);
+    s.m_dRatio.fill(1.0);
+    Start(s);
+    m_host.Send(Cmd(EncodeStartRun(5, 0, 1)));
+    const QByteArray result = QByteArray::fromHex("F0E0050301");
+    ASSERT_GE(m_host.WaitForBlock(
+                  0, [&result](const QByteArray& b) { return b.contains(result); }, 10000),
+              0);
+    m_host.Send(Cmd(EncodeStopRun(5)));
+    ASSERT_GE(m_host.WaitForStatus(0, 5, 1, 5000), 0) << m_host.Dump();
+    EXPECT_EQ(Course(m_host.FramesOf(5)), ExpectedCourse(0, 1));
+}
+
+// With --ack-after N a unit's test starts at its Nth StartRun only; with 0
+// never. A presence query sent after each start marks how far the simulator
+// has read.
+TEST_F(InstrumentSimTest, AcknowledgesOnlyTheNthStart) {
+    struct Case {
+        int ackAfter;
+        std::vector<int> acksPerStart;
+    };
+    for (const Case& c : {Case{3, {0, 0, 1}}, Case{0, {0, 0}}}) {
+        SCOPED_TRACE(c.ackAfter);
+        PtyPair pty;
+        SimSettings s;
+        s.m_nAckAfter = c.ackAfter;
+        s.m_nSeed = 1; // real speed: the unit stays in its first run
+        CInstrumentSim sim(pty.MasterFd(), s);
+        ASSERT_TRUE(sim.Start());
+        SimHost host;
+        ASSERT_TRUE(host.Open(pty.SlavePath()));
+        std::size_t from = 0;
+        for (std::size_t k = 0; k < c.acksPerStart.size(); ++k) {
+            host.Send(Cmd(EncodeStartRun(6, 0, 1)) + Cmd(EncodePresenceQuery()));
+            const int list = host.WaitForBlock(from, IsPresenceList, 5000);
+            ASSERT_GE(list, 0) << "start " << k + 1 << ", blocks:\n" << host.Dump();
+            int acks = 0;
+            for (std::size_t i = from; i < std::size_t(list); ++i)
+                acks += IsAck(host.Blocks()[i], 6);
+            EXPECT_EQ(acks, c.acksPerStart[k]) << "start " << k + 1;
+            from = std::size_t(list) + 1;
+        }
+        EXPECT_EQ(sim.IsUnitBusy(6), c.ackAfter != 0);
+    }
+}
+
+TEST_F(InstrumentSimTest, InjectsAFaultStatusOncePerRun) {
+    SimSettings s = Fast();
+    s.m_nFaultStatus = 0x19;
+    Start(s);
+    RunTest(1, 1, 1);
+    std::vector<std::pair<int, int>> expected = ExpectedCourse(1, 1);
+    // After status 3 of each run.
+    expected.insert(expected.begin() + 9, {Wire::kTypeStatus, 0x19});
+    expected.insert(expected.begin() + 2, {Wire::kTypeStatus, 0x19});
+    EXPECT_EQ(Course(m_host.FramesOf(1)), expected);
+}
+
+TEST_F(InstrumentSimTest, SendsGarbageInBlocksOfItsOwnThatTheHostIgnores) {
+    SimSettings s = Fast();
+    s.m_bGarbage = true;
+    Start(s);
+    RunTest(2, 1, 1);
+    const QByteArray garbage = QByteArray::fromHex("55AA") + ToBytes(EncodeStatusFrame(2, 0x09));
+    int count = 0;
+    for (const QByteArray& block : m_host.Blocks()) {
+        if (block.contains(QByteArray::fromHex("55AA"))) {
+            EXPECT_EQ(block, garbage);
+            EXPECT_EQ(Classify(block), BlockKind::Ignored);
+            ++count;
+        }
+    }
+    EXPECT_EQ(count, 2); // one per run
+    EXPECT_EQ(Course(m_host.FramesOf(2)), ExpectedCourse(1, 1));
+}
+
+TEST_F(InstrumentSimTest, ForcesTheResultCount) {
+    struct Case {
+        std::uint8_t count;
+        FrameSize::Kind kind;
+    };
+    for (const Case& c : {Case{6, FrameSize::BadCount}, Case{128, FrameSize::BadCount},
+                          Case{1, FrameSize::Complete}}) {
+        SCOPED_TRACE(int(c.count));
+        PtyPair pty;
+        SimSettings s = Fast();
+        s.m_nBadCount = c.count;
+        s.m_dNoise = 0;
+        CInstrumentSim sim(pty.MasterFd(), s);
+        ASSERT_TRUE(sim.Start());
+        SimHost host;
+        ASSERT_TRUE(host.Open(pty.SlavePath()));
+        host.Send(Cmd(EncodeStartRun(3, 0, 2)));
+        // The result frame may follow the last time frame in the same block.
+        const QByteArray head = QByteArray::fromHex("F0E00303") + char(c.count);
+        const int at = host.WaitForBlock(
+            0, [&head](const QByteArray& b) { return b.contains(head); }, 20000);
+        ASSERT_GE(at, 0);
+        const QByteArray& block = host.Blocks()[std::size_t(at)];
+        const QByteArray frame = block.mid(block.indexOf(head), 5 + 4 * c.count);
+        // The frame carries as many times as its count byte says.
+        ASSERT_EQ(frame.size(), 5 + 4 * c.count);
+        for (int k = 0; k < c.count; ++k)
+            EXPECT_EQ(
+                DecodeTime(reinterpret_cast<const std::uint8_t*>(frame.constData()) + 5 + 4 * k),
+                138.0f);
+        const FrameSize size = UnitFrameLength(
+            reinterpret_cast<const std::uint8_t*>(frame.constData()), std::size_t(frame.size()));
+        EXPECT_EQ(size.kind, c.kind);
+        EXPECT_TRUE(SimHost::WaitUntil([&sim] { return !sim.IsUnitBusy(3); }, 5000));
+    }
+}
+
+TEST_F(InstrumentSimTest, SplitsFramesIntoTwoBlocks) {
+    SimSettings s = Fast();
+    s.m_dSpeed = 1;
+    s.m_bSplitFrames = true;
+    Start(s);
+    m_host.Send(Cmd(EncodeStartRun(1, 0, 1)));
+    // The acknowledgement whole, then the first status frame in two blocks
+    // that the host can make nothing of.
+    ASSERT_TRUE(SimHost::WaitUntil([this] { return m_host.Blocks().size() >= 3; }, 5000));
+    const auto& blocks = m_host.Blocks();
+    EXPECT_TRUE(IsAck(blocks[0], 1));
+    EXPECT_EQ(blocks[1] + blocks[2], ToBytes(EncodeStatusFrame(1, 2)));
+    EXPECT_FALSE(blocks[1].isEmpty());
+    EXPECT_FALSE(blocks[2].isEmpty());
+    EXPECT_EQ(Classify(blocks[1]), BlockKind::Ignored);
+    EXPECT_EQ(Classify(blocks[2]), BlockKind::Ignored);
+    m_host.Send(Cmd(EncodeStopRun(1)));
+    EXPECT_TRUE(SimHost::WaitUntil([this] { return !m_sim->IsUnitBusy(1); }, 5000));
+}
+} // namespace

@@ -1,0 +1,110 @@
+#include "SimHost.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+std::vector<WalkedFrame> WalkBlock(const QByteArray& block, bool* whole) {
+    std::vector<WalkedFrame> frames;
+    std::size_t used = 0;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(block.constData());
+    if (Classify(block) == BlockKind::UnitFrames) {
+        WalkUnitFrames(
+            data, std::size_t(block.size()), [&](const std::uint8_t* frame, std::size_t left) {
+                const FrameSize size = UnitFrameLength(frame, left);
+                if (size.kind != FrameSize::Complete)
+                    return 0;
+                frames.push_back({frame[2], frame[3],
+                                  QByteArray(reinterpret_cast<const char*>(frame), size.length)});
+                used += std::size_t(size.length);
+                return size.length;
+            });
+    }
+    if (whole)
+        *whole = used == std::size_t(block.size());
+    return frames;
+}
+
+BlockKind Classify(const QByteArray& block) {
+    return ClassifyBlock(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                         std::size_t(block.size()));
+}
+
+SimHost::SimHost() {
+    connect(&m_port, &CSerialPort::BlockReceived, this,
+            [this](const QByteArray& block, int) { m_blocks.push_back(block); });
+}
+
+SimHost::~SimHost() {
+    m_port.Close();
+}
+
+bool SimHost::Open(const QString& path) {
+    qputenv("ZELV_COM1", path.toLocal8Bit());
+    return m_port.Open(this, 1, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512) &&
+           m_port.StartMonitor() && WaitUntil([this] { return m_port.IsMonitorRunning(); }, 5000);
+}
+
+void SimHost::Send(const QByteArray& bytes) {
+    m_port.Send(bytes.constData(), int(bytes.size()));
+}
+
+bool SimHost::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    // Sleeps in the event loop between checks rather than spinning, so that a
+    // loaded machine keeps its time for the channel's monitor thread.
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer tick;
+    tick.start(10);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+int SimHost::WaitForBlock(std::size_t from, const std::function<bool(const QByteArray&)>& match,
+                          int timeoutMs) {
+    int found = -1;
+    WaitUntil(
+        [&] {
+            for (std::size_t i = from; i < m_blocks.size(); ++i) {
+                if (match(m_blocks[i])) {
+                    found = int(i);
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+int SimHost::WaitForStatus(std::size_t from, int unit, int status, int timeoutMs) {
+    return WaitForBlock(
+        from,
+        [unit, status](const QByteArray& block) {
+            for (const WalkedFrame& frame : WalkBlock(block))
+                if (frame.unit == unit && frame.type == Wire::kTypeStatus &&
+                    frame.Status() == status)
+                    return true;
+            return false;
+        },
+        timeoutMs);
+}
+
+std::vector<WalkedFrame> SimHost::FramesOf(int unit, std::size_t from) const {
+    std::vector<WalkedFrame> frames;
+    for (std::size_t i = from; i < m_blocks.size(); ++i)
+        for (WalkedFrame& frame : WalkBlock(m_blocks[i]))
+            if (frame.unit == unit)
+                frames.push_back(std::move(frame));
+    return frames;
+}
+
+std::string SimHost::Dump() const {
+    std::string text;
+    for (const QByteArray& block : m_blocks)
+        text += block.toHex(' ').toUpper().toStdString() + "\n";
+    return text;
+}

@@ -1,0 +1,63 @@
+// The host's end of the line for the simulator tests: the station's own
+// CSerialPort on the pty slave, with every block it delivers kept in order.
+#pragma once
+
+#include "link/Protocol.h"
+#include "link/SerialPort.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A unit frame as the host's walk finds it.
+struct WalkedFrame {
+    int unit = 0; // number on the wire
+    int type = 0;
+    QByteArray bytes;
+    int Status() const { return std::uint8_t(bytes.at(4)); }
+    float Time() const {
+        return DecodeTime(reinterpret_cast<const std::uint8_t*>(bytes.constData()) + 4);
+    }
+};
+
+// The complete unit frames of a block, walked by the codec's rules; `whole`
+// tells whether the walk used every byte of the block.
+std::vector<WalkedFrame> WalkBlock(const QByteArray& block, bool* whole = nullptr);
+BlockKind Classify(const QByteArray& block);
+
+template <std::size_t N> QByteArray ToBytes(const std::array<std::uint8_t, N>& a) {
+    return QByteArray(reinterpret_cast<const char*>(a.data()), qsizetype(N));
+}
+
+class SimHost : public QObject {
+public:
+    SimHost();
+    ~SimHost() override;
+
+    // Opens `path` as port 1 the way the station does and starts the monitor.
+    bool Open(const QString& path);
+    void Send(const QByteArray& bytes);
+
+    const std::vector<QByteArray>& Blocks() const { return m_blocks; }
+    // Waits, handling events, until `done` holds or `timeoutMs` passed.
+    static bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+    // Waits for a block after the first `from` that satisfies `match`; gives
+    // its index, or -1.
+    int WaitForBlock(std::size_t from, const std::function<bool(const QByteArray&)>& match,
+                     int timeoutMs);
+    // Waits for unit `unit`'s status `status` in a block after the first `from`.
+    int WaitForStatus(std::size_t from, int unit, int status, int timeoutMs);
+
+    // The blocks in hex, one a line, for failure messages.
+    std::string Dump() const;
+
+    // Every unit frame of unit `unit` in the blocks from `from` on, in order.
+    std::vector<WalkedFrame> FramesOf(int unit, std::size_t from = 0) const;
+
+private:
+    CSerialPort m_port;
+    std::vector<QByteArray> m_blocks;
+};
