@@ -1,0 +1,111 @@
+// Six units started one after the other run together against the simulated
+// instrument to their results; every report block lands whole in the day's
+// file, none lost, none interleaved, and the window keeps handling events.
+#include "StationFixture.h"
+
+#include "InstrumentSim.h"
+#include "res/Gbk.h"
+#include "units/GetDlg.h"
+#include "units/ZELVView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using SixUnits = StationFixture;
+
+namespace {
+// Presses 开始 and confirms the dialog with a tube, blank time and sample.
+void StartUnit(CZELVView* unit, int tube) {
+    auto* answer = new QTimer(unit);
+    QObject::connect(answer, &QTimer::timeout, answer, [answer, tube] {
+        auto* dialog = qobject_cast<CGetDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer->stop();
+        dialog->findChild<QComboBox*>(QStringLiteral("combo1003"))
+            ->setEditText(QString::number(tube));
+        dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(QStringLiteral("100"));
+        dialog->OnOK();
+    });
+    answer->start(10);
+    unit->StartButton()->click();
+    delete answer;
+}
+} // namespace
+
+TEST_F(SixUnits, RunTogetherToTheirResults) {
+    SimSettings settings;
+    settings.m_dSpeed = 100;
+    settings.m_nSeed = 7;
+    settings.m_dRatio = {1.38, 1.2, 1.5, 1.1, 1.8, 1.3};
+    CInstrumentSim sim(pty.MasterFd(), settings);
+    ASSERT_TRUE(sim.Start());
+    StartStation();
+    ASSERT_TRUE(WaitFor([&] { return !frame->IsTimerActive(2); }, 5000)) << "no presence list";
+
+    // How long the event loop goes without turning, while six units run.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start(20);
+
+    for (int slot = 0; slot < 6; ++slot)
+        StartUnit(Unit(slot), slot + 1);
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_FALSE(Unit(slot)->StartButton()->isEnabled()) << "unit " << slot + 1;
+
+    const bool finished = WaitFor(
+        [&] {
+            for (int slot = 0; slot < 6; ++slot)
+                if (Unit(slot)->m_nTimeCount != 3 || !Unit(slot)->StartButton()->isEnabled())
+                    return false;
+            return true;
+        },
+        60000);
+    ticker.stop();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_LT(longestGap, 1000);
+
+    // One whole block per unit in the day's file (the six results arrive
+    // within seconds; allow for a run that crosses midnight).
+    QByteArray all;
+    QStringList names;
+    for (int slot = 0; slot < 6; ++slot) {
+        const QString name =
+            QDateTime::fromSecsSinceEpoch(Unit(slot)->m_tResultTime).toString("yyMMdd") + ".txt";
+        if (!names.contains(name))
+            names.append(name);
+    }
+    for (const QString& name : names) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        all += file.readAll();
+    }
+    const QString text = FromGbk(all);
+    const QStringList blocks = text.split(QStringLiteral("\r\n\r\n\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(blocks.size(), 6);
+    for (int slot = 0; slot < 6; ++slot) {
+        const CZELVView* unit = Unit(slot);
+        const QString channel = QStringLiteral("COM1-%1单元").arg(slot + 1, 2);
+        const auto own = std::count_if(blocks.begin(), blocks.end(),
+                                       [&](const QString& b) { return b.contains(channel); });
+        EXPECT_EQ(own, 1) << "unit " << slot + 1;
+        EXPECT_NEAR(unit->m_fAvgTime, 100.0 * settings.m_dRatio[std::size_t(slot)], 1.0);
+        EXPECT_EQ(unit->LogLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
+    }
+    for (const QString& block : blocks) {
+        EXPECT_TRUE(block.startsWith(QStringLiteral("\r\n   测定时间: "))) << block.toStdString();
+        EXPECT_EQ(block.count(QStringLiteral("测定时间")), 1);
+        EXPECT_TRUE(block.contains(QStringLiteral("特性粘度")));
+    }
+}
