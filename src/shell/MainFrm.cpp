@@ -197,7 +197,7 @@ CChildFrame* CMainFrame::NewUnitWindow() {
     auto* document = new CZELVDoc(QStringLiteral("测定单元%1").arg(++m_nDocumentCounter));
     auto* view = new CZELVView(this);
     auto* frame = new CChildFrame(document, view, this);
-    m_pWorkspace->addSubWindow(frame);
+    m_pWorkspace->addSubWindow(frame, frame->windowFlags());
     if (!m_bMenu129)
         BuildMenu129();
     frame->show();

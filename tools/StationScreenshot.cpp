@@ -1,0 +1,90 @@
+// Renders the running station for the README: qdv2-sim plays the instrument on
+// a pseudo-terminal, the station starts on it, tests are started on a few
+// units as an operator would (parameter dialog, OK), and once they are under
+// way the main window is saved as a PNG.
+//
+//   station-screenshot QDV2_SIM OUTPUT.png
+#include "shell/MainFrm.h"
+#include "shell/MessageBox.h"
+#include "shell/Startup.h"
+#include "shell/ZELVApp.h"
+#include "units/GetDlg.h"
+#include "units/ZELVView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+void Pause(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void StartUnit(CZELVView* unit, const QString& tube, const QString& blank) {
+    auto* answer = new QTimer(unit);
+    QObject::connect(answer, &QTimer::timeout, answer, [answer, tube, blank] {
+        auto* dialog = qobject_cast<CGetDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer->stop();
+        dialog->findChild<QComboBox*>(QStringLiteral("combo1003"))->setEditText(tube);
+        dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(blank);
+        dialog->OnOK();
+    });
+    answer->start(10);
+    unit->StartButton()->click();
+    delete answer;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: station-screenshot QDV2_SIM OUTPUT.png\n");
+        return 2;
+    }
+    const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[2]));
+    QTemporaryDir dir;
+    const QString line = dir.filePath(QStringLiteral("line"));
+    QProcess sim;
+    sim.start(QString::fromLocal8Bit(argv[1]),
+              {"--link", line, "--speed", "30", "--seed", "3", "--ratio", "1.38,1.21,1.52"});
+    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "qdv2-sim did not start\n");
+        return 1;
+    }
+    qputenv("ZELV_COM1", line.toLocal8Bit());
+    QDir::setCurrent(dir.path());
+    // Nothing of this run may touch the user's own settings.
+    CZELVApp app;
+    app.SetTubeFileFolder(dir.path());
+    app.SetProfileCompany(QStringLiteral("zelv-screenshot"));
+    app.SetInstanceName(QStringLiteral("zelv-screenshot"));
+    SetMessageBoxHook([](const QString&, const QString& text, QMessageBox::Icon) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    });
+    std::unique_ptr<CMainFrame> frame = InitInstance(app);
+    if (!frame)
+        return 1;
+    frame->resize(1400, 900);
+    Pause(1500);
+    StartUnit(frame->UnitInSlot(0), QStringLiteral("7"), QStringLiteral("100"));
+    StartUnit(frame->UnitInSlot(1), QStringLiteral("12"), QStringLiteral("98.5"));
+    StartUnit(frame->UnitInSlot(2), QStringLiteral("3"), QStringLiteral("101.2"));
+    Pause(14000);
+    const bool saved = frame->grab().save(output);
+    std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(output));
+    frame.reset();
+    sim.terminate();
+    sim.waitForFinished(3000);
+    return saved ? 0 : 1;
+}
