@@ -2,7 +2,14 @@
 // they are converted to code page 936 only where bytes leave the program.
 #pragma once
 
+#include <QString>
 #include <string_view>
 
 // The text stored under `id`, or an empty view when the table holds none.
 std::string_view LoadText(int id);
+
+// The same text as a QString, for the windows.
+inline QString LoadQString(int id) {
+    const std::string_view text = LoadText(id);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}

@@ -54,16 +54,16 @@ FrameClientPositions FrameClientLayout(int W, int H, int w1, int h1, int w2, int
 }
 
 CFrameClient::~CFrameClient() {
-    if (m_pWorkspace)
-        m_pWorkspace->viewport()->removeEventFilter(this);
+    if (m_pViewport)
+        m_pViewport->removeEventFilter(this);
 }
 
 void CFrameClient::Attach(QMdiArea* workspace) {
-    if (m_pWorkspace)
-        m_pWorkspace->viewport()->removeEventFilter(this);
-    m_pWorkspace = workspace;
-    if (workspace)
-        workspace->viewport()->installEventFilter(this);
+    if (m_pViewport)
+        m_pViewport->removeEventFilter(this);
+    m_pViewport = workspace ? workspace->viewport() : nullptr;
+    if (m_pViewport)
+        m_pViewport->installEventFilter(this);
 }
 
 QPixmap CFrameClient::ComposeBackground(QSize size, qreal devicePixelRatio) {
@@ -93,8 +93,8 @@ QPixmap CFrameClient::ComposeBackground(QSize size, qreal devicePixelRatio) {
 }
 
 bool CFrameClient::eventFilter(QObject* watched, QEvent* event) {
-    if (m_pWorkspace && watched == m_pWorkspace->viewport() && event->type() == QEvent::Paint)
-        return OnEraseBkgnd(m_pWorkspace->viewport());
+    if (m_pViewport && watched == m_pViewport && event->type() == QEvent::Paint)
+        return OnEraseBkgnd(m_pViewport);
     return QObject::eventFilter(watched, event);
 }
 

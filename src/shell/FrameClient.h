@@ -47,5 +47,7 @@ protected:
 private:
     bool OnEraseBkgnd(QWidget* target);
 
-    QPointer<QMdiArea> m_pWorkspace; // may go first when torn down
+    // The workspace's viewport, where its background is painted. Held as a
+    // plain widget: it may be torn down before the painter.
+    QPointer<QWidget> m_pViewport;
 };

@@ -37,17 +37,12 @@ constexpr int kGiveUpMs = 10000;
 const QString kLinkCaption = QStringLiteral("QDV2出错");
 const QString kLineFailureCaption = QStringLiteral("Application Error");
 
-QString Text(int id) {
-    const std::string_view text = LoadText(id);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 // The status-line prompt of a command: its text up to the tooltip part.
 QString Prompt(int id) {
-    return Text(id).section(QLatin1Char('\n'), 0, 0);
+    return LoadQString(id).section(QLatin1Char('\n'), 0, 0);
 }
 QString Tooltip(int id) {
-    return Text(id).section(QLatin1Char('\n'), 1, 1);
+    return LoadQString(id).section(QLatin1Char('\n'), 1, 1);
 }
 
 void Send(CSerialPort* port, const Command4& command) {
@@ -57,7 +52,7 @@ void Send(CSerialPort* port, const Command4& command) {
 } // namespace
 
 CMainFrame::CMainFrame(CZELVApp& app) : m_app(app) {
-    setWindowTitle(Text(128));
+    setWindowTitle(LoadQString(128));
     setWindowIcon(AppIcon());
     // The identity by which a second running program finds this one.
     m_identity = std::make_unique<CInstanceIdentity>(app.InstanceName());
@@ -333,17 +328,25 @@ void CMainFrame::BuildActions() {
             &QMdiArea::tileSubWindows);
 }
 
-void CMainFrame::BuildMenu128() {
-    QMenuBar* bar = menuBar();
-    bar->clear();
-    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+void CMainFrame::AddFileMenu() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->addAction(m_actions[ID_FILE_OPEN]);
     file->addSeparator();
     file->addAction(m_actions[ID_APP_EXIT]);
-    QMenu* view = bar->addMenu(QStringLiteral("查看(&V)"));
+}
+
+void CMainFrame::AddViewMenu() {
+    QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
     view->addAction(m_actions[ID_VIEW_TOOLBAR]);
     view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
-    QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
+}
+
+// Menu 128: only while no unit window exists.
+void CMainFrame::BuildMenu128() {
+    menuBar()->clear();
+    AddFileMenu();
+    AddViewMenu();
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->addAction(m_actions[ID_APP_ABOUT]);
 }
 
@@ -351,10 +354,7 @@ void CMainFrame::BuildMenu129() {
     m_bMenu129 = true;
     QMenuBar* bar = menuBar();
     bar->clear();
-    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
-    file->addAction(m_actions[ID_FILE_OPEN]);
-    file->addSeparator();
-    file->addAction(m_actions[ID_APP_EXIT]);
+    AddFileMenu();
 
     QMenu* settings = bar->addMenu(QStringLiteral("设置(&E)"));
     settings->setObjectName(QStringLiteral("menuSettings"));
@@ -367,9 +367,7 @@ void CMainFrame::BuildMenu129() {
     connect(methods, &QMenu::aboutToShow, this, &CMainFrame::UpdateMethodChecks);
     connect(settings, &QMenu::aboutToShow, this, &CMainFrame::UpdateMethodChecks);
 
-    QMenu* view = bar->addMenu(QStringLiteral("查看(&V)"));
-    view->addAction(m_actions[ID_VIEW_TOOLBAR]);
-    view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
+    AddViewMenu();
 
     QMenu* window = bar->addMenu(QStringLiteral("窗口(&W)"));
     window->addAction(m_actions[ID_WINDOW_CASCADE]);
@@ -418,12 +416,12 @@ void CMainFrame::BuildToolBar() {
 void CMainFrame::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusbar59393"));
-    auto* idle = new QLabel(Text(57345), bar);
+    auto* idle = new QLabel(LoadQString(57345), bar);
     idle->setObjectName(QStringLiteral("idleText"));
     bar->addWidget(idle, 1);
     // Caps Lock, Num Lock and Scroll Lock panes.
     for (int id : {59137, 59138, 59139}) {
-        auto* pane = new QLabel(Text(id), bar);
+        auto* pane = new QLabel(LoadQString(id), bar);
         pane->setObjectName(QStringLiteral("pane%1").arg(id));
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pane->setEnabled(false);

@@ -97,6 +97,8 @@ protected:
 
 private:
     void BuildActions();
+    void AddFileMenu();
+    void AddViewMenu();
     void BuildMenu128();
     void BuildMenu129();
     void BuildToolBar();

@@ -30,11 +30,6 @@ constexpr int kIdlePicture = 158;
 const QString kNormal = QStringLiteral("正常");
 const QString kFault = QStringLiteral("异常");
 
-QString Text(int id) {
-    const std::string_view text = LoadText(id);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 // The sample weight a new unit starts with, by measuring method.
 float DefaultSampleWeight(int method) {
     switch (method) {
@@ -198,7 +193,7 @@ void CZELVView::SetPresent(bool present) {
 void CZELVView::HandleStatus(std::uint8_t status) {
     const StatusInfo info = DecodeStatusByte(status);
     m_nStatusCode = info.code;
-    m_strStatusText = Text(info.textId);
+    m_strStatusText = LoadQString(info.textId);
     if (info.fault) {
         m_strStatusFlag = kFault;
     } else {

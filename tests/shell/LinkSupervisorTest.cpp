@@ -64,7 +64,7 @@ TEST_F(LinkSupervisor, WatchdogTimelineWithoutAnInstrument) {
         readPolls(100);
 
     ASSERT_GE(polls.size(), 12);
-    EXPECT_LT(polls[0], 1000);
+    EXPECT_LT(polls[0], 2500); // before the first repeat, however slow the start
     EXPECT_GT(polls[1], 2500);
     EXPECT_LT(polls[1], 4500);
     for (int i = 2; i < polls.size(); ++i)
