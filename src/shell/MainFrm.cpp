@@ -16,6 +16,7 @@
 #include "shell/ZELVDoc.h"
 #include "units/ZELVView.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -67,7 +68,6 @@ CMainFrame::CMainFrame(CZELVApp& app) : m_app(app) {
 }
 
 CMainFrame::~CMainFrame() {
-    m_bClosing = true;
     // The unit windows go first, each leaving the slot table as it goes, so
     // no block reaches a unit that is being destroyed.
     const auto windows = m_pWorkspace->subWindowList();
@@ -201,10 +201,17 @@ CChildFrame* CMainFrame::NewUnitWindow() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    m_bClosing = true;
-    const auto windows = m_pWorkspace->subWindowList();
-    for (QMdiSubWindow* window : windows)
-        delete window;
+    // A dialog or box still open over the window (the program may be ended
+    // from outside at any moment) is closed first: its caller returns from
+    // its loop before anything is torn down, so no handler is left running
+    // on a destroyed unit. The windows themselves go with the main window.
+    for (int guard = 0; guard < 8; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->close())
+            break;
+    }
+    // From here on no received block reaches a unit.
+    m_pUnitSlots.fill(nullptr);
     event->accept();
 }
 

@@ -113,7 +113,6 @@ private:
     int m_nNextSlot = 0;
     int m_nDocumentCounter = 0;
     bool m_bMenu129 = false;
-    bool m_bClosing = false;
     CWindowTimers m_timers{this};
     QMdiArea* m_pWorkspace = nullptr;
     CFrameClient m_wndClient;

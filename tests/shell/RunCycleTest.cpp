@@ -342,3 +342,25 @@ TEST_F(RunCycle, AUnitReportedPresentAgainIsUsableAgain) {
     EXPECT_FALSE(running->StartButton()->isEnabled());
     EXPECT_TRUE(running->StopButton()->isEnabled());
 }
+
+TEST_F(RunCycle, EndingTheProgramWhileTheDialogIsOpenEndsTheDialogFirst) {
+    CZELVView* unit = Unit(2);
+    bool closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!qobject_cast<CGetDlg*>(QApplication::activeModalWidget()))
+            return;
+        poll.stop();
+        closed = frame->close();
+    });
+    poll.start(10);
+    unit->StartButton()->click(); // returns once the dialog has gone
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(unit->StartButton()->isEnabled());
+    EXPECT_TRUE(ReadLine(1, 500).isEmpty()) << "a run was started while closing";
+    // Blocks that still arrive reach no unit.
+    Deliver(Status(3, 0x19));
+    EXPECT_EQ(unit->StatusText(), QString());
+}

@@ -3,6 +3,7 @@
 #include "link/SerialPort.h"
 #include "shell/Startup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSettings>
@@ -12,6 +13,8 @@
 void StationFixture::SetUp() {
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(pty.IsValid());
+    // Closing the main window must not end the test program's loops.
+    QApplication::setQuitOnLastWindowClosed(false);
     previousCurrent = QDir::currentPath();
     QDir::setCurrent(dir.path());
     qputenv("ZELV_COM1", pty.SlavePath().toLocal8Bit());
