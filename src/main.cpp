@@ -4,12 +4,16 @@
 #include "shell/ZELVApp.h"
 
 #include <QApplication>
+
+#ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
+#ifdef Q_OS_UNIX
 int g_signalPipe[2] = {-1, -1};
 
 void OnEndSignal(int) {
@@ -35,6 +39,11 @@ void CloseOnEndSignals(CMainFrame* mainFrame) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
+#else
+// Windows ends a program through its window or the session, both of which
+// close the main window the normal way already.
+void CloseOnEndSignals(CMainFrame*) {}
+#endif
 } // namespace
 
 int main(int argc, char** argv) {
