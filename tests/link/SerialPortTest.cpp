@@ -36,10 +36,7 @@ protected:
     // Waits until the monitor has started listening.
     void StartMonitor() {
         ASSERT_TRUE(port->StartMonitor());
-        QDeadlineTimer deadline(3000);
-        while (!port->IsMonitorRunning() && !deadline.hasExpired())
-            QTest::qWait(5);
-        ASSERT_TRUE(port->IsMonitorRunning());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return port->IsMonitorRunning(); }, 3000));
     }
 
     PtyPair pty;
@@ -66,7 +63,8 @@ TEST_F(SerialPortTest, FramesCloseTogetherShareABlockAndAPauseCutsThem) {
     StartMonitor();
     QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
 
-    // 50 ms apart: one block.
+    // 50 ms apart: one block. The pause between the writes is the subject of
+    // the test, not a wait for something to happen.
     pty.Write(kStatus1);
     QTest::qWait(50);
     pty.Write(kStatus2);
