@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QTimer>
 #include <cstdlib>
 
 namespace {
@@ -42,24 +43,45 @@ QRect CChildFrame::ColumnRect(const QString& title, const QSize& client) {
                  QPoint(column * width + width - 1, client.height() - kBottomMargin - 1));
 }
 
-void CChildFrame::resizeEvent(QResizeEvent* event) {
-    if (isMaximized() || m_bPlacing) {
-        QMdiSubWindow::resizeEvent(event);
-        return;
-    }
+QRect CChildFrame::PlaceInColumn() {
     // The main window's whole client area, toolbar and status bar included.
     QSize client = m_pMainFrame->size();
     if (QMenuBar* bar = m_pMainFrame->menuBar(); bar && bar->isVisible())
         client.rheight() -= bar->height();
     const QRect target = ColumnRect(windowTitle(), client);
-    if (geometry() != target) {
-        m_bPlacing = true;
+    m_bPlacing = true;
+    if (isMinimized())
+        move(target.topLeft()); // the icon goes to the top of its column
+    else if (geometry() != target)
         setGeometry(target);
-        m_bPlacing = false;
-        update();
+    m_bPlacing = false;
+    update();
+    return target;
+}
+
+void CChildFrame::resizeEvent(QResizeEvent* event) {
+    if (isMaximized() || m_bPlacing) {
+        QMdiSubWindow::resizeEvent(event);
+        return;
+    }
+    const QRect target = PlaceInColumn();
+    if (isMinimized()) {
+        QMdiSubWindow::resizeEvent(event);
+        return;
     }
     QResizeEvent placed(target.size(), event->oldSize());
     QMdiSubWindow::resizeEvent(&placed);
+}
+
+void CChildFrame::changeEvent(QEvent* event) {
+    QMdiSubWindow::changeEvent(event);
+    // The workspace lines up minimised windows along its bottom after their
+    // resize; the icon is put into the column once that is done.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                PlaceInColumn();
+        });
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {

@@ -24,9 +24,13 @@ public:
     // The column rectangle, in workspace coordinates, for a unit window with
     // this title in a main window whose client area is `client` wide and high.
     static QRect ColumnRect(const QString& title, const QSize& client);
+    // Moves the window (its icon, when minimised) into its column; returns
+    // the column rectangle.
+    QRect PlaceInColumn();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

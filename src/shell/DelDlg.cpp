@@ -40,10 +40,7 @@ CDelDlg::CDelDlg(TubeNumberList& tubes, QWidget* pParent)
     connect(strike, &QPushButton::clicked, this, &CDelDlg::OnDelete);
 
     // Entries are only added here, so sorting once keeps the box sorted.
-    QStringList texts = m_tubes.Texts();
-    std::stable_sort(texts.begin(), texts.end(),
-                     [](const QString& a, const QString& b) { return ToGbk(a) < ToGbk(b); });
-    m_pList->addItems(texts);
+    m_pList->addItems(m_tubes.SortedTexts());
     m_pList->setFocus();
 }
 

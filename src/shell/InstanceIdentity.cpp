@@ -2,6 +2,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 namespace {
 // A live server accepts at once (the system queues the connection even while
@@ -31,6 +32,20 @@ bool CInstanceIdentity::Listen() {
     // Left behind by a copy that did not end normally.
     QLocalServer::removeServer(m_strName);
     return m_pServer->listen(m_strName);
+}
+
+void CInstanceIdentity::ListenWhenFree() {
+    if (Listen())
+        return;
+    if (!m_pRetry) {
+        m_pRetry = new QTimer(this);
+        m_pRetry->setInterval(1000);
+        connect(m_pRetry, &QTimer::timeout, this, [this] {
+            if (Listen())
+                m_pRetry->stop();
+        });
+    }
+    m_pRetry->start();
 }
 
 bool CInstanceIdentity::IsListening() const {

@@ -14,6 +14,7 @@
 #include <QString>
 
 class QLocalServer;
+class QTimer;
 
 inline const QString kInstanceName = QStringLiteral("New_QDV2_6");
 
@@ -26,6 +27,9 @@ public:
     // Starts answering under the name. False when another live copy holds it
     // or the name cannot be taken.
     bool Listen();
+    // Listens now, or as soon as the copy holding the name has ended, so
+    // that a later copy still finds a running one.
+    void ListenWhenFree();
     bool IsListening() const;
     QString Name() const { return m_strName; }
 
@@ -37,4 +41,5 @@ private:
 
     QString m_strName;
     QLocalServer* m_pServer;
+    QTimer* m_pRetry = nullptr;
 };

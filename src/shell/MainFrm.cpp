@@ -53,11 +53,17 @@ void Send(CSerialPort* port, const Command4& command) {
 } // namespace
 
 CMainFrame::CMainFrame(CZELVApp& app) : m_app(app) {
-    setWindowTitle(LoadQString(128));
+    SetTitle(LoadQString(128));
+    // The title is the program's own: a maximised unit window does not add
+    // its name to it.
+    connect(this, &QWidget::windowTitleChanged, this, [this](const QString& title) {
+        if (title != m_strTitle)
+            setWindowTitle(m_strTitle);
+    });
     setWindowIcon(AppIcon());
     // The identity by which a second running program finds this one.
     m_identity = std::make_unique<CInstanceIdentity>(app.InstanceName());
-    m_identity->Listen();
+    m_identity->ListenWhenFree();
 
     m_pWorkspace = new QMdiArea(this);
     setCentralWidget(m_pWorkspace);
@@ -93,7 +99,7 @@ int CMainFrame::StartLink() {
     char parity = 'N';
     const QByteArray setting = m_app.m_szPortSetting.toLatin1();
     std::sscanf(setting.constData(), "%d,%d,%c,%d,%d", &port, &baud, &parity, &dataBits, &stopBits);
-    setWindowTitle(QStringLiteral("QDV-2 型自动粘度测定仪:COM%1").arg(port));
+    SetTitle(QStringLiteral("QDV-2 型自动粘度测定仪:COM%1").arg(port));
 
     connect(m_pSerialPort.get(), &CSerialPort::BlockReceived, this, &CMainFrame::OnSerialBlock);
     connect(m_pSerialPort.get(), &CSerialPort::FailureReported, this, &CMainFrame::ShowLineFailure);
@@ -215,6 +221,24 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void CMainFrame::ArrangeUnits() {
+    // QMdiArea's own tiling would re-tile on every later resize of the main
+    // window; the units only move when they themselves are resized.
+    for (QMdiSubWindow* window : m_pWorkspace->subWindowList(QMdiArea::CreationOrder)) {
+        auto* frame = qobject_cast<CChildFrame*>(window);
+        if (!frame)
+            continue;
+        if (frame->isMaximized())
+            frame->showNormal();
+        frame->PlaceInColumn();
+    }
+}
+
+void CMainFrame::SetTitle(const QString& title) {
+    m_strTitle = title;
+    setWindowTitle(title);
+}
+
 QAction* CMainFrame::CommandAction(int id) const {
     return m_actions.value(id);
 }
@@ -324,15 +348,13 @@ void CMainFrame::BuildActions() {
         connect(action, &QAction::triggered, this, [this, method = method] { OnMethod(method); });
     }
 
+    // Every arrangement ends with each unit in its column.
     AddAction(ID_WINDOW_CASCADE, QStringLiteral("层叠(&C)"));
-    connect(m_actions[ID_WINDOW_CASCADE], &QAction::triggered, m_pWorkspace,
-            &QMdiArea::cascadeSubWindows);
+    connect(m_actions[ID_WINDOW_CASCADE], &QAction::triggered, this, &CMainFrame::ArrangeUnits);
     AddAction(ID_WINDOW_TILE, QStringLiteral("平铺(&T)"));
-    connect(m_actions[ID_WINDOW_TILE], &QAction::triggered, m_pWorkspace,
-            &QMdiArea::tileSubWindows);
+    connect(m_actions[ID_WINDOW_TILE], &QAction::triggered, this, &CMainFrame::ArrangeUnits);
     AddAction(ID_WINDOW_ARRANGE, QStringLiteral("排列图标(&A)"));
-    connect(m_actions[ID_WINDOW_ARRANGE], &QAction::triggered, m_pWorkspace,
-            &QMdiArea::tileSubWindows);
+    connect(m_actions[ID_WINDOW_ARRANGE], &QAction::triggered, this, &CMainFrame::ArrangeUnits);
 }
 
 void CMainFrame::AddFileMenu() {
@@ -384,7 +406,7 @@ void CMainFrame::BuildMenu129() {
     connect(window, &QMenu::aboutToShow, this, [this, window] {
         const auto old = window->actions();
         for (int i = 3; i < old.size(); ++i)
-            window->removeAction(old[i]);
+            delete old[i];
         window->addSeparator();
         int n = 0;
         for (QMdiSubWindow* sub : m_pWorkspace->subWindowList()) {

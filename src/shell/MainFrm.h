@@ -80,6 +80,8 @@ public:
 
     // Creates one more unit: document, frame and view (the new-document command).
     CChildFrame* NewUnitWindow();
+    // Tile, cascade and arrange: every unit window back into its column.
+    void ArrangeUnits();
     QMdiArea* Workspace() const;
     QAction* CommandAction(int id) const;
     bool IsTimerActive(int id) const { return m_timers.IsActive(id); }
@@ -105,12 +107,14 @@ private:
     void BuildStatusBar();
     void UpdateMethodChecks();
     void ShowLineFailure(const QString& text);
+    void SetTitle(const QString& title);
     QAction* AddAction(int id, const QString& text, const QKeySequence& shortcut = {});
 
     CZELVApp& m_app;
     std::unique_ptr<CSerialPort> m_pSerialPort;
     std::array<CZELVView*, 6> m_pUnitSlots{};
     int m_nNextSlot = 0;
+    QString m_strTitle;
     int m_nDocumentCounter = 0;
     bool m_bMenu129 = false;
     CWindowTimers m_timers{this};

@@ -3,7 +3,9 @@
 #include "shell/MainFrm.h"
 #include "shell/ZELVApp.h"
 
-#include <QMdiArea>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QWindow>
 
 std::unique_ptr<CMainFrame> InitInstance(CZELVApp& app) {
     app.LoadSettings();
@@ -13,8 +15,15 @@ std::unique_ptr<CMainFrame> InitInstance(CZELVApp& app) {
     for (int unit = 0; unit < 6; ++unit)
         mainFrame->NewUnitWindow();
     mainFrame->showMaximized();
+    // A window system may maximise a little later than asked: the columns
+    // are measured once the window is on the screen at its size.
+    QDeadlineTimer deadline(2000);
+    QWindow* window = mainFrame->windowHandle();
+    while (window && !window->isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
     mainFrame->repaint();
-    mainFrame->Workspace()->tileSubWindows();
+    mainFrame->ArrangeUnits();
     return mainFrame;
 }
 

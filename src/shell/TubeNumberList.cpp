@@ -133,3 +133,17 @@ QString TubeNumberList::TextOf(const TubeRecord& record) {
     text.chop(1);
     return text;
 }
+
+QStringList TubeNumberList::SortedTexts() const {
+    const auto key = [](const QString& text) {
+        QByteArray bytes = ToGbk(text);
+        for (char& c : bytes)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return bytes;
+    };
+    QStringList texts = Texts();
+    std::stable_sort(texts.begin(), texts.end(),
+                     [&](const QString& a, const QString& b) { return key(a) < key(b); });
+    return texts;
+}

@@ -36,6 +36,10 @@ public:
     void StoreBlankTime(const QString& text, float blankTime);
     // Tube texts in list order.
     QStringList Texts() const;
+    // Tube texts in the order the dialogs list them: by their code page 936
+    // bytes (so Chinese characters come in pinyin order), Latin letters
+    // without regard to case; equal texts keep their list order.
+    QStringList SortedTexts() const;
     // Removes every record whose text is none of `texts`; keeps the order.
     void RetainOnly(const QStringList& texts);
 

@@ -72,6 +72,10 @@ void CZELVApp::SaveSettings() {
     // full disk shows as a short write followed by a failed one, and QSaveFile
     // itself would commit the shortened file as if nothing had happened.
     QSaveFile file(TubeFilePath());
+    // Where the folder lets nobody create a file but the tube file itself is
+    // writable (a shared installation), the file is overwritten in place
+    // rather than not saved at all.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return;
     const QByteArray bytes = TubeNumberList.ToBytes();

@@ -52,8 +52,11 @@ void CZELVDoc::OnFileOpen(QWidget* owner) {
 }
 
 void CZELVDoc::OnFileSave(QWidget* owner) {
-    const QString chosen = SaveHook() ? SaveHook()(owner, m_strTitle)
-                                      : QFileDialog::getSaveFileName(owner, QString(), m_strTitle);
+    // Once saved, the document saves to its file without asking again.
+    QString chosen = m_strPathName;
+    if (chosen.isEmpty())
+        chosen = SaveHook() ? SaveHook()(owner, m_strTitle)
+                            : QFileDialog::getSaveFileName(owner, QString(), m_strTitle);
     if (chosen.isEmpty())
         return;
     QFile file(chosen);
@@ -62,6 +65,7 @@ void CZELVDoc::OnFileSave(QWidget* owner) {
         return;
     }
     file.close();
+    m_strPathName = QFileInfo(chosen).absoluteFilePath();
     SetTitle(QFileInfo(chosen).fileName());
 }
 

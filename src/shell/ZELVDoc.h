@@ -35,4 +35,5 @@ signals:
 
 private:
     QString m_strTitle;
+    QString m_strPathName; // the file it was saved to, empty until then
 };

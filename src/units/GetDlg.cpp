@@ -281,11 +281,7 @@ void CGetDlg::OnInitDialog() {
     m_pMeasureSpin->SetRange(1, 5);
     m_pPreheatSpin->SetRange(0, 5);
 
-    QStringList texts = m_pTubes->Texts();
-    std::stable_sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    m_pTubeBox->addItems(texts);
+    m_pTubeBox->addItems(m_pTubes->SortedTexts());
     SelectTubeEntry(-1); // adding to an empty box would select the first entry
     const int remembered = FindTubeEntry(QString::number(m_pUnit->m_nTubeNo));
 

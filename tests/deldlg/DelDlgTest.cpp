@@ -63,38 +63,39 @@ struct Case {
 
 TEST_F(DelDlgTest, StrikingOutAndClosing) {
     const QString zhan = QStringLiteral("粘"), zhong = QStringLiteral("中");
-    const QStringList mixed = {"3", zhong, "1", "B", zhan, "a", "2"};
-    // Ascending GBK bytes: 粘 (D5B3) before 中 (D6D0), unlike their code points.
-    const QStringList mixedSorted = {"1", "2", "3", "B", "a", zhan, zhong};
+    const QStringList mixed = {"3", zhong, "1", "A", zhan, "b", "2"};
+    // Ascending GBK bytes: 粘 (D5B3) before 中 (D6D0), unlike their code points;
+    // Latin letters without regard to case.
+    const QStringList mixedSorted = {"1", "2", "3", "A", "b", zhan, zhong};
     const Case cases[] = {
         {"confirm without change", mixed, mixedSorted, {"ok"}, mixedSorted, mixed, 0},
         {"strike and cancel",
          mixed,
          mixedSorted,
          {"c0", "c5", "d", "cancel"},
-         {"2", "3", "B", "a", zhong},
+         {"2", "3", "A", "b", zhong},
          mixed,
          0},
         {"strike and escape",
          mixed,
          mixedSorted,
          {"c6", "d", "esc"},
-         {"1", "2", "3", "B", "a", zhan},
+         {"1", "2", "3", "A", "b", zhan},
          mixed,
          0},
         {"strike and close box",
          mixed,
          mixedSorted,
          {"c1", "d", "close"},
-         {"1", "3", "B", "a", zhan, zhong},
+         {"1", "3", "A", "b", zhan, zhong},
          mixed,
          0},
         {"strike some and confirm keeps the list's order",
          mixed,
          mixedSorted,
          {"c0", "c5", "d", "c0", "d", "ok"},
-         {"3", "B", "a", zhong},
-         {"3", zhong, "B", "a"},
+         {"3", "A", "b", zhong},
+         {"3", zhong, "A", "b"},
          0},
         {"strike all and confirm", {"7", "8"}, {"7", "8"}, {"c0", "c1", "d", "ok"}, {}, {}, 0},
         {"one of two equal entries",

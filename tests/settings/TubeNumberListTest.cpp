@@ -195,3 +195,11 @@ TEST(TubeNumberList, ArbitraryBytesNeverBreakTheList) {
 }
 
 } // namespace
+
+TEST(TubeNumberList, DialogsListTubesByCodePageBytesAndLettersWithoutCase) {
+    TubeNumberList tubes;
+    for (const char* text : {"b", "中", "A", "12", "粘", "a", "B", "1"})
+        tubes.StoreBlankTime(QString::fromUtf8(text), 0.0f);
+    // Equal keys keep their list order; 粘 (D5B3) comes before 中 (D6D0).
+    EXPECT_EQ(tubes.SortedTexts(), QStringList({"1", "12", "A", "a", "b", "B", "粘", "中"}));
+}

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -158,6 +159,15 @@ TEST_F(Viewer, SavingAUnitWritesAnEmptyFileAndRenamesTheWindow) {
     ASSERT_TRUE(file.exists());
     EXPECT_EQ(file.size(), 0);
     EXPECT_EQ(unit->windowTitle(), QStringLiteral("unit.sav"));
+
+    // Saved once, it saves again to the same file without asking.
+    QFile(path).open(QIODevice::Append);
+    CZELVDoc::SetSaveDialogHook([](QWidget*, const QString&) {
+        ADD_FAILURE() << "asked again for a file name";
+        return QString();
+    });
+    frame->CommandAction(CMainFrame::ID_FILE_SAVE)->trigger();
+    EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 
 TEST_F(Menus, ThePortDialogShowsTheLineInUse) {

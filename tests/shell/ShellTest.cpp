@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 
 using Shell = StationFixture;
@@ -47,9 +48,20 @@ TEST_F(Shell, StartUpTilesTheUnitsIntoTheirColumns) {
         EXPECT_EQ(window->geometry(), CChildFrame::ColumnRect(window->windowTitle(), client));
     }
     // Cascading leaves every window in its column as well.
-    frame->Workspace()->cascadeSubWindows();
+    frame->CommandAction(CMainFrame::ID_WINDOW_CASCADE)->trigger();
     for (QMdiSubWindow* window : frame->Workspace()->subWindowList())
         EXPECT_EQ(window->geometry(), CChildFrame::ColumnRect(window->windowTitle(), client));
+
+    // Resizing the main window alone moves no unit.
+    QList<QRect> before;
+    for (QMdiSubWindow* window : frame->Workspace()->subWindowList())
+        before.append(window->geometry());
+    frame->showNormal();
+    frame->resize(frame->width() / 2, frame->height() / 2);
+    QList<QRect> after;
+    for (QMdiSubWindow* window : frame->Workspace()->subWindowList())
+        after.append(window->geometry());
+    EXPECT_EQ(after, before);
 
     EXPECT_TRUE(frame->findChild<QToolBar*>());
     EXPECT_EQ(frame->statusBar()->findChild<QLabel*>(QStringLiteral("idleText"))->text(),
@@ -113,4 +125,40 @@ TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
         CChildFrame* window = frame->NewUnitWindow();
         EXPECT_EQ(window->View()->m_fSampleWeight, c.weight) << "method " << c.method;
     }
+}
+
+TEST_F(Shell, AMaximisedUnitKeepsTheTitleAndAMinimisedOneItsColumn) {
+    StartStation();
+    const QString title = frame->windowTitle();
+    auto* unit3 = qobject_cast<CChildFrame*>(
+        frame->Workspace()->subWindowList(QMdiArea::CreationOrder).at(2));
+    unit3->showMaximized();
+    EXPECT_TRUE(unit3->isMaximized());
+    EXPECT_EQ(frame->windowTitle(), title);
+    unit3->showNormal();
+    EXPECT_EQ(frame->windowTitle(), title);
+
+    QSize client = frame->size();
+    client.rheight() -= frame->menuBar()->height();
+    const QRect column = CChildFrame::ColumnRect(unit3->windowTitle(), client);
+    EXPECT_EQ(unit3->geometry(), column);
+    unit3->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unit3->pos() == column.topLeft(); }, 2000))
+        << unit3->pos().x() << "," << unit3->pos().y();
+    EXPECT_LT(unit3->height(), column.height());
+    unit3->showNormal();
+    EXPECT_EQ(unit3->geometry(), column);
+}
+
+TEST(InstanceIdentityHandOver, ASecondCopyTakesTheNameWhenTheFirstEnds) {
+    const QString name =
+        QStringLiteral("zelv-test-handover-%1").arg(QCoreApplication::applicationPid());
+    auto first = std::make_unique<CInstanceIdentity>(name);
+    ASSERT_TRUE(first->Listen());
+    CInstanceIdentity second(name);
+    second.ListenWhenFree();
+    EXPECT_FALSE(second.IsListening());
+    first.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.IsListening(); }, 5000));
+    EXPECT_TRUE(CInstanceIdentity::OtherInstanceRunning(name));
 }
