@@ -52,6 +52,19 @@ void Send(CSerialPort* port, const Command4& command) {
 }
 } // namespace
 
+namespace {
+// The measuring-method commands, in menu order, with the value each stores.
+struct MethodCommand {
+    int id;
+    int method;
+    const char* text;
+};
+constexpr MethodCommand kMethodCommands[] = {{CMainFrame::ID_METHOD_1, 1, "国标1:1"},
+                                             {CMainFrame::ID_METHOD_2, 2, "涤纶2:3"},
+                                             {CMainFrame::ID_METHOD_3, 3, "邻二氯苯"},
+                                             {CMainFrame::ID_METHOD_4, 4, "聚氯乙烯"}};
+} // namespace
+
 CMainFrame::CMainFrame(CZELVApp& app) : m_app(app) {
     SetTitle(LoadQString(128));
     // The title is the program's own: a maximised unit window does not add
@@ -339,13 +352,11 @@ void CMainFrame::BuildActions() {
     AddAction(ID_DELETE_TUBES, QStringLiteral("删除粘度管号(&D)"));
     connect(m_actions[ID_DELETE_TUBES], &QAction::triggered, this, &CMainFrame::OnDeleteTubes);
 
-    const std::pair<int, int> methods[] = {
-        {ID_METHOD_1, 1}, {ID_METHOD_2, 2}, {ID_METHOD_3, 3}, {ID_METHOD_4, 4}};
-    const char* methodTexts[] = {"国标1:1", "涤纶2:3", "邻二氯苯", "聚氯乙烯"};
-    for (const auto& [id, method] : methods) {
-        QAction* action = AddAction(id, QString::fromUtf8(methodTexts[method - 1]));
+    for (const MethodCommand& command : kMethodCommands) {
+        QAction* action = AddAction(command.id, QString::fromUtf8(command.text));
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, method = method] { OnMethod(method); });
+        connect(action, &QAction::triggered, this,
+                [this, method = command.method] { OnMethod(method); });
     }
 
     // Every arrangement ends with each unit in its column.
@@ -391,8 +402,8 @@ void CMainFrame::BuildMenu129() {
     settings->addAction(m_actions[ID_DELETE_TUBES]);
     QMenu* methods = settings->addMenu(QStringLiteral("测定方法"));
     methods->setObjectName(QStringLiteral("menuMethods"));
-    for (int id : {ID_METHOD_1, ID_METHOD_2, ID_METHOD_3, ID_METHOD_4})
-        methods->addAction(m_actions[id]);
+    for (const MethodCommand& command : kMethodCommands)
+        methods->addAction(m_actions[command.id]);
     connect(methods, &QMenu::aboutToShow, this, &CMainFrame::UpdateMethodChecks);
     connect(settings, &QMenu::aboutToShow, this, &CMainFrame::UpdateMethodChecks);
 
@@ -462,10 +473,8 @@ void CMainFrame::BuildStatusBar() {
 }
 
 void CMainFrame::UpdateMethodChecks() {
-    const std::pair<int, int> methods[] = {
-        {ID_METHOD_1, 1}, {ID_METHOD_2, 2}, {ID_METHOD_3, 3}, {ID_METHOD_4, 4}};
-    for (const auto& [id, method] : methods)
-        m_actions[id]->setChecked(m_app.MeasureMethod == method);
+    for (const MethodCommand& command : kMethodCommands)
+        m_actions[command.id]->setChecked(m_app.MeasureMethod == command.method);
 }
 
 void CMainFrame::OnMethod(int method) {
