@@ -1,5 +1,6 @@
 // The QDV-2 operator station.
 #include "shell/MainFrm.h"
+#include "shell/QtTranslation.h"
 #include "shell/Startup.h"
 #include "shell/ZELVApp.h"
 
@@ -49,6 +50,7 @@ void CloseOnEndSignals(CMainFrame*) {}
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZELV"));
+    InstallQtTranslation(application);
     CZELVApp app;
     int result = 1;
     if (std::unique_ptr<CMainFrame> mainFrame = InitInstance(app)) {

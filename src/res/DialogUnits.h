@@ -3,6 +3,8 @@
 // character width and height.
 #pragma once
 
+#include "res/Fonts.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QRect>
@@ -29,11 +31,3 @@ private:
     int m_charWidth = 6;
     int m_charHeight = 13;
 };
-
-// The dialogs' font: 宋体 9 pt, or whatever the machine offers for it.
-inline QFont DialogFont() {
-    QFont font(QStringLiteral("SimSun"), 9);
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")});
-    return font;
-}

@@ -28,10 +28,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         du.Place(l, 40, y, cx, 8);
     };
-    text("staticVersion", QStringLiteral("QDV-2型自动粘度测定仪 1.2 版"), 10, 131);
+    // Only what is true of this build: no contact lines that nobody answers.
+    text("staticVersion", QStringLiteral("QDV-2型自动粘度测定仪 %1 版").arg(ZELV_VERSION), 10, 131);
     text("staticCompany", QStringLiteral("樾川仪器有限公司"), 25, 130);
-    text("staticPhone", QStringLiteral("电话：0000-00000000"), 40, 119);
-    text("staticMail", QStringLiteral("电子邮件：info@example.com"), 55, 119);
+    text("staticBuildDate", QStringLiteral("构建日期：%1").arg(ZELV_BUILD_DATE), 40, 119);
 
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("button1"));

@@ -1,5 +1,5 @@
-// The about box (dialog 100): the instrument's name and version, the maker and
-// how to reach it. Closes with its button or Escape; nothing follows.
+// The about box: the instrument's name and version, the maker and the date
+// this program was built. Closes with its button or Escape; nothing follows.
 #pragma once
 
 #include <QDialog>

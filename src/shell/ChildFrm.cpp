@@ -10,11 +10,13 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QMdiArea>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
+// The band above the units shows the painted workspace.
 constexpr int kTop = 250;
-constexpr int kBottomMargin = 48;
 } // namespace
 
 CChildFrame::CChildFrame(CZELVDoc* document, CZELVView* view, CMainFrame* mainFrame)
@@ -25,30 +27,30 @@ CChildFrame::CChildFrame(CZELVDoc* document, CZELVView* view, CMainFrame* mainFr
     setWindowTitle(document->Title());
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
-    // Close is greyed in the system menu.
+    // A unit window cannot be closed, so it offers no Close at all: not in its
+    // window menu and not as a close box on its title bar.
     if (QMenu* menu = systemMenu())
         for (QAction* action : menu->actions())
             if (action->shortcut() == QKeySequence::Close ||
-                action->text().contains(QStringLiteral("Close"), Qt::CaseInsensitive))
-                action->setEnabled(false);
+                action->text().contains(QStringLiteral("Close"), Qt::CaseInsensitive) ||
+                action->text().contains(QStringLiteral("关闭")))
+                menu->removeAction(action);
     connect(document, &CZELVDoc::TitleChanged, this, &QWidget::setWindowTitle);
 }
 
-QRect CChildFrame::ColumnRect(const QString& title, const QSize& client) {
+QRect CChildFrame::ColumnRect(const QString& title, const QSize& workspace, int windowHeight) {
     // The number after the four characters of 测定单元; none gives 0.
     const int unit = std::atoi(title.mid(4).toLatin1().constData());
     const int column = unit - 1;
-    const int width = client.width() / 6;
-    return QRect(QPoint(column * width, kTop),
-                 QPoint(column * width + width - 1, client.height() - kBottomMargin - 1));
+    const int width = workspace.width() / 6;
+    const int top = std::clamp(workspace.height() - windowHeight, 0, kTop);
+    return QRect(QPoint(column * width, top),
+                 QPoint(column * width + width - 1, workspace.height() - 1));
 }
 
 QRect CChildFrame::PlaceInColumn() {
-    // The main window's whole client area, toolbar and status bar included.
-    QSize client = m_pMainFrame->size();
-    if (QMenuBar* bar = m_pMainFrame->menuBar(); bar && bar->isVisible())
-        client.rheight() -= bar->height();
-    const QRect target = ColumnRect(windowTitle(), client);
+    const QRect target = ColumnRect(windowTitle(), m_pMainFrame->Workspace()->viewport()->size(),
+                                    minimumSizeHint().height());
     m_bPlacing = true;
     if (isMinimized())
         move(target.topLeft()); // the icon goes to the top of its column

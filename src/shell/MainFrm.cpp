@@ -208,6 +208,10 @@ void CMainFrame::UnregisterUnit(CZELVView* unit) {
 }
 
 CChildFrame* CMainFrame::NewUnitWindow() {
+    // One window per unit on the line: a seventh would take over unit 1's
+    // slot and receive its frames and results.
+    if (m_pWorkspace->subWindowList().size() >= int(m_pUnitSlots.size()))
+        return nullptr;
     auto* document = new CZELVDoc(QStringLiteral("测定单元%1").arg(++m_nDocumentCounter));
     auto* view = new CZELVView(this);
     auto* frame = new CChildFrame(document, view, this);
@@ -216,6 +220,8 @@ CChildFrame* CMainFrame::NewUnitWindow() {
         BuildMenu129();
     frame->show();
     view->OnInitialUpdate();
+    m_actions[ID_FILE_NEW]->setEnabled(m_pWorkspace->subWindowList().size() <
+                                       int(m_pUnitSlots.size()));
     return frame;
 }
 
@@ -483,7 +489,7 @@ void CMainFrame::OnMethod(int method) {
 }
 
 void CMainFrame::OnHelp() {
-    StartTextViewer(QStringLiteral("help.txt"));
+    ShowTextFile(this, QStringLiteral("help.txt"), TextEncoding::Utf8);
 }
 
 void CMainFrame::OnAbout() {

@@ -1,5 +1,8 @@
 #include "MessageBox.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QStringList>
 
 namespace {
@@ -13,6 +16,18 @@ QStringList& OpenCaptions() {
 }
 } // namespace
 
+void WidenForCaption(QMessageBox& box) {
+    // A box sizes itself to its text; a short text under a longer caption
+    // ("QDV2出错") would leave the window system to cut the caption. The title
+    // bar's font is the window system's, so allow for a larger one, and for
+    // the icon and buttons beside the caption.
+    const QFontMetrics metrics(box.font());
+    const int captionWidth = metrics.horizontalAdvance(box.windowTitle()) * 3 / 2 + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void ZelvMessageBox(QWidget* parent, const QString& caption, const QString& text,
                     QMessageBox::Icon icon) {
     OpenCaptions().append(caption);
@@ -20,6 +35,7 @@ void ZelvMessageBox(QWidget* parent, const QString& caption, const QString& text
         Hook()(caption, text, icon);
     } else {
         QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+        WidenForCaption(box);
         box.exec();
     }
     OpenCaptions().removeOne(caption);

@@ -21,6 +21,9 @@ inline void ZelvWarning(QWidget* parent, const QString& text) {
     ZelvMessageBox(parent, kAppCaption, text, QMessageBox::Warning);
 }
 
+// Makes the box wide enough that its caption shows whole in the title bar.
+void WidenForCaption(QMessageBox& box);
+
 // True while a box with this caption is open.
 bool IsMessageBoxOpen(const QString& caption);
 

@@ -45,10 +45,10 @@ void CZELVDoc::OnFileOpen(QWidget* owner) {
     if (chosen.isEmpty())
         return;
     const QFileInfo file(chosen);
-    // Reports written from now on go beside the chosen file, and the viewer,
-    // started from here, finds it by its bare name.
+    // Reports written from now on go beside the chosen file, and the viewer
+    // finds it by its bare name.
     QDir::setCurrent(file.absolutePath());
-    StartTextViewer(file.fileName());
+    ShowTextFile(owner, file.fileName(), TextEncoding::Gbk);
 }
 
 void CZELVDoc::OnFileSave(QWidget* owner) {
@@ -59,12 +59,25 @@ void CZELVDoc::OnFileSave(QWidget* owner) {
                             : QFileDialog::getSaveFileName(owner, QString(), m_strTitle);
     if (chosen.isEmpty())
         return;
+    // The document has no content, so saving only ever creates an empty
+    // file. A file with contents (a day's reports, say) is never emptied, and
+    // nothing but a regular file is opened at all.
+    const QFileInfo existing(chosen);
+    const auto refuse = [&] {
+        ZelvWarning(owner, QStringLiteral("文件“%1”已有内容，保存不会覆盖它。\n请另选一个文件名。")
+                               .arg(existing.fileName()));
+    };
+    if (existing.exists() && (!existing.isFile() || existing.size() > 0))
+        return refuse();
     QFile file(chosen);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         ZelvWarning(owner, QStringLiteral("保存文件出错!"));
         return;
     }
+    const bool hasContents = file.size() > 0; // written by another program meanwhile
     file.close();
+    if (hasContents)
+        return refuse();
     m_strPathName = QFileInfo(chosen).absoluteFilePath();
     SetTitle(QFileInfo(chosen).fileName());
 }

@@ -18,10 +18,11 @@ public:
     void SetTitle(const QString& title);
 
     // View a report file: the operator picks it, its folder becomes the
-    // current folder and the text viewer gets its bare name.
+    // current folder and the text viewer shows it (decoded from GBK).
     void OnFileOpen(QWidget* owner);
     // The standard save: the document has no content, so the file is empty;
-    // the document then carries the file's name.
+    // the document then carries the file's name. A file that already has
+    // contents is never emptied: the save is refused with a message.
     void OnFileSave(QWidget* owner);
 
     // Tests: replaces the file dialogs (open: returns the chosen path, empty

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -229,14 +230,40 @@ bool LockWithin(int fd, const QString& path) {
     }
 }
 
+bool IsRegularFile(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Opens without blocking (a pipe or a device bearing the report's name would
+// otherwise hold the window in open()) and keeps the descriptor only when it
+// is a regular file; blocking writes are restored for the append itself.
+int OpenRegularFile(const char* name, int flags) {
+    const int fd = OpenRetrying(name, flags | O_NONBLOCK);
+    if (fd < 0)
+        return fd;
+    if (!IsRegularFile(fd)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 ReportWriteResult AppendLocked(const QString& path, const QByteArray& block) {
     const QByteArray name = QFile::encodeName(path);
     // The existence test must not hang on a pipe that happens to bear the name.
     const int probe = OpenRetrying(name.constData(), O_RDONLY | O_NONBLOCK);
     int fd = -1;
     if (probe >= 0) {
+        // Reports go only into regular files: a folder, a pipe or a device of
+        // that name is refused like a file that cannot be appended to.
+        const bool regular = IsRegularFile(probe);
         ::close(probe);
-        fd = OpenRetrying(name.constData(), O_WRONLY | O_APPEND | O_CREAT);
+        if (!regular)
+            return ReportWriteResult::OpenFailed;
+        fd = OpenRegularFile(name.constData(), O_WRONLY | O_APPEND | O_CREAT);
         if (fd < 0)
             return ReportWriteResult::OpenFailed;
     } else {
@@ -247,7 +274,7 @@ ReportWriteResult AppendLocked(const QString& path, const QByteArray& block) {
             // Created by the other program between the test and here.
             if (errno != EEXIST || probeError != ENOENT)
                 return ReportWriteResult::CreateFailed;
-            fd = OpenRetrying(name.constData(), O_WRONLY | O_APPEND);
+            fd = OpenRegularFile(name.constData(), O_WRONLY | O_APPEND);
             if (fd < 0)
                 return ReportWriteResult::OpenFailed;
         }

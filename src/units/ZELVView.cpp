@@ -84,6 +84,10 @@ CZELVView::CZELVView(CMainFrame* mainFrame, QWidget* parent)
     m_listLog = new QListWidget(this);
     m_listLog->setObjectName(QStringLiteral("list1000"));
     m_listLog->setSelectionMode(QAbstractItemView::NoSelection);
+    // A log, not a choice: no selection and no focus frame on a line, and a
+    // monospaced face so its columns line up as the instrument's do.
+    m_listLog->setFocusPolicy(Qt::NoFocus);
+    m_listLog->setFont(MonospacedFont());
     m_listLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     du.Place(m_listLog, 13, 154, 83, 101);
 }

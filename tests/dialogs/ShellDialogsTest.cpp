@@ -1,9 +1,14 @@
 #include "shell/AboutDlg.h"
+#include "shell/MessageBox.h"
 #include "shell/PortSetDlg.h"
+#include "shell/QtTranslation.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -77,7 +82,7 @@ TEST(PortSetDlg, OkReadsTheBoxesBackCancelDoesNot) {
     EXPECT_EQ(cancel.m_nPort, -1);
 }
 
-TEST(AboutDlg, ShowsNameVersionMakerAndClosesWithItsButton) {
+TEST(AboutDlg, ShowsNameVersionMakerBuildDateAndClosesWithItsButton) {
     CAboutDlg d;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("关于 QDV-2型自动粘度测定仪"));
     QStringList texts;
@@ -85,11 +90,48 @@ TEST(AboutDlg, ShowsNameVersionMakerAndClosesWithItsButton) {
         texts << l->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("QDV-2型自动粘度测定仪 1.2 版")));
     EXPECT_TRUE(texts.contains(QStringLiteral("樾川仪器有限公司")));
+    // The build date and nothing made up: no telephone or mail lines.
+    EXPECT_TRUE(texts.filter(QRegularExpression(QStringLiteral("^构建日期：\\d{4}-\\d{2}-\\d{2}$")))
+                    .size() == 1)
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.filter(QStringLiteral("电话")).isEmpty());
+    EXPECT_TRUE(texts.filter(QStringLiteral("@")).isEmpty());
     const QLabel* icon = d.findChild<QLabel*>(QStringLiteral("staticIcon"));
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->pixmap().isNull());
 
     QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("button1")->click(); });
     EXPECT_EQ(d.exec(), QDialog::Accepted);
+}
+// Qt's own buttons and dialogs read Chinese, as the rest of the program.
+TEST(QtTexts, StandardButtonsAndFileDialogsAreChinese) {
+    ASSERT_TRUE(InstallQtTranslation(*QCoreApplication::instance()));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("ZELV"), QStringLiteral("x"),
+                    QMessageBox::Ok);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+        const auto* label = dialog.findChild<QLabel*>(QLatin1String(name));
+        ASSERT_TRUE(label) << name;
+        EXPECT_FALSE(label->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))))
+            << name << ": " << label->text().toStdString();
+    }
+    const char* overwrite = "%1 already exists.\nDo you want to replace it?";
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", overwrite), QLatin1String(overwrite));
+}
+
+// The box is wide enough for its caption, also when its text is shorter.
+TEST(MessageBoxes, TheCaptionShowsWhole) {
+    const QString caption = QStringLiteral("QDV2出错");
+    QMessageBox box(QMessageBox::Critical, caption, QStringLiteral("出错：通讯失败!"),
+                    QMessageBox::Ok);
+    WidenForCaption(box);
+    box.show();
+    EXPECT_GT(box.width(), QFontMetrics(box.font()).horizontalAdvance(caption) * 3 / 2 + 100);
 }
 } // namespace

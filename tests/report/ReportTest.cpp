@@ -24,7 +24,9 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <csignal>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -412,18 +414,29 @@ TEST_F(ReportFile, ExistingContentIsKept) {
     EXPECT_EQ(ReadAll(Path("240508.txt")), earlier + "\r\nblock\r\n\r\n\r\n");
 }
 
+// Only regular files take reports: a folder, a pipe (with or without a reader;
+// opening one must not hang the window) or a device bearing the name is
+// refused as a file that cannot be opened, and nothing reaches it.
 TEST_F(ReportFile, FailuresShowTheirMessageAndReturn) {
     QDir(dir.path()).mkdir("240508.txt"); // exists and reads, but cannot be appended to
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("240509.txt")).constData(), 0666), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("240510.txt")).constData(), 0666), 0);
+    // A reader on the second pipe: an open for writing would succeed there.
+    const int reader =
+        ::open(QFile::encodeName(Path("240510.txt")).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const QString opening = QStringLiteral("ZELV|打开文件出错！");
     const struct {
         QString path;
         ReportWriteResult result;
         QString message;
     } cases[] = {
-        {"240508.txt", ReportWriteResult::OpenFailed, QStringLiteral("ZELV|打开文件出错！")},
+        {"240508.txt", ReportWriteResult::OpenFailed, opening},
+        {"240509.txt", ReportWriteResult::OpenFailed, opening},
+        {"240510.txt", ReportWriteResult::OpenFailed, opening},
+        {"/dev/null", ReportWriteResult::OpenFailed, opening},
         {"missing/240508.txt", ReportWriteResult::CreateFailed,
          QStringLiteral("ZELV|创建文件出错!")},
-        {"/dev/full", ReportWriteResult::WriteFailed,
-         QStringLiteral("ZELV|写入文件出错！本次报告不完整，请检查磁盘空间。")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -432,7 +445,27 @@ TEST_F(ReportFile, FailuresShowTheirMessageAndReturn) {
         WriteReportFile(nullptr, c.path, "block");
         EXPECT_EQ(boxes, QStringList{c.message});
     }
+    char got[16];
+    EXPECT_LE(::read(reader, got, sizeof got), 0);
+    ::close(reader);
     EXPECT_FALSE(QFile::exists(Path("missing")));
+}
+
+// A full disk, made by a file-size limit: the part that fits stays, the
+// operator is told that the report is incomplete.
+TEST_F(ReportFile, AFullDiskIsReported) {
+    WriteAll(Path("240508.txt"), "earlier\r\n");
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previousLimit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+    rlimit limit = previousLimit;
+    limit.rlim_cur = 12;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    WriteReportFile(nullptr, "240508.txt", "\r\nblock\r\n\r\n\r\n");
+    ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("ZELV|写入文件出错！本次报告不完整，请检查磁盘空间。")});
+    EXPECT_EQ(ReadAll(Path("240508.txt")), "earlier\r\n\r\nb");
 }
 
 // A file that exists but cannot be read is never created anew over itself.

@@ -6,11 +6,13 @@
 #include "shell/Startup.h"
 #include "units/ZELVView.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -160,20 +162,22 @@ TEST_F(LinkSupervisor, FramesReachTheUnitTheirNumberNames) {
     EXPECT_EQ(Unit(0)->StatusText(), QStringLiteral("提升液体"));
 }
 
-TEST_F(LinkSupervisor, ASeventhUnitWindowTakesOverUnitOne) {
+// Six units on the line, six windows: New makes no seventh, which would take
+// over unit 1's frames and results.
+TEST_F(LinkSupervisor, NoSeventhUnitWindow) {
     StartStation();
+    QAction* newUnit = frame->CommandAction(CMainFrame::ID_FILE_NEW);
+    EXPECT_FALSE(newUnit->isEnabled());
     CZELVView* first = Unit(0);
-    CChildFrame* seventh = frame->NewUnitWindow();
-    EXPECT_EQ(seventh->windowTitle(), QStringLiteral("测定单元7"));
-    EXPECT_EQ(Unit(0), seventh->View());
-    EXPECT_EQ(seventh->View()->m_nUnitIndex, 0);
-    EXPECT_EQ(seventh->View()->m_nSampleNo, 0);
-    EXPECT_EQ(first->m_nUnitIndex, 0);
-    EXPECT_EQ(frame->NextSlot(), 1);
+    EXPECT_EQ(frame->NewUnitWindow(), nullptr);
+    newUnit->trigger();
+    QTest::keyClick(frame.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(frame->Workspace()->subWindowList().size(), 6);
+    EXPECT_EQ(Unit(0), first);
+    EXPECT_EQ(frame->NextSlot(), 0);
 
     Deliver(QByteArray::fromHex("F0E0010102"));
-    EXPECT_EQ(seventh->View()->StatusText(), QStringLiteral("调光栅"));
-    EXPECT_EQ(first->StatusText(), QString());
+    EXPECT_EQ(first->StatusText(), QStringLiteral("调光栅"));
 }
 
 TEST_F(LinkSupervisor, UnitsRegisterInCreationOrder) {

@@ -4,6 +4,7 @@
 
 #include "shell/ChildFrm.h"
 #include "shell/PortSetDlg.h"
+#include "shell/TextViewer.h"
 #include "shell/ZELVDoc.h"
 
 #include <QAction>
@@ -11,10 +12,15 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPrinter>
 #include <QSettings>
+#include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 using Menus = StationFixture;
@@ -144,6 +150,103 @@ TEST_F(Viewer, AReportFileReachesTheViewerWholeAsItsOneArgument) {
     EXPECT_FALSE(WaitFor([&] { return QFile::exists(record); }, 500));
 }
 
+// A file whose name begins with '-' reaches the viewer as a file, never as
+// something it could read as an option.
+TEST_F(Viewer, ADashNameReachesTheViewerAsAPath) {
+    StartStation();
+    const QString path = dir.filePath(QStringLiteral("-rf.txt"));
+    QFile(path).open(QIODevice::WriteOnly);
+    CZELVDoc::SetOpenDialogHook([&](QWidget*, const QString&) { return path; });
+    frame->Workspace()->setActiveSubWindow(frame->Workspace()->subWindowList().first());
+    frame->CommandAction(CMainFrame::ID_FILE_OPEN)->trigger();
+    EXPECT_EQ(ViewerArguments(), QByteArray("1\n./-rf.txt\n"));
+}
+
+// A viewer that cannot be started is reported, not passed over in silence.
+TEST_F(Viewer, AViewerThatCannotStartIsReported) {
+    StartStation();
+    qputenv("ZELV_TEXT_VIEWER", dir.filePath(QStringLiteral("no-such-viewer")).toLocal8Bit());
+    frame->CommandAction(CMainFrame::ID_HELP)->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("ZELV"));
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("no-such-viewer"))) << boxes[0].text.toStdString();
+}
+
+namespace {
+// The station's viewer window that is open now, if any.
+TextViewerWindow* OpenViewer() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* viewer = qobject_cast<TextViewerWindow*>(window); viewer && viewer->isVisible())
+            return viewer;
+    return nullptr;
+}
+} // namespace
+
+// Without a named viewer the station shows the file itself: the help from
+// UTF-8, a report from code page 936, read-only, monospaced, with find.
+TEST_F(Viewer, TheStationsOwnViewerDecodesAndFinds) {
+    qunsetenv("ZELV_TEXT_VIEWER");
+    StartStation();
+    const QString help = QStringLiteral("一、概述\n本程序通过一根串口线控制仪器。\n");
+    {
+        QFile file(dir.filePath(QStringLiteral("help.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(help.toUtf8());
+    }
+    frame->CommandAction(CMainFrame::ID_HELP)->trigger();
+    TextViewerWindow* viewer = OpenViewer();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->Text()->toPlainText(), help);
+    EXPECT_TRUE(viewer->Text()->isReadOnly());
+    const QFontMetrics metrics(viewer->Text()->font());
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("粘度")),
+              metrics.horizontalAdvance(QStringLiteral("0123")));
+    viewer->close();
+
+    // "   粘度管号: 007" in GBK, after a line of the day.
+    const QByteArray report = QByteArray::fromHex("0d0a202020d5b3b6c8b9dcbac53a203030370d0a");
+    const QString path = dir.filePath(QStringLiteral("240508.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(report);
+    }
+    CZELVDoc::SetOpenDialogHook([&](QWidget*, const QString&) { return path; });
+    frame->Workspace()->setActiveSubWindow(frame->Workspace()->subWindowList().first());
+    frame->CommandAction(CMainFrame::ID_FILE_OPEN)->trigger();
+    viewer = OpenViewer();
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("240508.txt")));
+    EXPECT_EQ(viewer->Text()->toPlainText(), QStringLiteral("\n   粘度管号: 007\n"));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // Ctrl+F, the text, Enter: the cursor selects the match.
+    QApplication::setActiveWindow(viewer);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+    QTest::keyClick(viewer, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(viewer->FindField()->isVisible());
+    QTest::keyClicks(viewer->FindField(), QStringLiteral("007"));
+    QTest::keyClick(viewer->FindField(), Qt::Key_Return);
+    EXPECT_EQ(viewer->Text()->textCursor().selectedText(), QStringLiteral("007"));
+    // Typing into the text changes nothing.
+    QTest::keyClicks(viewer->Text(), QStringLiteral("xyz"));
+    EXPECT_EQ(viewer->Text()->toPlainText(), QStringLiteral("\n   粘度管号: 007\n"));
+
+    // Printing goes through the same document; here to a PDF file.
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    viewer->PrintTo(printer);
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("printed.pdf"))).size(), 0);
+    viewer->close();
+
+    // A file that cannot be read: a box says so.
+    QFile::remove(dir.filePath(QStringLiteral("help.txt")));
+    frame->CommandAction(CMainFrame::ID_HELP)->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("help.txt")));
+}
+
 TEST_F(Viewer, SavingAUnitWritesAnEmptyFileAndRenamesTheWindow) {
     StartStation();
     const QString path = dir.filePath(QStringLiteral("unit.sav"));
@@ -168,6 +271,32 @@ TEST_F(Viewer, SavingAUnitWritesAnEmptyFileAndRenamesTheWindow) {
     });
     frame->CommandAction(CMainFrame::ID_FILE_SAVE)->trigger();
     EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+// Save never empties a file that has contents, such as the day's reports;
+// the operator is told and the file stays as it was.
+TEST_F(Viewer, SavingOverAFileWithContentsIsRefused) {
+    StartStation();
+    const QString report = dir.filePath(QStringLiteral("240508.txt"));
+    const QByteArray reports = "\r\n   测定时间: 2024-05-08 10:00\r\n\r\n\r\n";
+    {
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reports);
+    }
+    CZELVDoc::SetSaveDialogHook([&](QWidget*, const QString&) { return report; });
+    auto* unit = qobject_cast<CChildFrame*>(frame->Workspace()->subWindowList().at(0));
+    frame->Workspace()->setActiveSubWindow(unit);
+    const QString title = unit->windowTitle();
+    frame->CommandAction(CMainFrame::ID_FILE_SAVE)->trigger();
+
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), reports);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("ZELV"));
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("240508.txt"))) << boxes[0].text.toStdString();
+    EXPECT_EQ(unit->windowTitle(), title);
 }
 
 TEST_F(Menus, ThePortDialogShowsTheLineInUse) {

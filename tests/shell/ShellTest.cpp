@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QSettings>
@@ -20,37 +22,47 @@ using Shell = StationFixture;
 TEST(ChildFrameColumns, EachUnitStandsInItsColumn) {
     struct Case {
         const char* title;
-        QSize client;
+        QSize workspace;
+        int windowHeight;
         QRect expected;
     } cases[] = {
-        {"测定单元1", {1200, 800}, QRect(QPoint(0, 250), QPoint(199, 751))},
-        {"测定单元3", {1200, 800}, QRect(QPoint(400, 250), QPoint(599, 751))},
-        {"测定单元6", {1205, 700}, QRect(QPoint(1000, 250), QPoint(1199, 651))},
+        {"测定单元1", {1200, 800}, 400, QRect(QPoint(0, 250), QPoint(199, 799))},
+        {"测定单元3", {1200, 800}, 0, QRect(QPoint(400, 250), QPoint(599, 799))},
+        {"测定单元6", {1205, 700}, 450, QRect(QPoint(1000, 250), QPoint(1199, 699))},
         // Beyond the sixth column, and no number at all (column -1).
-        {"测定单元7", {1200, 800}, QRect(QPoint(1200, 250), QPoint(1399, 751))},
-        {"report.txt", {1200, 800}, QRect(QPoint(-200, 250), QPoint(-1, 751))},
-        {"测定单元", {600, 500}, QRect(QPoint(-100, 250), QPoint(-1, 451))},
+        {"测定单元7", {1200, 800}, 400, QRect(QPoint(1200, 250), QPoint(1399, 799))},
+        {"report.txt", {1200, 800}, 400, QRect(QPoint(-200, 250), QPoint(-1, 799))},
+        // Too low for the whole window below 250: the column starts higher,
+        // at most up to the workspace's top.
+        {"测定单元2", {1366, 600}, 420, QRect(QPoint(227, 180), QPoint(453, 599))},
+        {"测定单元", {600, 300}, 420, QRect(QPoint(-100, 0), QPoint(-1, 299))},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CChildFrame::ColumnRect(QString::fromUtf8(c.title), c.client), c.expected)
+        EXPECT_EQ(CChildFrame::ColumnRect(QString::fromUtf8(c.title), c.workspace, c.windowHeight),
+                  c.expected)
             << c.title;
 }
 
 TEST_F(Shell, StartUpTilesTheUnitsIntoTheirColumns) {
     StartStation();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("QDV-2 型自动粘度测定仪:COM1"));
-    QSize client = frame->size();
-    client.rheight() -= frame->menuBar()->height();
+    const QSize workspace = frame->Workspace()->viewport()->size();
+    const auto column = [&](QMdiSubWindow* window) {
+        return CChildFrame::ColumnRect(window->windowTitle(), workspace,
+                                       window->minimumSizeHint().height());
+    };
     for (QMdiSubWindow* window : frame->Workspace()->subWindowList()) {
-        EXPECT_EQ(window->geometry(), CChildFrame::ColumnRect(window->windowTitle(), client))
-            << window->windowTitle().toStdString();
+        EXPECT_EQ(window->geometry(), column(window)) << window->windowTitle().toStdString();
+        // The whole form shows, down to the workspace's bottom.
+        EXPECT_GE(window->widget()->height(), window->widget()->minimumHeight());
+        EXPECT_EQ(window->geometry().bottom(), workspace.height() - 1);
         window->resize(300, 300);
-        EXPECT_EQ(window->geometry(), CChildFrame::ColumnRect(window->windowTitle(), client));
+        EXPECT_EQ(window->geometry(), column(window));
     }
     // Cascading leaves every window in its column as well.
     frame->CommandAction(CMainFrame::ID_WINDOW_CASCADE)->trigger();
     for (QMdiSubWindow* window : frame->Workspace()->subWindowList())
-        EXPECT_EQ(window->geometry(), CChildFrame::ColumnRect(window->windowTitle(), client));
+        EXPECT_EQ(window->geometry(), column(window));
 
     // Resizing the main window alone moves no unit.
     QList<QRect> before;
@@ -73,6 +85,34 @@ TEST_F(Shell, UnitWindowsCannotBeClosed) {
     QMdiSubWindow* window = frame->Workspace()->subWindowList().constFirst();
     EXPECT_FALSE(window->close());
     EXPECT_EQ(frame->Workspace()->subWindowList().size(), 6);
+}
+
+// The unit log in a monospaced CJK face: a Chinese character takes exactly
+// two columns, so "预热  1: 137.95s" rows line up; and a click on a line
+// neither selects nor frames it.
+TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
+    StartStation();
+    auto* log = Unit(0)->findChild<QListWidget*>(QStringLiteral("list1000"));
+    ASSERT_TRUE(log);
+    const QFontMetrics metrics(log->font());
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("预热")),
+              4 * metrics.horizontalAdvance(QLatin1Char('1')));
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("预热  1: 137.95s")),
+              metrics.horizontalAdvance(QStringLiteral("      1: 137.95s")));
+    log->addItem(QStringLiteral("预热  1: 137.95s"));
+    log->addItem(QStringLiteral("预热  2: 138.05s"));
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {},
+                      log->visualItemRect(log->item(1)).center());
+    EXPECT_TRUE(log->selectedItems().isEmpty());
+    EXPECT_FALSE(log->hasFocus());
+}
+
+TEST_F(Shell, UnitWindowsOfferNoClose) {
+    StartStation();
+    for (QMdiSubWindow* window : frame->Workspace()->subWindowList())
+        for (const QAction* action : window->systemMenu()->actions())
+            EXPECT_NE(action->shortcut(), QKeySequence(QKeySequence::Close))
+                << action->text().toStdString();
 }
 
 TEST_F(Shell, AFailedOpenEndsTheStartAndStillWritesTheSettingsBack) {
@@ -119,11 +159,13 @@ TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
         int method;
         float weight;
     } cases[] = {{1, 0.125f}, {2, 0.13f}, {3, 0.2f}, {4, 0.125f}, {0, 0.0f}, {7, 0.0f}};
-    StartStation();
     for (const auto& c : cases) {
         app->MeasureMethod = c.method;
+        frame = std::make_unique<CMainFrame>(*app);
+        ASSERT_EQ(frame->OnCreate(), 0);
         CChildFrame* window = frame->NewUnitWindow();
         EXPECT_EQ(window->View()->m_fSampleWeight, c.weight) << "method " << c.method;
+        frame.reset();
     }
 }
 
@@ -138,9 +180,9 @@ TEST_F(Shell, AMaximisedUnitKeepsTheTitleAndAMinimisedOneItsColumn) {
     unit3->showNormal();
     EXPECT_EQ(frame->windowTitle(), title);
 
-    QSize client = frame->size();
-    client.rheight() -= frame->menuBar()->height();
-    const QRect column = CChildFrame::ColumnRect(unit3->windowTitle(), client);
+    const QRect column =
+        CChildFrame::ColumnRect(unit3->windowTitle(), frame->Workspace()->viewport()->size(),
+                                unit3->minimumSizeHint().height());
     EXPECT_EQ(unit3->geometry(), column);
     unit3->showMinimized();
     EXPECT_TRUE(QTest::qWaitFor([&] { return unit3->pos() == column.topLeft(); }, 2000))
