@@ -28,7 +28,7 @@ CChildFrame::CChildFrame(CZELVDoc* document, CZELVView* view, CMainFrame* mainFr
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
     // A unit window cannot be closed, so it offers no Close at all: not in its
-    // window menu and not as a close box on its title bar.
+    // window menu, and no close box (UnitWindowStyle).
     if (QMenu* menu = systemMenu())
         for (QAction* action : menu->actions())
             if (action->shortcut() == QKeySequence::Close ||

@@ -12,6 +12,7 @@
 #include "shell/MessageBox.h"
 #include "shell/PortSetDlg.h"
 #include "shell/TextViewer.h"
+#include "shell/UnitWindowStyle.h"
 #include "shell/ZELVApp.h"
 #include "shell/ZELVDoc.h"
 #include "units/ZELVView.h"
@@ -74,6 +75,7 @@ CMainFrame::CMainFrame(CZELVApp& app) : m_app(app) {
             setWindowTitle(m_strTitle);
     });
     setWindowIcon(AppIcon());
+    UnitWindowStyle::Install();
     // The identity by which a second running program finds this one.
     m_identity = std::make_unique<CInstanceIdentity>(app.InstanceName());
     m_identity->ListenWhenFree();

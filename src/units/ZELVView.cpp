@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimerEvent>
 
 namespace {
@@ -158,6 +159,17 @@ void CZELVView::OnTimer(int id) {
     }
     m_nAnimFrame = (m_nAnimFrame + 1) % 5;
     ShowPicture(PictureForStatus(m_nStatusCode, m_nAnimFrame));
+}
+
+void CZELVView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The log takes what a taller column offers below the form's controls,
+    // keeping the form's margin beneath it; it never gets smaller than laid out.
+    const DialogUnits du(font());
+    const QRect laidOut = du.Rect(13, 154, 83, 101);
+    const int bottomMargin = du.Y(262) - du.Y(255);
+    m_listLog->setGeometry(laidOut.x(), laidOut.y(), laidOut.width(),
+                           std::max(laidOut.height(), height() - laidOut.y() - bottomMargin));
 }
 
 void CZELVView::timerEvent(QTimerEvent* event) {

@@ -55,6 +55,7 @@ public:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int HandleResult(const std::uint8_t* frame);

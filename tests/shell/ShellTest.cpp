@@ -1,6 +1,7 @@
 #include "StationFixture.h"
 
 #include "link/SerialPort.h"
+#include "res/DialogUnits.h"
 #include "shell/ChildFrm.h"
 #include "shell/InstanceIdentity.h"
 #include "shell/Startup.h"
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -99,6 +101,14 @@ TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
               4 * metrics.horizontalAdvance(QLatin1Char('1')));
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("预热  1: 137.95s")),
               metrics.horizontalAdvance(QStringLiteral("      1: 137.95s")));
+    // A taller unit window gives the log more lines; never fewer than laid out.
+    CZELVView* unit = Unit(0);
+    const int laidOut = DialogUnits(unit->font()).Y(101);
+    unit->resize(unit->width(), unit->minimumHeight() + 200);
+    EXPECT_EQ(log->height(), laidOut + 200);
+    unit->resize(unit->width(), unit->minimumHeight());
+    EXPECT_EQ(log->height(), laidOut);
+
     log->addItem(QStringLiteral("预热  1: 137.95s"));
     log->addItem(QStringLiteral("预热  2: 138.05s"));
     QTest::mouseClick(log->viewport(), Qt::LeftButton, {},
@@ -109,10 +119,25 @@ TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
 
 TEST_F(Shell, UnitWindowsOfferNoClose) {
     StartStation();
-    for (QMdiSubWindow* window : frame->Workspace()->subWindowList())
+    for (QMdiSubWindow* window : frame->Workspace()->subWindowList()) {
+        // No close box on the title bar: it has no place there to click.
+        QStyleOptionTitleBar bar;
+        bar.initFrom(window);
+        bar.titleBarFlags = window->windowFlags();
+        bar.subControls = QStyle::SC_All;
+        bar.rect = QRect(0, 0, window->width(), 24);
+        EXPECT_TRUE(window->style()
+                        ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton,
+                                         window)
+                        .isEmpty());
+        EXPECT_FALSE(window->style()
+                         ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarMinButton,
+                                          window)
+                         .isEmpty());
         for (const QAction* action : window->systemMenu()->actions())
             EXPECT_NE(action->shortcut(), QKeySequence(QKeySequence::Close))
                 << action->text().toStdString();
+    }
 }
 
 TEST_F(Shell, AFailedOpenEndsTheStartAndStillWritesTheSettingsBack) {
