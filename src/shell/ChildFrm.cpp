@@ -6,11 +6,11 @@
 #include "units/ZELVView.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QTimer>
-#include <QMdiArea>
 #include <algorithm>
 #include <cstdlib>
 

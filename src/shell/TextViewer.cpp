@@ -29,8 +29,9 @@ TextViewerWindow* ShowTextFile(QWidget* parent, const QString& file, TextEncodin
     const QString viewer = qEnvironmentVariable("ZELV_TEXT_VIEWER");
     if (!viewer.isEmpty()) {
         if (!QProcess::startDetached(viewer, {FileArgument(file)}))
-            ZelvWarning(parent, QStringLiteral("无法启动查看程序“%1”。\n请检查环境变量 ZELV_TEXT_VIEWER。")
-                                    .arg(viewer));
+            ZelvWarning(parent,
+                        QStringLiteral("无法启动查看程序“%1”。\n请检查环境变量 ZELV_TEXT_VIEWER。")
+                            .arg(viewer));
         return nullptr;
     }
     QFile source(file);

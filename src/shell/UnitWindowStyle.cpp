@@ -46,5 +46,6 @@ QStyle::SubControl UnitWindowStyle::hitTestComplexControl(ComplexControl control
 void UnitWindowStyle::Install() {
     if (qobject_cast<UnitWindowStyle*>(QApplication::style()))
         return;
-    QApplication::setStyle(new UnitWindowStyle(QStyleFactory::create(QApplication::style()->name())));
+    QApplication::setStyle(
+        new UnitWindowStyle(QStyleFactory::create(QApplication::style()->name())));
 }

@@ -17,6 +17,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -24,7 +25,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <csignal>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -464,7 +464,8 @@ TEST_F(ReportFile, AFullDiskIsReported) {
     WriteReportFile(nullptr, "240508.txt", "\r\nblock\r\n\r\n\r\n");
     ::setrlimit(RLIMIT_FSIZE, &previousLimit);
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("ZELV|写入文件出错！本次报告不完整，请检查磁盘空间。")});
+    EXPECT_EQ(boxes,
+              QStringList{QStringLiteral("ZELV|写入文件出错！本次报告不完整，请检查磁盘空间。")});
     EXPECT_EQ(ReadAll(Path("240508.txt")), "earlier\r\n\r\nb");
 }
 

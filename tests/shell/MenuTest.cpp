@@ -169,7 +169,8 @@ TEST_F(Viewer, AViewerThatCannotStartIsReported) {
     frame->CommandAction(CMainFrame::ID_HELP)->trigger();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("ZELV"));
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("no-such-viewer"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("no-such-viewer")))
+        << boxes[0].text.toStdString();
 }
 
 namespace {
@@ -295,7 +296,8 @@ TEST_F(Viewer, SavingOverAFileWithContentsIsRefused) {
     EXPECT_EQ(file.readAll(), reports);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("ZELV"));
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("240508.txt"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("240508.txt")))
+        << boxes[0].text.toStdString();
     EXPECT_EQ(unit->windowTitle(), title);
 }
 

@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenu>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -126,14 +126,14 @@ TEST_F(Shell, UnitWindowsOfferNoClose) {
         bar.titleBarFlags = window->windowFlags();
         bar.subControls = QStyle::SC_All;
         bar.rect = QRect(0, 0, window->width(), 24);
-        EXPECT_TRUE(window->style()
-                        ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton,
-                                         window)
-                        .isEmpty());
-        EXPECT_FALSE(window->style()
-                         ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarMinButton,
-                                          window)
-                         .isEmpty());
+        EXPECT_TRUE(
+            window->style()
+                ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, window)
+                .isEmpty());
+        EXPECT_FALSE(
+            window->style()
+                ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarMinButton, window)
+                .isEmpty());
         for (const QAction* action : window->systemMenu()->actions())
             EXPECT_NE(action->shortcut(), QKeySequence(QKeySequence::Close))
                 << action->text().toStdString();
