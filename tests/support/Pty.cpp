@@ -32,10 +32,16 @@ PtyPair::PtyPair() {
 }
 
 PtyPair::~PtyPair() {
+    HangUp();
+}
+
+void PtyPair::HangUp() {
     if (m_slaveKeepAlive >= 0)
         ::close(m_slaveKeepAlive);
     if (m_master >= 0)
         ::close(m_master);
+    m_slaveKeepAlive = -1;
+    m_master = -1;
 }
 
 bool PtyPair::Write(const QByteArray& bytes) {
