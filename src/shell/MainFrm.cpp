@@ -124,6 +124,7 @@ int CMainFrame::StartLink() {
     connect(m_pSerialPort.get(), &CSerialPort::FailureReported, this, &CMainFrame::ShowLineFailure);
     connect(m_pSerialPort.get(), &CSerialPort::LineLost, this, &CMainFrame::OnLineLost);
     if (port < 1 || port > 4 || !OpenPort(unsigned(port))) {
+        qCDebug(lcSupervisor, "Port %d cannot be opened", port);
         m_pSerialPort.reset();
         ZelvWarning(this, QStringLiteral("串口初始化出错!"));
         return -1;

@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 
 namespace {
@@ -11,18 +13,35 @@ QStringList& OpenCaptions() {
     static QStringList captions;
     return captions;
 }
+QList<QPointer<QMessageBox>>& OpenBoxes() {
+    static QList<QPointer<QMessageBox>> boxes;
+    return boxes;
+}
+bool g_ending = false;
 } // namespace
 
 void ZelvMessageBox(QWidget* parent, const QString& caption, const QString& text,
                     QMessageBox::Icon icon) {
+    if (g_ending)
+        return;
     OpenCaptions().append(caption);
     if (Hook()) {
         Hook()(caption, text, icon);
     } else {
         QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+        OpenBoxes().append(&box);
         box.exec();
+        OpenBoxes().removeOne(&box);
     }
     OpenCaptions().removeOne(caption);
+}
+
+void EndMessageBoxes() {
+    g_ending = true;
+    const auto boxes = OpenBoxes();
+    for (const QPointer<QMessageBox>& box : boxes)
+        if (box)
+            box->done(QMessageBox::Ok);
 }
 
 bool IsMessageBoxOpen(const QString& caption) {
