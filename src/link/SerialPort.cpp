@@ -5,9 +5,14 @@
 #include <QMutexLocker>
 #include <QSerialPort>
 #include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 // Traces are off unless asked for: QT_LOGGING_RULES="zelv.*.debug=true".
 Q_LOGGING_CATEGORY(lcLink, "zelv.link", QtInfoMsg)
@@ -68,81 +73,182 @@ quint8 StopBitsCode(QSerialPort::StopBits stopBits) {
 }
 } // namespace
 
-// The monitor: lives in the monitor thread together with the QSerialPort.
-class CSerialMonitor : public QObject {
+// The monitor: the body of the monitor thread. The QSerialPort belongs to it
+// from StartMonitor until the loop ends. The thread runs no event loop, so the
+// port's own notifiers never fire: every read and write happens in this loop,
+// which waits on the device and on its wake-up with the time left to the next
+// block cut or write time-out.
+class CSerialMonitor {
 public:
-    CSerialMonitor(CSerialPort* channel, QSerialPort* port) : m_channel(channel), m_port(port) {}
-
-    void Start() {
-        m_port->clear(QSerialPort::AllDirections);
-        m_pause = new QTimer(this);
-        m_pause->setSingleShot(true);
-        m_pause->setTimerType(Qt::PreciseTimer);
-        m_pause->setInterval(kBlockPauseMs);
-        m_limit = new QTimer(this);
-        m_limit->setSingleShot(true);
-        m_limit->setTimerType(Qt::PreciseTimer);
-        m_limit->setInterval(kBlockLimitMs);
-        QObject::connect(m_pause, &QTimer::timeout, this, [this] { Deliver(m_pending.size()); });
-        QObject::connect(m_limit, &QTimer::timeout, this, [this] { Deliver(m_pending.size()); });
-        if (m_channel->m_dwEventMask & EV_RXCHAR)
-            QObject::connect(m_port, &QSerialPort::readyRead, this, [this] { Receive(); });
-        QObject::connect(m_port, &QSerialPort::errorOccurred, this,
-                         [this](QSerialPort::SerialPortError error) { OnError(error); });
-        m_channel->m_bMonitorRunning = true;
-        // Requests queued before the monitor ran go out now, in call order.
-        Transmit();
-    }
-
-    void Transmit() {
-        QByteArray request;
-        bool more = false;
-        if (!m_channel->TakeRequest(request, more) || !m_port)
-            return;
-        const qint64 queued = m_port->write(request);
-        if (queued < 0) {
-            m_channel->ReportFailure(QStringLiteral("WriteFile()"), m_port->errorString());
-        } else {
-            // Write time-out of the line: (19200 / baud) ms per byte plus 5 ms,
-            // with room to spare for a loaded machine.
-            const int perByte = 19200 / std::max<qint32>(1, m_port->baudRate());
-            const int timeout = std::max(1000, perByte * int(request.size()) + 5);
-            while (m_port->bytesToWrite() > 0 && m_port->waitForBytesWritten(timeout)) {
+    CSerialMonitor(CSerialPort* channel, QSerialPort* port) : m_channel(channel), m_port(port) {
+#ifdef Q_OS_UNIX
+        if (::pipe(m_wake) == 0) {
+            for (int fd : m_wake) {
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
             }
-            const qint64 sent = queued - m_port->bytesToWrite();
-            if (sent < request.size())
-                qCDebug(lcLink, "WARNING: WriteFile() error.. Bytes Sent: %d; Message Length: %d\n",
-                        int(sent), int(request.size()));
+        } else {
+            m_wake[0] = m_wake[1] = -1;
         }
-        if (more)
-            QMetaObject::invokeMethod(
-                this, [this] { Transmit(); }, Qt::QueuedConnection);
+#endif
+    }
+    ~CSerialMonitor() {
+#ifdef Q_OS_UNIX
+        for (int fd : m_wake)
+            if (fd >= 0)
+                ::close(fd);
+#endif
+    }
+    CSerialMonitor(const CSerialMonitor&) = delete;
+    CSerialMonitor& operator=(const CSerialMonitor&) = delete;
+
+    // Any thread: a send request is waiting, or the loop is to end.
+    void Wake() {
+#ifdef Q_OS_UNIX
+        const char byte = 1;
+        // A full pipe already holds a wake-up.
+        [[maybe_unused]] const auto written = ::write(m_wake[1], &byte, 1);
+#endif
+    }
+    void RequestStop() {
+        m_stop = true;
+        Wake();
     }
 
-    void Stop() {
+    void Run() {
+        m_clock.start();
+        if (m_channel->m_dwEventMask & EV_RXCHAR)
+            QObject::connect(
+                m_port, &QSerialPort::readyRead, m_port, [this] { Receive(); },
+                Qt::DirectConnection);
+        m_port->clear(QSerialPort::AllDirections);
+        m_port->clearError();
+        m_channel->m_bMonitorRunning = true;
+        QString lost;
+        while (!m_stop.load()) {
+            // Requests queued before the monitor ran go out first, in call order.
+            StartNextWrite();
+            const Readiness ready = Wait(MsToNextDeadline());
+            if (ready.readable)
+                m_port->waitForReadyRead(0);
+            if (ready.writable && m_port->bytesToWrite() > 0)
+                m_port->waitForBytesWritten(0);
+            if (LineFailed(lost))
+                break;
+            if (ready.hungUp) {
+                lost = QStringLiteral("the device hung up");
+                break;
+            }
+            CutWhenDue();
+            CheckWrite();
+        }
+        // What arrived before the stop or the loss is handed over whole.
         Deliver(m_pending.size());
-        if (m_port) {
-            m_port->close();
-            delete m_port;
-            m_port = nullptr;
+        m_port->close();
+        delete m_port;
+        m_port = nullptr;
+        if (!lost.isEmpty()) {
+            m_channel->m_bLineLost = true;
+            qCDebug(lcLink, "Line lost: %s\n", qPrintable(lost));
+            emit m_channel->LineLost(lost);
         }
         m_channel->m_bMonitorRunning = false;
-        QThread::currentThread()->quit();
     }
 
 private:
+    struct Readiness {
+        bool readable = false;
+        bool writable = false;
+        bool hungUp = false;
+    };
+
+    // Waits up to `timeoutMs` (-1: as long as it takes) for the device or a
+    // request.
+    Readiness Wait(int timeoutMs) {
+        Readiness ready;
+#ifdef Q_OS_UNIX
+        const bool reading = m_channel->m_dwEventMask & EV_RXCHAR;
+        pollfd fds[2] = {
+            {int(m_port->handle()),
+             short((reading ? POLLIN : 0) | (m_port->bytesToWrite() > 0 ? POLLOUT : 0)), 0},
+            {m_wake[0], POLLIN, 0}};
+        // Without a wake-up pipe, requests are looked at every slice.
+        const bool waking = m_wake[0] >= 0;
+        const int limit = waking || (timeoutMs >= 0 && timeoutMs < kSliceMs) ? timeoutMs : kSliceMs;
+        if (::poll(fds, waking ? 2 : 1, limit) <= 0)
+            return ready;
+        if (fds[1].revents & POLLIN) {
+            char drain[64];
+            while (::read(m_wake[0], drain, sizeof drain) > 0) {
+            }
+        }
+        // A hung-up device stays readable for ever; bytes still waiting in
+        // it are read first.
+        ready.readable = fds[0].revents & POLLIN;
+        ready.writable = fds[0].revents & POLLOUT;
+        ready.hungUp = fds[0].revents & (POLLHUP | POLLERR | POLLNVAL);
+#else
+        // No common wait on the device and a wake-up here: the wait is cut
+        // into short slices, and each slice reads or writes what it can.
+        const int slice = timeoutMs < 0 ? kSliceMs : std::min(timeoutMs, kSliceMs);
+        if (m_port->bytesToWrite() > 0)
+            m_port->waitForBytesWritten(slice);
+        else
+            m_port->waitForReadyRead(slice);
+#endif
+        return ready;
+    }
+
+    // The time to the next block cut or write time-out; -1 when none is due.
+    int MsToNextDeadline() const {
+        const qint64 now = m_clock.elapsed();
+        qint64 due = -1;
+        if (!m_pending.isEmpty())
+            due = std::min(m_lastArrival + kBlockPauseMs + 1, m_blockStart + kBlockLimitMs);
+        if (m_writing)
+            due = due < 0 ? m_writeDeadline : std::min(due, m_writeDeadline);
+        return due < 0 ? -1 : int(std::max<qint64>(0, due - now));
+    }
+
+    bool LineFailed(QString& reason) {
+        switch (m_port->error()) {
+        case QSerialPort::NoError:
+            return false;
+        case QSerialPort::TimeoutError:
+        case QSerialPort::UnsupportedOperationError:
+            m_port->clearError();
+            return false;
+        default:
+            reason = m_port->errorString();
+            return true;
+        }
+    }
+
+    // Runs for every read the port makes, at once.
     void Receive() {
         const QByteArray bytes = m_port->readAll();
         if (bytes.isEmpty())
             return;
-        m_failureShown = false;
+        // A pause or the block's time that ran out before these bytes came
+        // ends the block, however late the loop got round to it.
+        CutWhenDue();
+        const qint64 now = m_clock.elapsed();
         if (m_pending.isEmpty())
-            m_limit->start();
+            m_blockStart = now;
         m_pending.append(bytes);
-        while (m_pending.size() >= kBlockBytes)
+        m_lastArrival = now;
+        while (m_pending.size() >= kBlockBytes) {
             Deliver(kBlockBytes);
-        if (!m_pending.isEmpty())
-            m_pause->start();
+            m_blockStart = now; // what is left begins the next block
+        }
+    }
+
+    void CutWhenDue() {
+        if (m_pending.isEmpty())
+            return;
+        const qint64 now = m_clock.elapsed();
+        if (now - m_lastArrival > kBlockPauseMs || now - m_blockStart >= kBlockLimitMs)
+            Deliver(m_pending.size());
     }
 
     void Deliver(qsizetype count) {
@@ -150,41 +256,56 @@ private:
             return;
         const QByteArray block = m_pending.left(count);
         m_pending.remove(0, count);
-        m_pause->stop();
-        if (m_pending.isEmpty())
-            m_limit->stop();
-        else
-            m_limit->start(); // what is left begins the next block
         emit m_channel->BlockReceived(block, int(m_channel->m_nPortNumber));
     }
 
-    void OnError(QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError ||
-            error == QSerialPort::UnsupportedOperationError)
+    // Each request is a write of its own: the next one starts when the last
+    // has gone out or its write time-out has passed.
+    void StartNextWrite() {
+        if (m_writing)
             return;
-        const QString text = m_port->errorString();
-        m_port->clearError();
-        if (!m_failureShown) {
-            m_failureShown = true;
-            const char* operation = error == QSerialPort::WriteError  ? "WriteFile()"
-                                    : error == QSerialPort::ReadError ? "ReadFile()"
-                                                                      : "WaitCommEvent()";
-            m_channel->ReportFailure(QString::fromLatin1(operation), text);
-        }
-        if (error == QSerialPort::ResourceError) {
-            // The device has gone (unplugged adapter, closed pseudo-terminal):
-            // stop listening to it instead of spinning on its error.
-            Deliver(m_pending.size());
-            m_port->close();
-        }
+        QByteArray request;
+        if (!m_channel->TakeRequest(request))
+            return;
+        const qint64 queued = m_port->write(request);
+        if (queued < 0)
+            return; // the port's error ends the loop
+        m_writing = true;
+        m_writeSize = request.size();
+        // Write time-out of the line: (19200 / baud) ms per byte plus 5 ms,
+        // with room to spare for a loaded machine.
+        const int perByte = 19200 / std::max<qint32>(1, m_port->baudRate());
+        m_writeDeadline = m_clock.elapsed() + std::max(1000, perByte * int(request.size()) + 5);
     }
+
+    void CheckWrite() {
+        if (!m_writing)
+            return;
+        const qint64 left = m_port->bytesToWrite();
+        if (left > 0 && m_clock.elapsed() < m_writeDeadline)
+            return;
+        m_writing = false;
+        // What is left stays queued ahead of the next request.
+        if (left > 0)
+            qCDebug(lcLink, "WARNING: WriteFile() error.. Bytes Sent: %d; Message Length: %d\n",
+                    int(m_writeSize - left), int(m_writeSize));
+    }
+
+    static constexpr int kSliceMs = 20;
 
     CSerialPort* m_channel;
     QSerialPort* m_port;
+    std::atomic<bool> m_stop{false};
+    QElapsedTimer m_clock;
     QByteArray m_pending;
-    QTimer* m_pause = nullptr;
-    QTimer* m_limit = nullptr;
-    bool m_failureShown = false;
+    qint64 m_blockStart = 0;  // when the block's first bytes were read
+    qint64 m_lastArrival = 0; // when its latest bytes were read
+    bool m_writing = false;
+    qint64 m_writeSize = 0;
+    qint64 m_writeDeadline = 0;
+#ifdef Q_OS_UNIX
+    int m_wake[2] = {-1, -1};
+#endif
 };
 
 CSerialPort::CSerialPort() = default;
@@ -222,6 +343,7 @@ bool CSerialPort::Open(QObject* pPortOwner, unsigned portnr, quint32 baud, char 
         QMutexLocker lock(&m_lockSend);
         m_sendQueue.clear();
     }
+    m_bLineLost = false;
     m_nPortNumber = portnr;
     m_nSendBufferSize = sendBufferSize;
     m_dwEventMask = eventMask;
@@ -272,14 +394,11 @@ bool CSerialPort::Open(QObject* pPortOwner, unsigned portnr, quint32 baud, char 
 }
 
 bool CSerialPort::StartMonitor() {
-    if (!m_hComm || m_pMonitorThread)
+    if (!m_hComm || m_pMonitorThread || m_bLineLost)
         return false;
-    m_pMonitorThread = new QThread;
     m_pMonitor = new CSerialMonitor(this, m_hComm);
+    m_pMonitorThread = QThread::create([monitor = m_pMonitor] { monitor->Run(); });
     m_hComm->moveToThread(m_pMonitorThread);
-    m_pMonitor->moveToThread(m_pMonitorThread);
-    connect(m_pMonitorThread, &QThread::started, m_pMonitor,
-            [monitor = m_pMonitor] { monitor->Start(); });
     m_pMonitorThread->start(QThread::LowPriority);
     qCDebug(lcLink, "Thread started\n");
     return true;
@@ -290,26 +409,28 @@ void CSerialPort::Send(const void* bytes, int length) {
     if (length < 0)
         length = int(std::strlen(data));
     QByteArray request(data, length);
-    {
-        QMutexLocker lock(&m_lockSend);
-        m_sendQueue.push_back(request);
-    }
     QString trace;
     for (char c : request)
         trace += QString::number(int(static_cast<signed char>(c))) + QStringLiteral("  ");
     qCDebug(lcLink).noquote() << trace;
+    // Nothing can go out while the line is down; the link starts afresh
+    // when it is back.
+    if (!IsOpen())
+        return;
+    {
+        QMutexLocker lock(&m_lockSend);
+        m_sendQueue.push_back(request);
+    }
     if (m_pMonitor)
-        QMetaObject::invokeMethod(
-            m_pMonitor, [monitor = m_pMonitor] { monitor->Transmit(); }, Qt::QueuedConnection);
+        m_pMonitor->Wake();
 }
 
-bool CSerialPort::TakeRequest(QByteArray& request, bool& more) {
+bool CSerialPort::TakeRequest(QByteArray& request) {
     QMutexLocker lock(&m_lockSend);
     if (m_sendQueue.empty())
         return false;
     request = std::move(m_sendQueue.front());
     m_sendQueue.pop_front();
-    more = !m_sendQueue.empty();
     return true;
 }
 
@@ -318,12 +439,11 @@ CSerialPort::LineSettings CSerialPort::GetLineSettings() const {
 }
 
 bool CSerialPort::IsOpen() const {
-    return m_hComm != nullptr;
+    return m_hComm != nullptr && !m_bLineLost;
 }
 
 void CSerialPort::StopMonitor() {
-    QMetaObject::invokeMethod(
-        m_pMonitor, [monitor = m_pMonitor] { monitor->Stop(); }, Qt::QueuedConnection);
+    m_pMonitor->RequestStop();
     if (!m_pMonitorThread->wait(3000)) {
         qCDebug(lcLink, "Terminate thread error!\n");
         m_pMonitorThread->terminate();

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -29,12 +30,17 @@
 #include <QToolBar>
 #include <cstdio>
 
+// Traces are off unless asked for: QT_LOGGING_RULES="zelv.*.debug=true".
+Q_LOGGING_CATEGORY(lcSupervisor, "zelv.supervisor", QtInfoMsg)
+
 namespace {
 constexpr int kPollTimer = 1;
 constexpr int kFirstPollMs = 3000;
 constexpr int kPollMs = 500;
 constexpr int kGiveUpTimer = 2;
 constexpr int kGiveUpMs = 10000;
+constexpr int kReopenTimer = 3;
+constexpr int kReopenMs = 2000;
 
 const QString kLinkCaption = QStringLiteral("QDV2出错");
 const QString kLineFailureCaption = QStringLiteral("Application Error");
@@ -118,17 +124,64 @@ int CMainFrame::StartLink() {
 
     connect(m_pSerialPort.get(), &CSerialPort::BlockReceived, this, &CMainFrame::OnSerialBlock);
     connect(m_pSerialPort.get(), &CSerialPort::FailureReported, this, &CMainFrame::ShowLineFailure);
-    if (port < 1 || port > 4 ||
-        !m_pSerialPort->Open(this, unsigned(port), 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512)) {
+    connect(m_pSerialPort.get(), &CSerialPort::LineLost, this, &CMainFrame::OnLineLost);
+    if (port < 1 || port > 4 || !OpenPort(unsigned(port))) {
+        qCDebug(lcSupervisor, "Port %d cannot be opened", port);
         m_pSerialPort.reset();
         ZelvWarning(this, QStringLiteral("串口初始化出错!"));
         return -1;
     }
+    BeginLink();
+    return 0;
+}
+
+bool CMainFrame::OpenPort(unsigned port) {
+    return m_pSerialPort->Open(this, port, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512);
+}
+
+void CMainFrame::BeginLink() {
     m_pSerialPort->StartMonitor();
     m_timers.Set(kPollTimer, kFirstPollMs);
     Send(m_pSerialPort.get(), EncodePresenceQuery());
     m_timers.Set(kGiveUpTimer, kGiveUpMs);
-    return 0;
+}
+
+void CMainFrame::OnLineLost(const QString& reason) {
+    if (!m_pSerialPort)
+        return;
+    const unsigned port = m_pSerialPort->GetPortNumber();
+    qCDebug(lcSupervisor, "Line lost (%s): reopening %s every %d ms", qPrintable(reason),
+            qPrintable(CSerialPort::DeviceForPort(port)), kReopenMs);
+    // Closed first, so the runs stopped below cannot queue a StopRun for a
+    // line that is gone.
+    m_pSerialPort->Close();
+    m_timers.Kill(kPollTimer);
+    m_timers.Kill(kGiveUpTimer);
+    m_timers.Set(kReopenTimer, kReopenMs);
+    for (CZELVView* unit : m_pUnitSlots)
+        if (unit)
+            unit->OnLineLost();
+    if (m_pLinkState) {
+        m_pLinkState->setText(QStringLiteral("串口连接中断，正在重新打开…"));
+        m_pLinkState->show();
+    }
+    // Once per outage; the box's own loop keeps the reopening going.
+    if (!IsMessageBoxOpen(kLinkCaption))
+        ZelvMessageBox(this, kLinkCaption,
+                       QStringLiteral("出错：串口连接中断!\n"
+                                      "正在进行的测定已停止；串口恢复后自动重新连接仪器。"),
+                       QMessageBox::Critical);
+}
+
+void CMainFrame::ReopenLine() {
+    if (!m_pSerialPort || !OpenPort(m_pSerialPort->GetPortNumber())) {
+        m_timers.Set(kReopenTimer, kReopenMs);
+        return;
+    }
+    qCDebug(lcSupervisor, "Line reopened");
+    if (m_pLinkState)
+        m_pLinkState->hide();
+    BeginLink();
 }
 
 void CMainFrame::timerEvent(QTimerEvent* event) {
@@ -140,6 +193,10 @@ void CMainFrame::timerEvent(QTimerEvent* event) {
 
 void CMainFrame::OnTimer(int id) {
     m_timers.Kill(id);
+    if (id == kReopenTimer) {
+        ReopenLine();
+        return;
+    }
     if (id == kPollTimer) {
         m_timers.Set(kPollTimer, kPollMs);
         Send(m_pSerialPort.get(), EncodePresenceQuery());
@@ -467,6 +524,12 @@ void CMainFrame::BuildStatusBar() {
     auto* idle = new QLabel(LoadQString(57345), bar);
     idle->setObjectName(QStringLiteral("idleText"));
     bar->addWidget(idle, 1);
+    // The state of the line while it is down; a pane of its own, so no
+    // command prompt hides it.
+    m_pLinkState = new QLabel(bar);
+    m_pLinkState->setObjectName(QStringLiteral("linkState"));
+    bar->addPermanentWidget(m_pLinkState);
+    m_pLinkState->hide();
     // Caps Lock, Num Lock and Scroll Lock panes.
     for (int id : {59137, 59138, 59139}) {
         auto* pane = new QLabel(LoadQString(id), bar);

@@ -9,6 +9,12 @@
 // and is confirmed. Every received block is parsed by itself from its first
 // byte (no carry-over) and dropped until all six units have registered.
 //
+// Losing the line. When the device hangs up or fails, the port is closed,
+// runs under way stop, every unit shows absent and the operator is told once
+// (a box and a status-bar pane). Timer 3 opens the same device again every
+// 2000 ms; once it opens, the link starts as at start-up and the presence
+// list brings the units back.
+//
 // Unit slots. Entry i of the slot table is the unit with number i + 1 on the
 // wire. Units register in creation order; the counter wraps, so a seventh
 // unit window takes entry 0 and from then on receives unit 1's frames.
@@ -28,6 +34,7 @@ class CSerialPort;
 class CZELVApp;
 class CZELVView;
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMenu;
 
@@ -107,6 +114,10 @@ private:
     void BuildStatusBar();
     void UpdateMethodChecks();
     void ShowLineFailure(const QString& text);
+    bool OpenPort(unsigned port);
+    void BeginLink();
+    void OnLineLost(const QString& reason);
+    void ReopenLine();
     void SetTitle(const QString& title);
     QAction* AddAction(int id, const QString& text, const QKeySequence& shortcut = {});
 
@@ -119,6 +130,7 @@ private:
     bool m_bMenu129 = false;
     CWindowTimers m_timers{this};
     QMdiArea* m_pWorkspace = nullptr;
+    QLabel* m_pLinkState = nullptr;
     CFrameClient m_wndClient;
     std::unique_ptr<CInstanceIdentity> m_identity;
     QMap<int, QAction*> m_actions;

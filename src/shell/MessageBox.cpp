@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QSpacerItem>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 
 namespace {
@@ -14,6 +16,11 @@ QStringList& OpenCaptions() {
     static QStringList captions;
     return captions;
 }
+QList<QPointer<QMessageBox>>& OpenBoxes() {
+    static QList<QPointer<QMessageBox>> boxes;
+    return boxes;
+}
+bool g_ending = false;
 } // namespace
 
 void WidenForCaption(QMessageBox& box) {
@@ -30,15 +37,27 @@ void WidenForCaption(QMessageBox& box) {
 
 void ZelvMessageBox(QWidget* parent, const QString& caption, const QString& text,
                     QMessageBox::Icon icon) {
+    if (g_ending)
+        return;
     OpenCaptions().append(caption);
     if (Hook()) {
         Hook()(caption, text, icon);
     } else {
         QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
         WidenForCaption(box);
+        OpenBoxes().append(&box);
         box.exec();
+        OpenBoxes().removeOne(&box);
     }
     OpenCaptions().removeOne(caption);
+}
+
+void EndMessageBoxes() {
+    g_ending = true;
+    const auto boxes = OpenBoxes();
+    for (const QPointer<QMessageBox>& box : boxes)
+        if (box)
+            box->done(QMessageBox::Ok);
 }
 
 bool IsMessageBoxOpen(const QString& caption) {

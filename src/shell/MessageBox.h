@@ -27,6 +27,11 @@ void WidenForCaption(QMessageBox& box);
 // True while a box with this caption is open.
 bool IsMessageBoxOpen(const QString& caption);
 
+// The program is ending: every box still open is closed (its caller returns
+// from its loop), and from now on ZelvMessageBox shows nothing and returns
+// at once.
+void EndMessageBoxes();
+
 // Tests: every box is passed to the hook instead of being shown. An empty
 // function restores the real boxes.
 using MessageBoxHook =

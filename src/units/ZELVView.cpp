@@ -206,6 +206,15 @@ void CZELVView::SetPresent(bool present) {
         ShowPicture(kIdlePicture);
 }
 
+void CZELVView::OnLineLost() {
+    if (m_bRunning || m_timers.IsActive(kStartTimer)) {
+        // Ends as Stop would; its StopRun has no line to go out on.
+        OnStop();
+        AppendLog(QStringLiteral("串口断开，测定停止"));
+    }
+    SetPresent(false);
+}
+
 void CZELVView::HandleStatus(std::uint8_t status) {
     const StatusInfo info = DecodeStatusByte(status);
     m_nStatusCode = info.code;

@@ -36,6 +36,9 @@ public:
     void OnTimer(int id);
     void StartRunTimer();
     void SetPresent(bool present);
+    // The line to the instrument is gone: a run under way stops, the unit
+    // shows absent until the instrument reports it again.
+    void OnLineLost();
     void HandleStatus(std::uint8_t status);
     // A unit frame from its header on, with the bytes left in the block;
     // returns the bytes consumed, 0 to end the walk of the block.

@@ -1,26 +1,81 @@
 #include "link/SerialPort.h"
 
+#include "CpuTime.h"
 #include "Pty.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
+// Keeps the calling thread busy, handling no events, for `ms`.
+void BusyFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    volatile unsigned sink = 0;
+    while (clock.elapsed() < ms)
+        sink = sink + 1;
+}
+
+// Threads that keep every core busy until they are stopped.
+class CpuHogs {
+public:
+    explicit CpuHogs(int count) {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] {
+                volatile unsigned sink = 0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    sink = sink + 1;
+            });
+    }
+    ~CpuHogs() { Stop(); }
+    void Stop() {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            if (thread.joinable())
+                thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// Points `link` at `target`, replacing what was there.
+bool PointLink(const QString& link, const QString& target) {
+    QFile::remove(link);
+    return QFile::link(target, link);
+}
+
 // A channel opened on the slave side of a fresh pseudo-terminal, as the
-// station opens its port: 4800 8N1, receive and transmit-empty events.
+// station opens its port: 4800 8N1, receive and transmit-empty events. The
+// port's name is a symbolic link to the slave, so a test can make the device
+// reappear under the same name.
 class SerialPortTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pty.IsValid());
-        qputenv("ZELV_COM3", pty.SlavePath().toLocal8Bit());
+        ASSERT_TRUE(dir.isValid());
+        line = dir.filePath(QStringLiteral("line"));
+        ASSERT_TRUE(PointLink(line, pty.SlavePath()));
+        qputenv("ZELV_COM3", line.toLocal8Bit());
         port = std::make_unique<CSerialPort>();
         ASSERT_TRUE(port->Open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
     }
-    void TearDown() override { qunsetenv("ZELV_COM3"); }
+    void TearDown() override {
+        port.reset();
+        qunsetenv("ZELV_COM3");
+    }
 
     // Collects blocks until `count` arrived or the deadline passed.
     QList<QByteArray> Blocks(QSignalSpy& spy, int count, int timeoutMs = 3000) {
@@ -40,6 +95,8 @@ protected:
     }
 
     PtyPair pty;
+    QTemporaryDir dir;
+    QString line;
     QObject owner;
     std::unique_ptr<CSerialPort> port;
 };
@@ -136,6 +193,117 @@ TEST_F(SerialPortTest, CloseEndsAWaitingMonitor) {
     EXPECT_FALSE(port->IsOpen());
     EXPECT_TRUE(port->Close()); // nothing left to close
 }
+
+TEST_F(SerialPortTest, AHangUpClosesThePortOnceWithoutSpinning) {
+    StartMonitor();
+    QSignalSpy lost(port.get(), &CSerialPort::LineLost);
+    QSignalSpy failures(port.get(), &CSerialPort::FailureReported);
+    const double cpuBefore = ProcessCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+
+    pty.HangUp();
+    ASSERT_TRUE(lost.wait(3000));
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !port->IsMonitorRunning(); }, 3000));
+    // A request made meanwhile has nowhere to go and is dropped.
+    const auto stop = QByteArray::fromHex("FFFE0301");
+    port->Send(stop.constData(), int(stop.size()));
+    // The interval over which the CPU time is measured.
+    QTest::qWait(1000);
+    // A monitor spinning on the dead device would use a whole core.
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, 0.3 * double(wall.elapsed()));
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_TRUE(port->Close());
+    EXPECT_TRUE(port->Close());
+}
+
+TEST_F(SerialPortTest, AfterAHangUpThePortOpensAgainOnTheDeviceThatTookItsName) {
+    StartMonitor();
+    QSignalSpy lost(port.get(), &CSerialPort::LineLost);
+    pty.HangUp();
+    ASSERT_TRUE(lost.wait(3000));
+    EXPECT_TRUE(port->Close());
+    EXPECT_FALSE(port->Open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512))
+        << "the name still leads to the old device";
+
+    PtyPair second;
+    ASSERT_TRUE(PointLink(line, second.SlavePath()));
+    ASSERT_TRUE(port->Open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
+    EXPECT_TRUE(port->IsOpen());
+    StartMonitor();
+    QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
+    const auto poll = QByteArray::fromHex("FFF00100");
+    port->Send(poll.constData(), int(poll.size()));
+    EXPECT_EQ(second.Read(4, 3000), poll);
+    second.Write(kStatus1);
+    const auto blocks = Blocks(spy, 1);
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_EQ(blocks[0], kStatus1);
+    EXPECT_EQ(lost.count(), 1);
+}
+
+// While a write cannot finish (nobody reads the other end and the line's
+// buffer is full), bytes still arrive: their pause is measured from their
+// arrival, not from when the writing lets go of the monitor.
+TEST_F(SerialPortTest, BytesArrivingBehindAStalledWriteAreStillCutAtTheirPause) {
+    StartMonitor();
+    QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
+    const QByteArray chunk(512, 'x');
+    for (int i = 0; i < 80; ++i)
+        port->Send(chunk.constData(), int(chunk.size()));
+    // The pseudo-terminal takes about 20 KB; give the monitor time to fill it.
+    QTest::qWait(300);
+
+    pty.Write(kStatus1);
+    QTest::qWait(300);
+    pty.Write(kStatus2);
+    const auto blocks = Blocks(spy, 2);
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_EQ(blocks[0], kStatus1);
+    EXPECT_EQ(blocks[1], kStatus2);
+}
+
+// Two frames sent `gapMs` apart, while the GUI thread is too busy to take
+// any block and, in the loaded cases, every core is kept busy as well.
+struct PauseCase {
+    const char* name;
+    int gapMs;
+    bool machineLoaded;
+    int blocks;
+};
+
+class SerialPortPauseTest : public SerialPortTest,
+                            public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(SerialPortPauseTest, APauseIsMeasuredFromTheBytesArrival) {
+    const PauseCase& c = GetParam();
+    StartMonitor();
+    QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
+    CpuHogs hogs(c.machineLoaded ? 2 * QThread::idealThreadCount() : 0);
+    pty.Write(kStatus1);
+    BusyFor(c.gapMs);
+    pty.Write(kStatus2);
+    BusyFor(400);
+    hogs.Stop();
+
+    // Waits for one block more than expected, to see that none comes.
+    const auto blocks = Blocks(spy, c.blocks + 1, 600);
+    ASSERT_EQ(blocks.size(), c.blocks);
+    EXPECT_EQ(blocks.join(), kStatus1 + kStatus2);
+    if (c.blocks == 2) {
+        EXPECT_EQ(blocks[0], kStatus1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BusyGuiThread, SerialPortPauseTest,
+    ::testing::Values(PauseCase{"FramesCloseTogether", 50, false, 1},
+                      PauseCase{"FramesAPauseApart", 300, false, 2},
+                      PauseCase{"FramesCloseTogetherOnALoadedMachine", 50, true, 1},
+                      PauseCase{"FramesAPauseApartOnALoadedMachine", 300, true, 2}),
+    [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
 TEST(SerialPortOpen, AMissingDeviceFailsQuietlyAndTheChannelGoesAtOnce) {
     qputenv("ZELV_COM4", "/nonexistent/qdv2-port");

@@ -1,5 +1,8 @@
 #include "StationFixture.h"
 
+#include "CpuTime.h"
+#include "link/Protocol.h"
+
 #include "link/SerialPort.h"
 #include "shell/ChildFrm.h"
 #include "shell/InstanceIdentity.h"
@@ -7,11 +10,14 @@
 #include "units/ZELVView.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -193,4 +199,91 @@ TEST_F(LinkSupervisor, UnitsRegisterInCreationOrder) {
         EXPECT_EQ(Unit(i)->m_nSampleNo, i);
         EXPECT_FLOAT_EQ(Unit(i)->m_fSampleWeight, 0.125f);
     }
+}
+
+namespace {
+// Every report file in the folder with its bytes.
+QMap<QString, QByteArray> ReportFiles(const QDir& folder) {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(name, file.readAll());
+    }
+    return files;
+}
+} // namespace
+
+// The station opens its port by a name that, as with a USB adapter pulled and
+// plugged in again, first leads nowhere and then to a new device.
+TEST_F(LinkSupervisor, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
+    const QString line = dir.filePath(QStringLiteral("line"));
+    ASSERT_TRUE(QFile::link(pty.SlavePath(), line));
+    qputenv("ZELV_COM1", QFile::encodeName(line));
+    StartStation();
+    ASSERT_EQ(ReadLine(4), kPoll);
+    Deliver(QByteArray::fromHex("FFF0010203040506"));
+    ASSERT_EQ(ReadLine(4), kConfirm);
+
+    // Unit 2 is in a run with a warm-up time logged; a report written
+    // earlier lies in the folder.
+    Deliver(QByteArray::fromHex("FFFE0202"));
+    const auto warmup = EncodeTimeFrame(2, Wire::kTypeWarmupTime, 101.5f);
+    Deliver(QByteArray(reinterpret_cast<const char*>(warmup.data()), qsizetype(warmup.size())));
+    ASSERT_TRUE(Unit(1)->IsRunning());
+    const QStringList runLog = Unit(1)->LogLines();
+    ASSERT_EQ(runLog.size(), 1);
+    {
+        QFile earlier(dir.filePath(QStringLiteral("240105.txt")));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("\xb2\xe2\xb6\xa8 earlier report\r\n");
+    }
+    const auto reportsBefore = ReportFiles(QDir(dir.path()));
+
+    pty.HangUp();
+    ASSERT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("QDV2出错"));
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("出错：串口连接中断!")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    auto* state = frame->statusBar()->findChild<QLabel*>(QStringLiteral("linkState"));
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(state->text(), QStringLiteral("串口连接中断，正在重新打开…"));
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_TRUE(ShownAbsent(Unit(slot))) << "unit " << slot + 1;
+    EXPECT_FALSE(Unit(1)->IsRunning());
+    EXPECT_FALSE(Unit(1)->IsTimerActive(2));
+    EXPECT_EQ(Unit(1)->LogLines(), runLog + QStringList{QStringLiteral("串口断开，测定停止")});
+    EXPECT_EQ(Unit(0)->LogLines(), QStringList());
+    EXPECT_FALSE(frame->IsTimerActive(1));
+    EXPECT_FALSE(frame->IsTimerActive(2));
+
+    // While the name leads nowhere the station tries again every 2 s,
+    // quietly and without spinning. The interval over which the CPU time is
+    // measured covers a failed attempt.
+    const double cpuBefore = ProcessCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(2500);
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, 0.3 * double(wall.elapsed()));
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(frame->IsTimerActive(3));
+
+    // The device comes back under the same name: the link starts as at
+    // start-up and the presence list brings the units back.
+    PtyPair again;
+    QFile::remove(line);
+    ASSERT_TRUE(QFile::link(again.SlavePath(), line));
+    EXPECT_EQ(again.Read(4, 5000), kPoll);
+    EXPECT_TRUE(frame->IsTimerActive(1));
+    EXPECT_TRUE(frame->IsTimerActive(2));
+    EXPECT_FALSE(state->isVisible());
+    ASSERT_TRUE(again.Write(QByteArray::fromHex("FFF0010203040506")));
+    EXPECT_EQ(again.Read(4, 3000), kConfirm);
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_TRUE(ShownIdle(Unit(slot))) << "unit " << slot + 1;
+    EXPECT_FALSE(frame->IsTimerActive(1));
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(ReportFiles(QDir(dir.path())), reportsBefore);
 }

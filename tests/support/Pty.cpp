@@ -13,6 +13,9 @@ PtyPair::PtyPair() {
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (m_master < 0)
         return;
+    // A program the test starts must not hold the master too, or closing it
+    // here would not hang the line up.
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
         ::close(m_master);
         m_master = -1;
@@ -21,7 +24,7 @@ PtyPair::PtyPair() {
     m_slavePath = QString::fromLocal8Bit(ptsname(m_master));
     // Raw mode on the slave side, and a descriptor of our own so the line
     // does not hang up between the channel's opens.
-    m_slaveKeepAlive = ::open(ptsname(m_master), O_RDWR | O_NOCTTY);
+    m_slaveKeepAlive = ::open(ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_slaveKeepAlive >= 0) {
         termios tio{};
         if (tcgetattr(m_slaveKeepAlive, &tio) == 0) {
@@ -32,10 +35,16 @@ PtyPair::PtyPair() {
 }
 
 PtyPair::~PtyPair() {
+    HangUp();
+}
+
+void PtyPair::HangUp() {
     if (m_slaveKeepAlive >= 0)
         ::close(m_slaveKeepAlive);
     if (m_master >= 0)
         ::close(m_master);
+    m_slaveKeepAlive = -1;
+    m_master = -1;
 }
 
 bool PtyPair::Write(const QByteArray& bytes) {

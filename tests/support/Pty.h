@@ -24,6 +24,10 @@ public:
     // Reads whatever arrives within `timeoutMs`.
     QByteArray ReadFor(int timeoutMs);
 
+    // Closes the master side, as a pulled USB adapter would end the line:
+    // whoever holds the slave sees a hang-up, and the slave's name goes.
+    void HangUp();
+
 private:
     int m_master = -1;
     int m_slaveKeepAlive = -1; // keeps the line up while the slave is reopened
