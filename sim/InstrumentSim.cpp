@@ -173,10 +173,24 @@ void CInstrumentSim::HandleCommand(const HostCommand& command) {
 
 void CInstrumentSim::OnStartRun(int unitNumber, int warmups, int measures) {
     Unit& unit = m_units[unitNumber - 1];
+    const double now = NowMs();
+    const double sinceLastStart = now - unit.lastStartMs;
+    unit.lastStartMs = now;
     if (unit.state == Unit::Running) {
-        // The host repeats StartRun until it sees the acknowledgement; the
-        // test that is going on carries on.
-        Enqueue(Bytes(EncodeStartAck(unitNumber)), Out::Alone, 0);
+        // The host has not heard the acknowledgement yet; the test that is
+        // going on carries on.
+        AcknowledgeAgain(unitNumber);
+        return;
+    }
+    if (unit.served) {
+        if (sinceLastStart < m_settings.m_nFreshStartAfterMs) {
+            emit Trace(QStringLiteral("   unit %1 has served this start already").arg(unitNumber));
+            return;
+        }
+        unit.served = false;
+    }
+    if (unit.state == Unit::Finishing) {
+        emit Trace(QStringLiteral("   unit %1 is still finishing its test").arg(unitNumber));
         return;
     }
     ++unit.startsSeen;
@@ -188,13 +202,26 @@ void CInstrumentSim::OnStartRun(int unitNumber, int warmups, int measures) {
     }
     unit.startsSeen = 0;
     // Queued as nobody's: a stop that follows must not take it back.
-    Enqueue(Bytes(EncodeStartAck(unitNumber)), Out::Alone, 0);
+    Enqueue(Bytes(EncodeStartAck(unitNumber)), Out::Alone, 0, unitNumber);
     BuildTest(unitNumber, std::min(warmups, kMaxRuns), std::min(measures, kMaxRuns));
+}
+
+void CInstrumentSim::AcknowledgeAgain(int unitNumber) {
+    const bool queued =
+        std::any_of(m_queue.begin(), m_queue.end(),
+                    [unitNumber](const OutItem& item) { return item.ackOf == unitNumber; });
+    if (queued || NowMs() - m_units[unitNumber - 1].lastAckMs < m_settings.m_nGuardMs) {
+        emit Trace(QStringLiteral("   unit %1 acknowledged already").arg(unitNumber));
+        return;
+    }
+    Enqueue(Bytes(EncodeStartAck(unitNumber)), Out::Alone, 0, unitNumber);
 }
 
 void CInstrumentSim::OnStopRun(int unitNumber) {
     Unit& unit = m_units[unitNumber - 1];
     unit.startsSeen = 0;
+    // The host has taken the end of the test: its next start is a new one.
+    unit.served = false;
     if (unit.state != Unit::Running)
         return;
     unit.timer->stop();
@@ -290,8 +317,10 @@ void CInstrumentSim::OnUnitTimer(int unitNumber) {
     while (unit.next < unit.events.size() && due(unit.events[unit.next]) <= now) {
         const Event& event = unit.events[unit.next++];
         Enqueue(event.bytes, event.kind, unitNumber);
-        if (event.result)
+        if (event.result) {
             unit.state = Unit::Finishing;
+            unit.served = true;
+        }
         if (event.last)
             unit.state = Unit::Idle;
     }
@@ -303,8 +332,8 @@ void CInstrumentSim::OnUnitTimer(int unitNumber) {
     }
 }
 
-void CInstrumentSim::Enqueue(QByteArray bytes, Out kind, int unit) {
-    m_queue.push_back({std::move(bytes), kind, unit, false});
+void CInstrumentSim::Enqueue(QByteArray bytes, Out kind, int unit, int ackOf) {
+    m_queue.push_back({std::move(bytes), kind, unit, false, ackOf});
     Pump();
 }
 
@@ -336,6 +365,8 @@ void CInstrumentSim::Pump() {
         }
         case Out::Alone:
             Transmit(head.bytes);
+            if (head.ackOf)
+                m_units[head.ackOf - 1].lastAckMs = m_lineFreeAt;
             m_queue.pop_front();
             m_quietUntil = m_lineFreeAt + guard;
             break;

@@ -19,7 +19,11 @@ Protocol (hex, n = unit 1..6; t = flow time, IEEE single, low byte first):
                   F0 E0 n 01 S with S = 2 3 4 5 6 7 and its time frame
                   F0 E0 n 04 t (warm-up) or F0 E0 n 02 t (timed); after the
                   last run F0 E0 n 03 M t1..tM, then status 8 and status 1.
-                  A repeated start of a busy unit is acknowledged again.
+                  A start repeated while the test runs is acknowledged
+                  again, at most once per 400 ms. From the result on it is
+                  a repeat of a request already served: no answer, no new
+                  test, until a stop (FF FE 03 n) or a pause of 4 s in the
+                  unit's starts.
   FF FE 03 n      stop unit n at once (its frames stop; the unit is idle)
   FF FE 04 00     presence confirmation: ignored, like anything else
 A presence list, an acknowledgement, a garbage block and each part of a split

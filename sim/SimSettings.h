@@ -46,6 +46,10 @@ struct SimSettings {
     // split frame get at least `guardMs` of silence on both sides.
     int m_nGuardMs = 400;
     int m_nSplitPauseMs = 500;
+    // After a test's result, StartRuns are taken as repeats of the request it
+    // served until a StopRun, or until the unit's StartRuns have paused this
+    // long. Ten times the station's 400 ms repeat.
+    int m_nFreshStartAfterMs = 4000;
     // Time one character takes on the wire (4800 baud, 10 bits).
     double m_dByteTimeMs = 10000.0 / 4800.0;
 };

@@ -3,6 +3,8 @@
 #include "units/NumberText.h"
 #include "units/Viscosity.h"
 
+#include <QTime>
+
 namespace {
 QString CountedTime(const QString& label, int k, float t) {
     return label + QString::number(k).rightJustified(2, QLatin1Char(' ')) + QStringLiteral(": ") +
@@ -42,4 +44,16 @@ QStringList FigureLines(const UnitRecord& unit, int measureMethod) {
 
 QStringList ResultLines(const UnitRecord& unit, int measureMethod) {
     return QStringList{AverageLine(unit)} + FigureLines(unit, measureMethod);
+}
+
+QStringList UnaskedResultLines(const float* times, int count) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(CountedTime(QStringLiteral("结果  "), i + 1, times[i]));
+    lines.append(QStringLiteral("未请求测定，不记录"));
+    return lines;
+}
+
+QString SilenceLine(const QTime& lastHeard) {
+    return lastHeard.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("起未收到数据");
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTime;
+
 // A warm-up run's flow time: "预热  %2d: %.2fs".
 QString WarmupLine(int k, float t);
 
@@ -24,3 +26,12 @@ QStringList FigureLines(const UnitRecord& unit, int measureMethod);
 
 // AverageLine followed by FigureLines: everything a result adds to the log.
 QStringList ResultLines(const UnitRecord& unit, int measureMethod);
+
+// A result frame reaching a unit that asked for no run: its flow times
+// "结果  %2d: %.2fs" (none for a frame the unit cannot read), then the note
+// "未请求测定，不记录". Nothing of it enters the figures or the reports.
+QStringList UnaskedResultLines(const float* times, int count);
+
+// A run that has heard nothing from the instrument for long: "hh:mm:ss起未收到数据"
+// with the time the unit last heard from it.
+QString SilenceLine(const QTime& lastHeard);

@@ -49,6 +49,10 @@ float DefaultSampleWeight(int method) {
 
 CZELVView::CZELVView(CMainFrame* mainFrame, QWidget* parent)
     : QWidget(parent), m_pMainFrame(mainFrame) {
+    m_silence.setSingleShot(true);
+    m_silence.setInterval(kSilenceLimitMs);
+    connect(&m_silence, &QTimer::timeout, this, &CZELVView::OnSilence);
+
     // Form 101: 104 x 262 dialog units.
     setFont(DialogFont());
     const DialogUnits du(font());
@@ -125,8 +129,10 @@ void CZELVView::OnStart() {
         return;
     m_pStart->setEnabled(false);
     m_pStop->setEnabled(true);
+    m_bRunAsked = true;
     SendStartRun();
     m_timers.Set(kStartTimer, kStartPeriodMs);
+    WatchSilence();
     m_nState = 0;
     m_listLog->clear();
     m_nMeasureRun = 0;
@@ -141,6 +147,8 @@ void CZELVView::OnStop() {
     m_timers.Kill(kStartTimer);
     m_timers.Kill(kRunTimer);
     m_bRunning = false;
+    m_bRunAsked = false;
+    m_silence.stop();
     m_nState = 0;
     ShowIdle();
 }
@@ -180,6 +188,7 @@ void CZELVView::timerEvent(QTimerEvent* event) {
 }
 
 void CZELVView::StartRunTimer() {
+    WatchSilence();
     if (m_bRunning)
         return;
     m_bRunning = true;
@@ -207,7 +216,7 @@ void CZELVView::SetPresent(bool present) {
 }
 
 void CZELVView::OnLineLost() {
-    if (m_bRunning || m_timers.IsActive(kStartTimer)) {
+    if (m_bRunAsked || m_bRunning) {
         // Ends as Stop would; its StopRun has no line to go out on.
         OnStop();
         AppendLog(QStringLiteral("串口断开，测定停止"));
@@ -232,9 +241,13 @@ void CZELVView::HandleStatus(std::uint8_t status) {
 }
 
 int CZELVView::HandleData(const std::uint8_t* frame, int available) {
+    WatchSilence();
     const FrameSize size = UnitFrameLength(frame, std::size_t(std::max(available, 0)));
     if (size.RejectedResult()) {
-        OnStop();
+        if (m_bRunAsked)
+            OnStop();
+        else
+            LogUnaskedResult(frame, 0);
         return 0;
     }
     if (size.kind != FrameSize::Complete)
@@ -252,6 +265,10 @@ int CZELVView::HandleData(const std::uint8_t* frame, int available) {
         AppendLog(WarmupLine(m_nPreheatRun, DecodeTime(frame + 4)));
         break;
     case Wire::kTypeResult: {
+        if (!m_bRunAsked) {
+            LogUnaskedResult(frame, static_cast<std::int8_t>(frame[4]));
+            return size.length;
+        }
         const int length = HandleResult(frame);
         OnStop();
         return length;
@@ -272,6 +289,37 @@ int CZELVView::HandleResult(const std::uint8_t* frame) {
         for (const QString& line : FigureLines(*this, theApp()->MeasureMethod))
             AppendLog(line);
     return 5 + 4 * count;
+}
+
+// The instrument ran a test nobody asked this unit for. Its times are shown,
+// but a run the operator did not start must not reach the figures or the
+// reports, and there is no run of ours to stop.
+void CZELVView::LogUnaskedResult(const std::uint8_t* frame, int count) {
+    float times[Wire::kMaxResultTimes] = {};
+    for (int i = 0; i < count; ++i)
+        times[i] = DecodeTime(frame + 5 + 4 * i);
+    for (const QString& line : UnaskedResultLines(times, count))
+        AppendLog(line);
+}
+
+void CZELVView::SetSilenceLimit(int ms) {
+    m_silence.setInterval(ms);
+}
+
+// Counts the silence of a run asked for from now: its start, and every frame
+// or acknowledgement the instrument sends for the unit.
+void CZELVView::WatchSilence() {
+    if (!m_bRunAsked)
+        return;
+    m_tLastHeardMs = QDateTime::currentMSecsSinceEpoch();
+    m_silence.start();
+}
+
+// Split or lost frames can leave a run waiting for ever; the operator learns
+// of it here, once per silence, and decides whether to stop it.
+void CZELVView::OnSilence() {
+    if (m_bRunAsked)
+        AppendLog(SilenceLine(QDateTime::fromMSecsSinceEpoch(m_tLastHeardMs).time()));
 }
 
 void CZELVView::CalcViscosity() {

@@ -8,12 +8,21 @@
 // time and result frames arrive through HandleData), Absent (both buttons
 // disabled, grey bulb). Everything runs on the GUI thread: button clicks,
 // timer ticks and the frames the link supervisor hands over.
+//
+// A run is asked for from the OK of the parameter dialog until the run stops
+// (Starting and Running). Only such a run takes a result: a result frame
+// reaching a unit that asked for none (an instrument that started a test by
+// itself) is logged with its flow times and a note, and changes no figure and
+// no report. While a run is asked for, a unit that hears nothing from the
+// instrument for `kSilenceLimitMs` says so in its log, once per silence; the
+// run goes on until a result or Stop.
 #pragma once
 
 #include "shell/WindowTimers.h"
 #include "units/UnitRecord.h"
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 
@@ -25,6 +34,8 @@ class QPushButton;
 class CZELVView : public QWidget, public UnitRecord {
     Q_OBJECT
 public:
+    static constexpr int kSilenceLimitMs = 5 * 60 * 1000;
+
     explicit CZELVView(CMainFrame* mainFrame, QWidget* parent = nullptr);
     ~CZELVView() override;
 
@@ -52,6 +63,9 @@ public:
     bool IsRunning() const { return m_bRunning; }
     int State() const { return m_nState; }
     bool IsTimerActive(int id) const { return m_timers.IsActive(id); }
+    bool IsRunAsked() const { return m_bRunAsked; }
+    // For tests, which cannot wait five minutes.
+    void SetSilenceLimit(int ms);
     QPushButton* StartButton() const { return m_pStart; }
     QPushButton* StopButton() const { return m_pStop; }
     QLabel* FlagLabel() const { return m_pFlagLabel; }
@@ -62,6 +76,9 @@ protected:
 
 private:
     int HandleResult(const std::uint8_t* frame);
+    void LogUnaskedResult(const std::uint8_t* frame, int count);
+    void WatchSilence();
+    void OnSilence();
     void CalcViscosity();
     void WriteSampleReport();
     void WriteBlankReport();
@@ -75,6 +92,8 @@ private:
 
     CMainFrame* m_pMainFrame;
     CWindowTimers m_timers{this};
+    QTimer m_silence;
+    qint64 m_tLastHeardMs = 0;
 
     QListWidget* m_listLog = nullptr;
     QLabel* m_pStatusLabel = nullptr;
@@ -92,6 +111,7 @@ private:
     int m_nAnimFrame = 0;
     int m_nPictureId = 158;
     bool m_bRunning = false;
+    bool m_bRunAsked = false;
     bool m_bShownAbsent = false;
     bool m_bRegistered = false;
 };

@@ -5,6 +5,7 @@
 #include "link/Protocol.h"
 #include "res/Gbk.h"
 #include "units/GetDlg.h"
+#include "units/RunLog.h"
 #include "units/ZELVView.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -363,4 +365,156 @@ TEST_F(RunCycle, EndingTheProgramWhileTheDialogIsOpenEndsTheDialogFirst) {
     // Blocks that still arrive reach no unit.
     Deliver(Status(3, 0x19));
     EXPECT_EQ(unit->StatusText(), QString());
+}
+
+// A run is asked for from the dialog's OK until it stops, acknowledged or not:
+// the result is taken in both cases.
+TEST_F(RunCycle, AResultIsTakenFromTheStartOnWhetherAcknowledgedOrNot) {
+    for (bool acknowledged : {true, false}) {
+        SCOPED_TRACE(acknowledged);
+        CZELVView* unit = Unit(2);
+        EXPECT_FALSE(unit->IsRunAsked());
+        Start(unit, Entry{});
+        EXPECT_TRUE(unit->IsRunAsked());
+        ASSERT_EQ(ReadLine(6, 300), StartRun(3, 2, 3));
+        if (acknowledged)
+            Deliver(QByteArray::fromHex("FFFE0203"));
+        const QByteArray before = ReadFile(DailyName(unit));
+        Deliver(Result(3, 1, {140.0f}));
+        QByteArray sent;
+        EXPECT_TRUE(WaitFor([&] {
+            sent += ReadLine(4, 50);
+            return sent.endsWith(StopRun(3));
+        }));
+        EXPECT_FALSE(unit->IsRunAsked());
+        EXPECT_EQ(unit->m_nTimeCount, 1);
+        EXPECT_EQ(unit->LogLines().first(), QStringLiteral("平均时间: 140.00s"));
+        EXPECT_GT(ReadFile(DailyName(unit)).size(), before.size());
+    }
+}
+
+// An instrument that runs a test by itself, before any start or after the
+// unit's run has ended: the unit shows the times it was sent and that it
+// asked for no run, and nothing reaches its figures or the report files.
+TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
+    CZELVView* fresh = Unit(0);
+    CZELVView* done = Unit(1);
+    Start(done, Entry{});
+    ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
+    Deliver(QByteArray::fromHex("FFFE0202"));
+    Deliver(Result(2, 2, {138.0f, 139.0f}));
+    ASSERT_EQ(ReadLine(4), StopRun(2));
+    const QStringList doneLog = done->LogLines();
+    const QString daily = DailyName(done);
+    const QByteArray report = ReadFile(daily);
+    ASSERT_FALSE(report.isEmpty());
+    const UnitRecord figures = *done;
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+
+    // The acknowledgement sets the unit animating, as any stray one does, but
+    // it asks for no run.
+    struct Case {
+        const char* name;
+        CZELVView* unit;
+        QByteArray frames;
+        QStringList added;
+    } cases[] = {
+        {"an acknowledgement nobody asked for", fresh, QByteArray::fromHex("FFFE0201"), {}},
+        {"then a result",
+         fresh,
+         Result(1, 3, {137.5f, -138.0f, 138.25f}),
+         {"结果   1: 137.50s", "结果   2: 138.00s", "结果   3: 138.25s", "未请求测定，不记录"}},
+        {"a result after the run ended",
+         done,
+         Result(2, 1, {141.0f}) + Status(2, 0x08),
+         {"结果   1: 141.00s", "未请求测定，不记录"}},
+        {"a result the unit cannot read", done, Result(2, 6, {}), {"未请求测定，不记录"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = c.unit->LogLines();
+        Deliver(c.frames);
+        EXPECT_EQ(c.unit->LogLines(), before + c.added);
+        EXPECT_FALSE(c.unit->IsRunAsked());
+        EXPECT_TRUE(c.unit->StartButton()->isEnabled());
+        // Nothing goes out: there is no run to stop.
+        EXPECT_TRUE(ReadLine(1, 300).isEmpty());
+    }
+    EXPECT_EQ(done->LogLines().mid(0, doneLog.size()), doneLog);
+    EXPECT_EQ(done->State(), 7); // the status behind the result was taken
+    EXPECT_EQ(fresh->m_nTimeCount, 0);
+    EXPECT_EQ(fresh->m_tResultTime, 0);
+    EXPECT_EQ(fresh->m_fAvgTime, 0.0f);
+    EXPECT_EQ(done->m_tResultTime, figures.m_tResultTime);
+    EXPECT_EQ(done->m_nTimeCount, figures.m_nTimeCount);
+    EXPECT_EQ(done->m_fAvgTime, figures.m_fAvgTime);
+    EXPECT_EQ(done->m_fResult, figures.m_fResult);
+    EXPECT_EQ(ReadFile(daily), report);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // The next run asked for takes its result as usual.
+    Start(fresh, Entry{});
+    ASSERT_EQ(ReadLine(6, 300), StartRun(1, 2, 3));
+    Deliver(Result(1, 1, {150.0f}));
+    EXPECT_EQ(fresh->m_nTimeCount, 1);
+    EXPECT_EQ(fresh->LogLines().first(), QStringLiteral("平均时间: 150.00s"));
+}
+
+// A run that hears nothing says so once per silence and goes on; anything
+// the instrument sends for the unit begins a new silence. After Stop nothing
+// more is said.
+TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
+    const int limitMs = 400;
+    CZELVView* unit = Unit(3);
+    unit->SetSilenceLimit(limitMs);
+    Start(unit, Entry{});
+    ASSERT_EQ(ReadLine(6, 300), StartRun(4, 2, 3));
+    Deliver(QByteArray::fromHex("FFFE0204"));
+    const QTime before = QTime::currentTime();
+    Deliver(TimeFrame(4, 0x04, 30.0f));
+    const QTime after = QTime::currentTime();
+    const auto silenceLines = [unit] {
+        return int(unit->LogLines().filter(QStringLiteral("起未收到数据")).size());
+    };
+    ASSERT_TRUE(WaitFor([&] { return silenceLines() == 1; }, 5000));
+    const QString line = unit->LogLines().last();
+    const QTime since = QTime::fromString(line.left(8), QStringLiteral("HH:mm:ss"));
+    ASSERT_TRUE(since.isValid()) << line.toStdString();
+    EXPECT_EQ(line, SilenceLine(since));
+    // The time it last heard from the instrument: the time frame.
+    EXPECT_GE(since, QTime(before.hour(), before.minute(), before.second()));
+    EXPECT_LE(since, after);
+    EXPECT_EQ(unit->LogLines().first(), QStringLiteral("预热   1: 30.00s"));
+
+    // Once, not again and again; the run is still on.
+    EXPECT_FALSE(WaitFor([&] { return silenceLines() > 1; }, 3 * limitMs));
+    EXPECT_TRUE(unit->IsRunAsked());
+    EXPECT_TRUE(unit->IsRunning());
+    EXPECT_FALSE(unit->StartButton()->isEnabled());
+
+    // Heard again, then silent again: a second line.
+    Deliver(Status(4, 0x04));
+    EXPECT_TRUE(WaitFor([&] { return silenceLines() == 2; }, 5000));
+
+    QTest::mouseClick(unit->StopButton(), Qt::LeftButton);
+    EXPECT_EQ(ReadLine(4), StopRun(4));
+    EXPECT_FALSE(unit->IsRunAsked());
+    // A unit that asked for no run has nothing to wait for.
+    EXPECT_FALSE(WaitFor([&] { return silenceLines() > 2; }, 3 * limitMs));
+}
+
+// Before the acknowledgement the silence counts from the start: an
+// instrument that never answers is reported too, while StartRun goes on
+// being repeated.
+TEST_F(RunCycle, AStartNeverAnsweredIsReportedAsSilence) {
+    CZELVView* unit = Unit(4);
+    unit->SetSilenceLimit(300);
+    Start(unit, Entry{});
+    ASSERT_EQ(ReadLine(6, 300), StartRun(5, 2, 3));
+    EXPECT_TRUE(WaitFor(
+        [&] { return unit->LogLines().filter(QStringLiteral("起未收到数据")).size() == 1; }, 5000));
+    EXPECT_EQ(unit->LogLines().size(), 1);
+    EXPECT_EQ(ReadLine(6, 1000), StartRun(5, 2, 3));
+    EXPECT_TRUE(unit->IsTimerActive(1));
 }

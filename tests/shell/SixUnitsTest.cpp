@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -108,4 +109,78 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
         EXPECT_EQ(block.count(QStringLiteral("测定时间")), 1);
         EXPECT_TRUE(block.contains(QStringLiteral("特性粘度")));
     }
+}
+
+// Round after round at a speed where a test takes less time than the six
+// acknowledgements need on the line, so that the station repeats its starts
+// while the instrument is already testing: each round gives each unit exactly
+// one report block, no run lost and none added, and no unit is sent a result
+// it did not ask for.
+TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
+    SimSettings settings;
+    settings.m_dSpeed = 2000;
+    settings.m_nSeed = 11;
+    CInstrumentSim sim(pty.MasterFd(), settings);
+    int startRuns = 0;
+    QObject::connect(&sim, &CInstrumentSim::Trace, [&startRuns](const QString& line) {
+        startRuns += line.startsWith(QStringLiteral("rx FF FE 02"));
+    });
+    ASSERT_TRUE(sim.Start());
+    StartStation();
+    ASSERT_TRUE(WaitFor([&] { return !frame->IsTimerActive(2); }, 5000)) << "no presence list";
+
+    const int rounds = 3;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        for (int slot = 0; slot < 6; ++slot)
+            StartUnit(Unit(slot), slot + 1);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (int slot = 0; slot < 6; ++slot)
+                    if (Unit(slot)->IsRunAsked())
+                        return false;
+                return true;
+            },
+            60000));
+        for (int slot = 0; slot < 6; ++slot)
+            EXPECT_EQ(Unit(slot)->LogLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
+    }
+    // Everything the instrument still had to say has been heard.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (int unit = 1; unit <= 6; ++unit)
+                if (sim.IsUnitBusy(unit))
+                    return false;
+            return !sim.IsSending();
+        },
+        30000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (int slot = 0; slot < 6; ++slot)
+                if (Unit(slot)->StatusText() != QStringLiteral("就绪"))
+                    return false;
+            return true;
+        },
+        5000));
+
+    QByteArray all;
+    for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        all += file.readAll();
+    }
+    const QStringList blocks =
+        FromGbk(all).split(QStringLiteral("\r\n\r\n\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(blocks.size(), 6 * rounds);
+    for (int slot = 0; slot < 6; ++slot) {
+        const QString channel = QStringLiteral("COM1-%1单元").arg(slot + 1, 2);
+        EXPECT_EQ(std::count_if(blocks.begin(), blocks.end(),
+                                [&](const QString& b) { return b.contains(channel); }),
+                  rounds)
+            << "unit " << slot + 1;
+        EXPECT_TRUE(Unit(slot)->LogLines().filter(QStringLiteral("未请求测定")).isEmpty());
+    }
+    EXPECT_TRUE(boxes.isEmpty());
+    // The station did repeat its starts.
+    EXPECT_GT(startRuns, 6 * rounds);
 }

@@ -4,6 +4,8 @@
 #include "Pty.h"
 #include "SimHost.h"
 
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -182,6 +184,181 @@ TEST_F(InstrumentSimTest, RepeatedStartIsAcknowledgedAgainWithoutRestarting) {
     EXPECT_EQ(Course(m_host.FramesOf(3)), ExpectedCourse(0, 1));
 }
 
+// Repeats of a start are answered once, not one acknowledgement each: those
+// that come while an acknowledgement waits in the queue or within the guard
+// time after it left get none. A presence query behind a burst marks how far
+// the simulator has read.
+TEST_F(InstrumentSimTest, RepeatedStartsGetAtMostOneAcknowledgementPerGuardTime) {
+    SimSettings s = Fast();
+    s.m_dSpeed = 1;      // the test stays in its first run throughout
+    s.m_nGuardMs = 1500; // the host hears an acknowledgement well within it
+    Start(s);
+    const QByteArray start = Cmd(EncodeStartRun(2, 0, 1));
+    const auto isAck = [](const QByteArray& b) { return IsAck(b, 2); };
+    const auto acksFrom = [this](std::size_t from) {
+        int acks = 0;
+        for (std::size_t i = from; i < m_host.Blocks().size(); ++i)
+            acks += IsAck(m_host.Blocks()[i], 2);
+        return acks;
+    };
+
+    // Five starts at once: the first is acknowledged, the rest find that
+    // acknowledgement still queued.
+    m_host.Send(start + start + start + start + start + Cmd(EncodePresenceQuery()));
+    const int list = m_host.WaitForBlock(0, IsPresenceList, 10000);
+    ASSERT_GE(list, 0) << m_host.Dump();
+    EXPECT_EQ(acksFrom(0), 1);
+
+    // The presence list left a guard time after the acknowledgement: a repeat
+    // now is answered again, once.
+    std::size_t from = m_host.Blocks().size();
+    m_host.Send(start + start + start);
+    const int again = m_host.WaitForBlock(from, isAck, 10000);
+    ASSERT_GE(again, 0) << m_host.Dump();
+    // Repeated as soon as that acknowledgement is heard: within its guard time.
+    m_host.Send(start + Cmd(EncodePresenceQuery()));
+    ASSERT_GE(m_host.WaitForBlock(std::size_t(again) + 1, IsPresenceList, 10000), 0);
+    EXPECT_EQ(acksFrom(from), 1) << m_host.Dump();
+
+    // Still the one test, in its first run.
+    const std::vector<std::pair<int, int>> course = Course(m_host.FramesOf(2));
+    EXPECT_EQ(std::count(course.begin(), course.end(), std::pair{int(Wire::kTypeStatus), 2}), 1);
+    EXPECT_FALSE(std::count(course.begin(), course.end(), std::pair{int(Wire::kTypeResult), 0}));
+    m_host.Send(Cmd(EncodeStopRun(2)));
+    EXPECT_TRUE(SimHost::WaitUntil([this] { return !m_sim->IsUnitBusy(2); }, 5000));
+}
+
+// Once a test's result is out, starts that still come are repeats of the
+// request it served: no acknowledgement and no second test. A StopRun, or a
+// long enough pause in the unit's starts, makes the next start a new request.
+TEST_F(InstrumentSimTest, StartsRepeatedAfterTheResultStartNoSecondTest) {
+    struct Case {
+        const char* name;
+        bool stopFirst;
+        int lastStartAtMs; // after the test ended; the repeats go at 0, 300, 600
+        bool newTest;
+    };
+    for (const Case& c :
+         {Case{"repeats only", false, 900, false}, Case{"after a stop", true, 900, true},
+          Case{"after a pause", false, 3000, true}}) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        SimSettings s = Fast();
+        s.m_nFreshStartAfterMs = 2000;
+        CInstrumentSim sim(pty.MasterFd(), s);
+        ASSERT_TRUE(sim.Start());
+        SimHost host;
+        ASSERT_TRUE(host.Open(pty.SlavePath()));
+        const QByteArray start = Cmd(EncodeStartRun(3, 0, 1));
+        host.Send(start);
+        ASSERT_GE(host.WaitForStatus(0, 3, 1, 20000), 0) << host.Dump();
+        ASSERT_FALSE(sim.IsUnitBusy(3));
+
+        // The host's repeats that crossed the acknowledgement, then the start
+        // that follows them.
+        for (int at : {0, 300, 600})
+            QTimer::singleShot(at, &host, [&host, start] { host.Send(start); });
+        if (c.stopFirst)
+            QTimer::singleShot(700, &host, [&host] { host.Send(Cmd(EncodeStopRun(3))); });
+        bool sent = false;
+        std::size_t before = 0;
+        QTimer::singleShot(c.lastStartAtMs, &host, [&] {
+            before = host.Blocks().size();
+            host.Send(start);
+            sent = true;
+        });
+        ASSERT_TRUE(SimHost::WaitUntil([&sent] { return sent; }, 10000));
+        const int ack = host.WaitForBlock(
+            before, [](const QByteArray& b) { return IsAck(b, 3); }, c.newTest ? 5000 : 1500);
+        EXPECT_EQ(ack >= 0, c.newTest) << host.Dump();
+        if (c.newTest) {
+            EXPECT_GE(host.WaitForStatus(before, 3, 1, 20000), 0);
+        }
+
+        int acks = 0;
+        for (const QByteArray& block : host.Blocks())
+            acks += IsAck(block, 3);
+        EXPECT_EQ(acks, c.newTest ? 2 : 1);
+        const std::vector<std::pair<int, int>> one = ExpectedCourse(0, 1);
+        std::vector<std::pair<int, int>> expected = one;
+        if (c.newTest)
+            expected.insert(expected.end(), one.begin(), one.end());
+        EXPECT_EQ(Course(host.FramesOf(3)), expected);
+        EXPECT_FALSE(sim.IsUnitBusy(3));
+    }
+}
+
+// The station's way: each unit repeats its start every 400 ms until it hears
+// the acknowledgement and sends StopRun once it has the result. Six units
+// started together at a speed where a test is shorter than the time the six
+// acknowledgements take on the line: each unit still runs exactly the one
+// test asked for, and hears one acknowledgement, or two where a repeat came
+// after the guard time.
+TEST_F(InstrumentSimTest, AStationRepeatingItsStartsGetsOneTestPerUnit) {
+    SimSettings s = Fast();
+    s.m_dBlankTime.fill(10.0);
+    Start(s);
+    std::array<bool, Wire::kUnitCount> acknowledged{};
+    std::array<bool, Wire::kUnitCount> stopped{};
+    std::array<int, Wire::kUnitCount> starts{};
+    const auto sendStarts = [&] {
+        for (int unit = 1; unit <= Wire::kUnitCount; ++unit) {
+            if (acknowledged[std::size_t(unit - 1)])
+                continue;
+            m_host.Send(Cmd(EncodeStartRun(unit, 1, 2)));
+            ++starts[std::size_t(unit - 1)];
+        }
+    };
+    std::size_t heard = 0;
+    const auto hear = [&] {
+        for (; heard < m_host.Blocks().size(); ++heard) {
+            const QByteArray& block = m_host.Blocks()[heard];
+            if (Classify(block) == BlockKind::StartAck)
+                acknowledged[std::size_t(std::uint8_t(block.at(3)) - 1)] = true;
+            for (const WalkedFrame& f : WalkBlock(block)) {
+                const std::size_t i = std::size_t(f.unit - 1);
+                if (f.type == Wire::kTypeResult && !stopped[i]) {
+                    stopped[i] = true;
+                    m_host.Send(Cmd(EncodeStopRun(f.unit)));
+                }
+            }
+        }
+    };
+    QTimer repeat;
+    QObject::connect(&repeat, &QTimer::timeout, [&] {
+        hear();
+        sendStarts();
+    });
+    sendStarts();
+    repeat.start(400);
+    const bool done = SimHost::WaitUntil(
+        [&] {
+            hear();
+            for (int unit = 1; unit <= Wire::kUnitCount; ++unit)
+                if (!stopped[std::size_t(unit - 1)] || m_sim->IsUnitBusy(unit))
+                    return false;
+            return true;
+        },
+        30000);
+    repeat.stop();
+    ASSERT_TRUE(done) << m_host.Dump();
+    // Whatever the simulator still had queued has arrived.
+    EXPECT_TRUE(SimHost::WaitUntil([this] { return !m_sim->IsSending(); }, 30000));
+    EXPECT_TRUE(m_host.WaitForQuiet(500, 5000));
+
+    for (int unit = 1; unit <= Wire::kUnitCount; ++unit) {
+        SCOPED_TRACE(unit);
+        EXPECT_EQ(Course(m_host.FramesOf(unit)), ExpectedCourse(1, 2));
+        int acks = 0;
+        for (const QByteArray& block : m_host.Blocks())
+            acks += IsAck(block, unit);
+        EXPECT_GE(acks, 1);
+        EXPECT_LE(acks, 2) << "after " << starts[std::size_t(unit - 1)] << " starts";
+    }
+    // The last unit was acknowledged late: the host repeated meanwhile.
+    EXPECT_GT(*std::max_element(starts.begin(), starts.end()), 2);
+}
+
 TEST_F(InstrumentSimTest, StopRunEndsTheTestAtOnce) {
     SimSettings s = Fast();
     s.m_dSpeed = 10; // status 4 would follow status 3 after 800 ms
@@ -206,21 +383,32 @@ TEST_F(InstrumentSimTest, StopRunEndsTheTestAtOnce) {
 }
 
 // The station stops a unit as soon as it has handled the result; the
-// instrument still closes its test with status 8 and status 1.
+// instrument still closes its test with status 8 and status 1. A new start
+// that comes before status 1 is not answered; the host's repeat after it
+// starts the new test.
 TEST_F(InstrumentSimTest, StopAfterTheResultStillEndsWithStatus8And1) {
     SimSettings s = Fast();
     s.m_dSpeed = 4; // status 1 comes 500 ms after status 8
     s.m_dBlankTime.fill(1.0);
     s.m_dRatio.fill(1.0);
     Start(s);
-    m_host.Send(Cmd(EncodeStartRun(5, 0, 1)));
+    const QByteArray start = Cmd(EncodeStartRun(5, 0, 1));
+    m_host.Send(start);
     const QByteArray result = QByteArray::fromHex("F0E0050301");
     ASSERT_GE(m_host.WaitForBlock(
                   0, [&result](const QByteArray& b) { return b.contains(result); }, 10000),
               0);
-    m_host.Send(Cmd(EncodeStopRun(5)));
-    ASSERT_GE(m_host.WaitForStatus(0, 5, 1, 5000), 0) << m_host.Dump();
+    m_host.Send(Cmd(EncodeStopRun(5)) + start);
+    const int ready = m_host.WaitForStatus(0, 5, 1, 5000);
+    ASSERT_GE(ready, 0) << m_host.Dump();
     EXPECT_EQ(Course(m_host.FramesOf(5)), ExpectedCourse(0, 1));
+    const auto isAck = [](const QByteArray& b) { return IsAck(b, 5); };
+    EXPECT_EQ(std::count_if(m_host.Blocks().begin(), m_host.Blocks().end(), isAck), 1);
+
+    m_host.Send(start);
+    EXPECT_GE(m_host.WaitForBlock(std::size_t(ready) + 1, isAck, 5000), 0) << m_host.Dump();
+    EXPECT_GE(m_host.WaitForStatus(std::size_t(ready) + 1, 5, 2, 5000), 0);
+    m_host.Send(Cmd(EncodeStopRun(5)));
 }
 
 // With --ack-after N a unit's test starts at its Nth StartRun only; with 0

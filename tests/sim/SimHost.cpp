@@ -93,6 +93,17 @@ int SimHost::WaitForStatus(std::size_t from, int unit, int status, int timeoutMs
         timeoutMs);
 }
 
+bool SimHost::WaitForQuiet(int quietMs, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const std::size_t seen = m_blocks.size();
+        if (!WaitUntil([&] { return m_blocks.size() > seen; }, quietMs))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+    }
+}
+
 std::vector<WalkedFrame> SimHost::FramesOf(int unit, std::size_t from) const {
     std::vector<WalkedFrame> frames;
     for (std::size_t i = from; i < m_blocks.size(); ++i)

@@ -50,6 +50,9 @@ public:
                      int timeoutMs);
     // Waits for unit `unit`'s status `status` in a block after the first `from`.
     int WaitForStatus(std::size_t from, int unit, int status, int timeoutMs);
+    // Waits until no block has come for `quietMs`; false if the line was
+    // still busy after `timeoutMs`.
+    bool WaitForQuiet(int quietMs, int timeoutMs);
 
     // The blocks in hex, one a line, for failure messages.
     std::string Dump() const;
