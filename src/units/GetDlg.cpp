@@ -168,6 +168,12 @@ CGetDlg::CGetDlg(UnitRecord& unit, TubeNumberList& tubes, QWidget* parent)
     m_pTubeBox->setCompleter(nullptr); // typed text stays as typed
     m_pTubeBox->setValidator(new TubeNoValidator(m_pTubeBox));
     m_pTubeBox->setMaxVisibleItems(6);
+    // When editing ends (Enter, Tab, a click on 确定) the editable box looks
+    // the typed text up in its list and reports a match as if the entry had
+    // been chosen there, which would put the stored blank time over the one
+    // the operator typed. The typed tube stays typed text; only an entry
+    // chosen from the list fills in the blank time.
+    disconnect(m_pTubeBox->lineEdit(), &QLineEdit::editingFinished, m_pTubeBox, nullptr);
     du.Place(m_pTubeBox, 67, 23, 64, 12);
 
     label(QStringLiteral("样 品 号:"), 38);
@@ -302,9 +308,13 @@ void CGetDlg::OnInitDialog() {
 }
 
 void CGetDlg::OnTubeChange() {
+    // With no entry chosen there is nothing to look up; a record with an empty
+    // tube number (a file written elsewhere can hold one) must not fill in the
+    // blank time while the operator types a tube.
     const int selected = m_pTubeBox->currentIndex();
-    const QString text = selected >= 0 ? m_pTubeBox->itemText(selected) : QString();
-    if (const TubeRecord* record = m_pTubes->Find(text)) {
+    if (selected < 0)
+        return;
+    if (const TubeRecord* record = m_pTubes->Find(m_pTubeBox->itemText(selected))) {
         m_strBlankTime = Format("%.2f", double(record->fBlankTime));
         m_pBlankTime->setText(m_strBlankTime);
     }
