@@ -229,6 +229,9 @@ CGetDlg::CGetDlg(UnitRecord& unit, TubeNumberList& tubes, QWidget* parent)
 
     connect(m_pBlank, &QRadioButton::clicked, this, &CGetDlg::OnBlank);
     connect(m_pSample, &QRadioButton::clicked, this, &CGetDlg::OnSample);
+    connect(m_pBlank, &QRadioButton::toggled, this, &CGetDlg::UpdateModeTabStop);
+    connect(m_pSample, &QRadioButton::toggled, this, &CGetDlg::UpdateModeTabStop);
+    UpdateModeTabStop();
     connect(m_pTubeBox, &QComboBox::activated, this, &CGetDlg::OnTubeChange);
     connect(m_pTubeBox->lineEdit(), &QLineEdit::textEdited, this, &CGetDlg::OnTubeTextEdited);
     connect(m_pOk, &QPushButton::clicked, this, &CGetDlg::OnOK);
@@ -398,6 +401,15 @@ int CGetDlg::FindTubeEntry(const QString& prefix) const {
             return i;
     }
     return -1;
+}
+
+void CGetDlg::UpdateModeTabStop() {
+    // Tab enters the mode group on its checked button (on 空白 when neither
+    // is): landing on the other one, a Space would switch the mode and reset
+    // the fields. The arrow keys still move between the two.
+    const bool sample = m_pSample->isChecked();
+    m_pBlank->setFocusPolicy(sample ? Qt::ClickFocus : Qt::StrongFocus);
+    m_pSample->setFocusPolicy(sample ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void CGetDlg::OnTubeTextEdited() {

@@ -62,6 +62,7 @@ private:
     void SelectTubeEntry(int index);
     int FindTubeEntry(const QString& prefix) const;
     void OnTubeTextEdited();
+    void UpdateModeTabStop();
     void EnableSampleFields(bool enable);
     bool Fail(QWidget* control, const QString& message);
     bool ExchangeText(bool save, QLineEdit* edit, QString& value, int maxChars);

@@ -633,4 +633,40 @@ TEST_F(GetDlgTest, NoChosenEntryLooksUpNothing) {
     EXPECT_EQ(TubeBox(d)->currentIndex(), 0);
     EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("20.00"));
 }
+
+// Tab enters the 空白/样品 group on the checked button, so a Space there
+// never switches the mode; the arrow keys still reach the other button.
+TEST_F(GetDlgTest, TabEntersTheModeGroupOnTheCheckedButton) {
+    struct Case {
+        int mode;
+        const char* checked;
+        const char* other;
+    } cases[] = {{0, "radio1000", "radio1001"}, {1, "radio1001", "radio1000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        unit.m_nMode = c.mode;
+        CGetDlg d(unit, tubes);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTest::mouseClick(Edit(d, 1012), Qt::LeftButton);
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(FocusName(d), QLatin1String(c.checked));
+        Key(Qt::Key_Space);
+        EXPECT_EQ(d.m_nMode, c.mode);
+        EXPECT_TRUE(d.findChild<QRadioButton*>(c.checked)->isChecked());
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(FocusName(d), QStringLiteral("button1"));
+        Key(Qt::Key_Backtab);
+        EXPECT_EQ(FocusName(d), QLatin1String(c.checked));
+
+        // An arrow key moves to the other button and chooses it; Tab then
+        // enters the group on that one.
+        Key(c.mode == 0 ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(FocusName(d), QLatin1String(c.other));
+        EXPECT_TRUE(d.findChild<QRadioButton*>(c.other)->isChecked());
+        QTest::mouseClick(Edit(d, 1012), Qt::LeftButton);
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(FocusName(d), QLatin1String(c.other));
+    }
+}
 } // namespace
