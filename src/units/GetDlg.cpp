@@ -11,11 +11,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStringEncoder>
+#include <QStringListModel>
 #include <QTimer>
 #include <QValidator>
 #include <algorithm>
@@ -134,6 +136,17 @@ public:
 QRegularExpressionValidator* Typing(const QString& pattern, QObject* parent) {
     return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
 }
+
+// The entries of the tube box: the texts themselves, with no item object per
+// entry as the box's own model makes, so that a list of a hundred thousand
+// tubes fills at once. Entries are chosen, never edited in the list.
+class TubeEntryModel : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return QStringListModel::flags(index) & ~(Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
+    }
+};
 } // namespace
 
 CGetDlg::CGetDlg(UnitRecord& unit, TubeNumberList& tubes, QWidget* parent)
@@ -168,6 +181,10 @@ CGetDlg::CGetDlg(UnitRecord& unit, TubeNumberList& tubes, QWidget* parent)
     m_pTubeBox->setCompleter(nullptr); // typed text stays as typed
     m_pTubeBox->setValidator(new TubeNoValidator(m_pTubeBox));
     m_pTubeBox->setMaxVisibleItems(6);
+    // The entries are all one line of the same font; the list need not
+    // measure each of them to lay them out.
+    if (auto* list = qobject_cast<QListView*>(m_pTubeBox->view()))
+        list->setUniformItemSizes(true);
     // When editing ends (Enter, Tab, a click on 确定) the editable box looks
     // the typed text up in its list and reports a match as if the entry had
     // been chosen there, which would put the stored blank time over the one
@@ -290,8 +307,9 @@ void CGetDlg::OnInitDialog() {
     m_pMeasureSpin->SetRange(1, 5);
     m_pPreheatSpin->SetRange(0, 5);
 
-    m_pTubeBox->addItems(m_pTubes->SortedTexts());
-    SelectTubeEntry(-1); // adding to an empty box would select the first entry
+    m_tubeTexts = m_pTubes->SortedTexts();
+    m_pTubeBox->setModel(new TubeEntryModel(m_tubeTexts, m_pTubeBox));
+    SelectTubeEntry(-1); // a new list selects its first entry
     const int remembered = FindTubeEntry(QString::number(m_pUnit->m_nTubeNo));
 
     m_nMode = m_pUnit->m_nMode;
@@ -396,11 +414,13 @@ void CGetDlg::SelectTubeEntry(int index) {
 }
 
 int CGetDlg::FindTubeEntry(const QString& prefix) const {
-    for (int i = 0; i < m_pTubeBox->count(); ++i) {
-        if (m_pTubeBox->itemText(i).startsWith(prefix, Qt::CaseInsensitive))
-            return i;
-    }
-    return -1;
+    // The box's entries are these texts in this order; reading them here
+    // spares a trip through the box's model for each of a long list.
+    const auto found =
+        std::find_if(m_tubeTexts.begin(), m_tubeTexts.end(), [&](const QString& text) {
+            return text.startsWith(prefix, Qt::CaseInsensitive);
+        });
+    return found == m_tubeTexts.end() ? -1 : int(found - m_tubeTexts.begin());
 }
 
 void CGetDlg::UpdateModeTabStop() {

@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 struct UnitRecord;
@@ -70,6 +71,8 @@ private:
 
     UnitRecord* m_pUnit;
     TubeNumberList* m_pTubes;
+    // The entries of the tube box, in its order.
+    QStringList m_tubeTexts;
 
     QComboBox* m_pTubeBox = nullptr;
     QLineEdit* m_pSampleNo = nullptr;
