@@ -21,11 +21,11 @@ QByteArray BytesOf(const TubeRecord& record) {
 // A record as the program creates it: at most three text bytes, zero-terminated,
 // nothing after the terminator. A text of four bytes without a terminator (only
 // a damaged file holds one) keeps its first three, as a new record would.
-void SetText(TubeRecord& record, const QByteArray& bytes) {
+void SetText(TubeRecord& record, QByteArrayView bytes) {
     std::memset(record.szTubeNo, 0, sizeof record.szTubeNo);
-    const QByteArray text = bytes.left(bytes.indexOf('\0') < 0 ? 3 : bytes.indexOf('\0'));
-    std::memcpy(record.szTubeNo, text.constData(),
-                std::size_t(std::min<qsizetype>(text.size(), 3)));
+    const auto end = std::find(bytes.begin(), bytes.end(), '\0');
+    std::memcpy(record.szTubeNo, bytes.data(),
+                std::size_t(std::min<qsizetype>(end - bytes.begin(), 3)));
 }
 
 // Every record holds its text as SetText leaves it, so its four text bytes
@@ -110,6 +110,15 @@ Shown Show(Gbk936& gbk, const TubeRecord& record) {
     return {gbk.Shown(bytes), !gbk.IsWhole(bytes)};
 }
 
+// The shown text of a record cut in a character; a null text for a whole one.
+QString CutText(Gbk936& gbk, const TubeRecord& record) {
+    const char* text = record.szTubeNo;
+    if (std::all_of(text, text + 4, [](char c) { return uchar(c) < 0x80; }))
+        return QString();
+    const QByteArray bytes = BytesOf(record);
+    return gbk.IsWhole(bytes) ? QString() : gbk.Shown(bytes);
+}
+
 // Texts are compared byte for byte. A record that is not whole GBK cannot be
 // named byte for byte by any text the operator sees, so it is matched by the
 // text it is shown as; otherwise confirming the deletion dialog unchanged
@@ -165,8 +174,7 @@ void TubeNumberList::StoreBlankTime(const QString& text, float blankTime) {
     SetText(record, gbk.Encode(text).left(3));
     record.fBlankTime = blankTime;
     m_records.push_back(record);
-    const Shown shown = Show(gbk, record);
-    Index(qsizetype(m_records.size()) - 1, shown.cut ? shown.text : QString());
+    Index(qsizetype(m_records.size()) - 1, CutText(gbk, record));
 }
 
 QStringList TubeNumberList::Texts() const {
@@ -196,13 +204,13 @@ void TubeNumberList::RetainOnly(const QStringList& texts) {
     m_firstCutByText.clear();
     std::size_t kept = 0;
     for (const TubeRecord& record : m_records) {
-        const Shown shown = Show(gbk, record);
+        const QString cutText = CutText(gbk, record);
         const bool keep =
-            shown.cut ? keepShown.contains(shown.text) : keepKeys.contains(KeyOf(record));
+            cutText.isNull() ? keepKeys.contains(KeyOf(record)) : keepShown.contains(cutText);
         if (!keep)
             continue;
         m_records[kept] = record;
-        Index(qsizetype(kept), shown.cut ? shown.text : QString());
+        Index(qsizetype(kept), cutText);
         ++kept;
     }
     m_records.resize(kept);
@@ -231,19 +239,20 @@ QByteArray TubeNumberList::ToBytes() const {
 TubeNumberList TubeNumberList::FromBytes(const QByteArray& bytes) {
     Gbk936 gbk;
     TubeNumberList list;
-    list.m_records.reserve(std::size_t((bytes.size() + 7) / 8));
+    const qsizetype count = (bytes.size() + 7) / 8;
+    list.m_records.reserve(std::size_t(count));
+    list.m_firstByBytes.reserve(count);
     for (qsizetype offset = 0; offset < bytes.size(); offset += 8) {
-        const QByteArray piece = bytes.mid(offset, 8);
+        const QByteArrayView piece = QByteArrayView(bytes).sliced(offset).first(
+            std::min<qsizetype>(8, bytes.size() - offset));
         TubeRecord record;
-        SetText(record, piece.left(4));
+        SetText(record, piece.first(std::min<qsizetype>(4, piece.size())));
         // A piece shorter than 8 bytes (the end of a cut-off file) keeps its
         // text; a blank time missing some of its bytes is no blank time.
         if (piece.size() == 8)
-            record.fBlankTime =
-                std::bit_cast<float>(qFromLittleEndian<quint32>(piece.constData() + 4));
+            record.fBlankTime = std::bit_cast<float>(qFromLittleEndian<quint32>(piece.data() + 4));
         list.m_records.push_back(record);
-        const Shown shown = Show(gbk, record);
-        list.Index(qsizetype(list.m_records.size()) - 1, shown.cut ? shown.text : QString());
+        list.Index(qsizetype(list.m_records.size()) - 1, CutText(gbk, record));
     }
     return list;
 }
