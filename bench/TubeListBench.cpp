@@ -113,7 +113,8 @@ void DropDownTubeList(benchmark::State& state) {
             state.SkipWithError("list not shown");
         state.PauseTiming();
         box->hidePopup();
-        QCoreApplication::processEvents();
+        if (!QTest::qWaitFor([box] { return !box->view()->isVisible(); }))
+            state.SkipWithError("list not closed");
         state.ResumeTiming();
     }
 }
@@ -256,12 +257,20 @@ void RetainOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(RetainOnly)->Apply(Sizes);
+// The offscreen platform cannot raise the dropped-down list or give it the
+// keyboard, and says so each time; that says nothing about the tube list.
+QtMessageHandler g_standardHandler = nullptr;
+void QuietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.startsWith(QLatin1String("This plugin does not support")))
+        g_standardHandler(type, context, text);
+}
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    g_standardHandler = qInstallMessageHandler(QuietPlatform);
     // A message would wait for a click that never comes.
     SetMessageBoxHook([](const QString&, const QString& text, QMessageBox::Icon) {
         qFatal("unexpected message: %s", qPrintable(text));
