@@ -1,8 +1,10 @@
 // How the tube list and its two dialogs hold up with long lists: opening the
 // parameter dialog (the tube box filled, sorted, the unit's tube selected and
-// looked up, the window shown) and confirming the deletion dialog with some
-// entries struck out, plus the list operations underneath (file load and
-// save, lookups, stores, the sorted texts, keeping the shown entries).
+// looked up, the window shown) and dropping down its tube list; opening the
+// deletion dialog, striking entries out and confirming it; and the list
+// operations underneath (file load and save, lookups, stores, the sorted
+// texts, keeping the shown entries). The goal: with 10^5 tubes the parameter
+// dialog opens, and the deletion dialog's 确定 completes, well within 200 ms.
 //
 // The tubes are distinct texts of up to three bytes (letters and digits, one
 // in ten with a Chinese character) in a shuffled order, as an operator enters
