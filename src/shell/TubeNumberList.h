@@ -14,9 +14,15 @@
 // keeps bytes 0-2 as its text, as a new record would; a trailing piece shorter
 // than 8 bytes becomes a record with the text its bytes give and blank time 0.
 // Every record is written back well-formed, so the next file is whole again.
+//
+// Lists of a hundred thousand tubes stay quick: every operation is one pass
+// over the records or a hash lookup. The first record of each text is kept
+// in a table by its bytes, so finding and storing a tube costs the same
+// whatever the length of the list.
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -45,7 +51,7 @@ public:
 
     const std::vector<TubeRecord>& Records() const { return m_records; }
     int size() const { return int(m_records.size()); }
-    void clear() { m_records.clear(); }
+    void clear();
 
     // The file's bytes, and the list read back from them.
     QByteArray ToBytes() const;
@@ -55,5 +61,15 @@ public:
     static QString TextOf(const TubeRecord& record);
 
 private:
+    // The position of the first record that `text` names, -1 for none.
+    qsizetype FirstMatch(const QString& text) const;
+    // Enters the record at `index` (the last one so far) into the tables;
+    // `cutText` is the shown text of a record cut in a character, else null.
+    void Index(qsizetype index, const QString& cutText);
+
     std::vector<TubeRecord> m_records;
+    // The first record of each text, by its four text bytes.
+    QHash<quint32, qsizetype> m_firstByBytes;
+    // The first record cut in a character for each text it is shown as.
+    QHash<QString, qsizetype> m_firstCutByText;
 };

@@ -11,11 +11,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStringEncoder>
+#include <QStringListModel>
 #include <QTimer>
 #include <QValidator>
 #include <algorithm>
@@ -134,6 +136,17 @@ public:
 QRegularExpressionValidator* Typing(const QString& pattern, QObject* parent) {
     return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
 }
+
+// The entries of the tube box: the texts themselves, with no item object per
+// entry as the box's own model makes, so that a list of a hundred thousand
+// tubes fills at once. Entries are chosen, never edited in the list.
+class TubeEntryModel : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return QStringListModel::flags(index) & ~(Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
+    }
+};
 } // namespace
 
 CGetDlg::CGetDlg(UnitRecord& unit, TubeNumberList& tubes, QWidget* parent)
@@ -168,6 +181,16 @@ CGetDlg::CGetDlg(UnitRecord& unit, TubeNumberList& tubes, QWidget* parent)
     m_pTubeBox->setCompleter(nullptr); // typed text stays as typed
     m_pTubeBox->setValidator(new TubeNoValidator(m_pTubeBox));
     m_pTubeBox->setMaxVisibleItems(6);
+    // The entries are all one line of the same font; the list need not
+    // measure each of them to lay them out.
+    if (auto* list = qobject_cast<QListView*>(m_pTubeBox->view()))
+        list->setUniformItemSizes(true);
+    // When editing ends (Enter, Tab, a click on 确定) the editable box looks
+    // the typed text up in its list and reports a match as if the entry had
+    // been chosen there, which would put the stored blank time over the one
+    // the operator typed. The typed tube stays typed text; only an entry
+    // chosen from the list fills in the blank time.
+    disconnect(m_pTubeBox->lineEdit(), &QLineEdit::editingFinished, m_pTubeBox, nullptr);
     du.Place(m_pTubeBox, 67, 23, 64, 12);
 
     label(QStringLiteral("样 品 号:"), 38);
@@ -223,6 +246,9 @@ CGetDlg::CGetDlg(UnitRecord& unit, TubeNumberList& tubes, QWidget* parent)
 
     connect(m_pBlank, &QRadioButton::clicked, this, &CGetDlg::OnBlank);
     connect(m_pSample, &QRadioButton::clicked, this, &CGetDlg::OnSample);
+    connect(m_pBlank, &QRadioButton::toggled, this, &CGetDlg::UpdateModeTabStop);
+    connect(m_pSample, &QRadioButton::toggled, this, &CGetDlg::UpdateModeTabStop);
+    UpdateModeTabStop();
     connect(m_pTubeBox, &QComboBox::activated, this, &CGetDlg::OnTubeChange);
     connect(m_pTubeBox->lineEdit(), &QLineEdit::textEdited, this, &CGetDlg::OnTubeTextEdited);
     connect(m_pOk, &QPushButton::clicked, this, &CGetDlg::OnOK);
@@ -281,8 +307,9 @@ void CGetDlg::OnInitDialog() {
     m_pMeasureSpin->SetRange(1, 5);
     m_pPreheatSpin->SetRange(0, 5);
 
-    m_pTubeBox->addItems(m_pTubes->SortedTexts());
-    SelectTubeEntry(-1); // adding to an empty box would select the first entry
+    m_tubeTexts = m_pTubes->SortedTexts();
+    m_pTubeBox->setModel(new TubeEntryModel(m_tubeTexts, m_pTubeBox));
+    SelectTubeEntry(-1); // a new list selects its first entry
     const int remembered = FindTubeEntry(QString::number(m_pUnit->m_nTubeNo));
 
     m_nMode = m_pUnit->m_nMode;
@@ -302,9 +329,13 @@ void CGetDlg::OnInitDialog() {
 }
 
 void CGetDlg::OnTubeChange() {
+    // With no entry chosen there is nothing to look up; a record with an empty
+    // tube number (a file written elsewhere can hold one) must not fill in the
+    // blank time while the operator types a tube.
     const int selected = m_pTubeBox->currentIndex();
-    const QString text = selected >= 0 ? m_pTubeBox->itemText(selected) : QString();
-    if (const TubeRecord* record = m_pTubes->Find(text)) {
+    if (selected < 0)
+        return;
+    if (const TubeRecord* record = m_pTubes->Find(m_pTubeBox->itemText(selected))) {
         m_strBlankTime = Format("%.2f", double(record->fBlankTime));
         m_pBlankTime->setText(m_strBlankTime);
     }
@@ -383,11 +414,22 @@ void CGetDlg::SelectTubeEntry(int index) {
 }
 
 int CGetDlg::FindTubeEntry(const QString& prefix) const {
-    for (int i = 0; i < m_pTubeBox->count(); ++i) {
-        if (m_pTubeBox->itemText(i).startsWith(prefix, Qt::CaseInsensitive))
-            return i;
-    }
-    return -1;
+    // The box's entries are these texts in this order; reading them here
+    // spares a trip through the box's model for each of a long list.
+    const auto found =
+        std::find_if(m_tubeTexts.begin(), m_tubeTexts.end(), [&](const QString& text) {
+            return text.startsWith(prefix, Qt::CaseInsensitive);
+        });
+    return found == m_tubeTexts.end() ? -1 : int(found - m_tubeTexts.begin());
+}
+
+void CGetDlg::UpdateModeTabStop() {
+    // Tab enters the mode group on its checked button (on 空白 when neither
+    // is): landing on the other one, a Space would switch the mode and reset
+    // the fields. The arrow keys still move between the two.
+    const bool sample = m_pSample->isChecked();
+    m_pBlank->setFocusPolicy(sample ? Qt::ClickFocus : Qt::StrongFocus);
+    m_pSample->setFocusPolicy(sample ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void CGetDlg::OnTubeTextEdited() {

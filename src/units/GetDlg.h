@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 struct UnitRecord;
@@ -62,6 +63,7 @@ private:
     void SelectTubeEntry(int index);
     int FindTubeEntry(const QString& prefix) const;
     void OnTubeTextEdited();
+    void UpdateModeTabStop();
     void EnableSampleFields(bool enable);
     bool Fail(QWidget* control, const QString& message);
     bool ExchangeText(bool save, QLineEdit* edit, QString& value, int maxChars);
@@ -69,6 +71,8 @@ private:
 
     UnitRecord* m_pUnit;
     TubeNumberList* m_pTubes;
+    // The entries of the tube box, in its order.
+    QStringList m_tubeTexts;
 
     QComboBox* m_pTubeBox = nullptr;
     QLineEdit* m_pSampleNo = nullptr;

@@ -176,6 +176,55 @@ TEST_F(DelDlgTest, StrikingOutAndClosing) {
     }
 }
 
+// Entries struck all over a long list, more separate runs of them than are
+// taken out one by one: the others stay in their order, the entry that was
+// at the top stays there, and confirming keeps exactly their records.
+TEST_F(DelDlgTest, StrikingScatteredEntriesOfALongList) {
+    QStringList texts;
+    for (int i = 0; i < 300; ++i)
+        texts.append(QString::number((i * 7) % 300)); // not in sorted order
+    TubeNumberList tubes = Tubes(texts);
+    CDelDlg dialog(tubes);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* list = dialog.findChild<QListWidget*>("list1023");
+    const QStringList shown = dialog.EntryTexts();
+
+    // Every third entry from the second on, chosen with the keyboard: the
+    // arrow keys move, Space marks.
+    QStringList staying;
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int row = 0; row < shown.size(); ++row) {
+        ASSERT_EQ(list->currentRow(), row);
+        if (row % 3 == 1)
+            QTest::keyClick(list, Qt::Key_Space);
+        else
+            staying.append(shown[row]);
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    ASSERT_EQ(list->selectedItems().size(), 100);
+    // Back up a little, so the top shows neither end of the list.
+    for (int i = 0; i < 150; ++i)
+        QTest::keyClick(list, Qt::Key_Up);
+    const int topRow = list->indexAt(QPoint(0, 0)).row();
+    ASSERT_GT(topRow, 0);
+    const QString topText = shown[topRow + (topRow % 3 == 1 ? 1 : 0)];
+
+    QTest::mouseClick(dialog.findChild<QPushButton*>("button1033"), Qt::LeftButton);
+    EXPECT_EQ(dialog.EntryTexts(), staying);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    // Once the list has been laid out again.
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->indexAt(QPoint(0, 0)).isValid(); }));
+    EXPECT_EQ(list->indexAt(QPoint(0, 0)).data().toString(), topText);
+    EXPECT_EQ(tubes.Texts(), texts) << "nothing changes before 确定";
+
+    QTest::mouseClick(dialog.findChild<QPushButton*>("button1"), Qt::LeftButton);
+    QStringList kept = texts;
+    kept.removeIf([&](const QString& text) { return !staying.contains(text); });
+    EXPECT_EQ(tubes.Texts(), kept);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 // As the main window runs it: modally, confirmed with the Enter key, which
 // presses the default button.
 TEST_F(DelDlgTest, ModalRunConfirmedWithEnter) {

@@ -1,18 +1,27 @@
 #include "units/GetDlg.h"
+#include "res/Gbk.h"
 #include "shell/MessageBox.h"
 #include "shell/TubeNumberList.h"
+#include "shell/ZELVApp.h"
+#include "units/Report.h"
 #include "units/UnitRecord.h"
 #include "units/UpDownCtrl.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
@@ -474,6 +483,190 @@ TEST_F(GetDlgTest, ModalOkAndCancelThroughTheButtons) {
         EXPECT_EQ(d.exec(), QDialog::Rejected);
         EXPECT_EQ(Of(unit), before);
         EXPECT_EQ(Of(tubes), tubesBefore);
+    }
+}
+
+// The keyboard as the operator has it: keys go to the widget with the focus.
+void Keys(const QString& text) {
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+void Key(Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+}
+
+// The station's own tube file and settings, in a folder of the test's own.
+class TubeFileTest : public GetDlgTest {
+protected:
+    void SetUp() override {
+        GetDlgTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_dir.filePath("profile"));
+        m_app.SetTubeFileFolder(m_dir.path());
+        m_app.SetProfileCompany(QStringLiteral("樾川仪器有限公司测试"));
+        m_app.SetInstanceName(QStringLiteral("zelv-test-") +
+                              QUuid::createUuid().toString(QUuid::Id128));
+    }
+    void WriteTubeFile(const QByteArray& bytes) {
+        QFile file(m_app.TubeFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    QByteArray ReadTubeFile() {
+        QFile file(m_app.TubeFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    CZELVApp m_app;
+};
+
+// Tube 8 is stored at 90.0 s. The operator types 95 as the blank time, then
+// types 8 into the tube box and leaves the dialog: the box's own lookup of
+// the typed text when editing ends must not put 90.00 over the typed 95.
+TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
+    // "12" at 100.5, "8" at 90.0, "7" at 70.0, in the order first entered.
+    const QByteArray file = QByteArray::fromHex("31320000 0000c942"
+                                                "38000000 0000b442"
+                                                "37000000 00008c42");
+    const auto clickOk = [](CGetDlg& d) {
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("button1")), Qt::LeftButton);
+    };
+    struct Case {
+        const char* how;
+        std::function<void(CGetDlg&)> leave;
+    } cases[] = {
+        {"Enter", [](CGetDlg&) { Key(Qt::Key_Return); }},
+        {"Tab, then a click on 确定",
+         [&](CGetDlg& d) {
+             Key(Qt::Key_Tab);
+             EXPECT_EQ(FocusName(d), QStringLiteral("edit1004"));
+             EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("95"));
+             clickOk(d);
+         }},
+        {"a click on 确定", clickOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        WriteTubeFile(file);
+        m_app.LoadSettings();
+        UnitRecord unit;
+        unit.m_fSampleWeight = 0.13f;
+        CGetDlg d(unit, m_app.TubeNumberList);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+
+        QTest::mouseClick(Edit(d, 1006), Qt::LeftButton);
+        Keys(QStringLiteral("95"));
+        QTest::mouseClick(TubeBox(d)->lineEdit(), Qt::LeftButton);
+        ASSERT_EQ(FocusName(d), QStringLiteral("combo1003"));
+        Keys(QStringLiteral("8"));
+        c.leave(d);
+
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("8")) << "the typed tube stays typed";
+        EXPECT_EQ(unit.m_nTubeNo, 8);
+        EXPECT_EQ(unit.m_fBlankTime, 95.0f);
+        EXPECT_TRUE(
+            SampleReportBlock(unit, 1, 1).contains(ToGbk(QStringLiteral("空白时间:  95.00s"))));
+
+        m_app.SaveSettings();
+        // 95.0 as a little-endian single: 00 00 be 42.
+        EXPECT_EQ(ReadTubeFile().toHex(' ').toStdString(), "31 32 00 00 00 00 c9 42 "
+                                                           "38 00 00 00 00 00 be 42 "
+                                                           "37 00 00 00 00 00 8c 42");
+    }
+}
+
+// An entry chosen from the list still fills in its blank time over a typed
+// one: with the arrow keys in the box, or in the opened list.
+TEST_F(GetDlgTest, ChoosingFromTheListWithTheKeyboardFillsTheBlankTime) {
+    tubes.StoreBlankTime(QStringLiteral("8"), 90.0f); // the box: 12, 7, 8, a0, A1
+    CGetDlg d(unit, tubes);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::mouseClick(Edit(d, 1006), Qt::LeftButton);
+    Keys(QStringLiteral("95"));
+    QTest::mouseClick(TubeBox(d)->lineEdit(), Qt::LeftButton);
+    Keys(QStringLiteral("8"));
+    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("95"));
+
+    Key(Qt::Key_Down); // from no entry to the first
+    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
+    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("100.50"));
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("8"));
+    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("90.00"));
+
+    // Opened with F4; Up and Enter in the list choose "7".
+    QAbstractItemView* list = TubeBox(d)->view();
+    Key(Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }));
+    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("7"));
+    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("90.00"));
+}
+
+// A record with an empty tube number (a file written elsewhere) is an entry
+// like any other when chosen, but is never looked up while none is chosen.
+TEST_F(GetDlgTest, NoChosenEntryLooksUpNothing) {
+    tubes = TubeNumberList::FromBytes(QByteArray::fromHex("00000000 0000a041"
+                                                          "38000000 0000b442"));
+    CGetDlg d(unit, tubes);
+    EXPECT_EQ(Edit(d, 1006)->text(), QString());
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::mouseClick(Edit(d, 1006), Qt::LeftButton);
+    Keys(QStringLiteral("95"));
+    QTest::mouseClick(TubeBox(d)->lineEdit(), Qt::LeftButton);
+    Keys(QStringLiteral("9"));
+    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("95"));
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("95"));
+
+    Key(Qt::Key_Down);
+    EXPECT_EQ(TubeBox(d)->currentIndex(), 0);
+    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("20.00"));
+}
+
+// Tab enters the 空白/样品 group on the checked button, so a Space there
+// never switches the mode; the arrow keys still reach the other button.
+TEST_F(GetDlgTest, TabEntersTheModeGroupOnTheCheckedButton) {
+    struct Case {
+        int mode;
+        const char* checked;
+        const char* other;
+    } cases[] = {{0, "radio1000", "radio1001"}, {1, "radio1001", "radio1000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        unit.m_nMode = c.mode;
+        CGetDlg d(unit, tubes);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTest::mouseClick(Edit(d, 1012), Qt::LeftButton);
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(FocusName(d), QLatin1String(c.checked));
+        Key(Qt::Key_Space);
+        EXPECT_EQ(d.m_nMode, c.mode);
+        EXPECT_TRUE(d.findChild<QRadioButton*>(c.checked)->isChecked());
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(FocusName(d), QStringLiteral("button1"));
+        Key(Qt::Key_Backtab);
+        EXPECT_EQ(FocusName(d), QLatin1String(c.checked));
+
+        // An arrow key moves to the other button and chooses it; Tab then
+        // enters the group on that one.
+        Key(c.mode == 0 ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(FocusName(d), QLatin1String(c.other));
+        EXPECT_TRUE(d.findChild<QRadioButton*>(c.other)->isChecked());
+        QTest::mouseClick(Edit(d, 1012), Qt::LeftButton);
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(FocusName(d), QLatin1String(c.other));
     }
 }
 } // namespace

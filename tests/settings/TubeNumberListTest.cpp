@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -191,6 +193,92 @@ TEST(TubeNumberList, ArbitraryBytesNeverBreakTheList) {
         EXPECT_EQ(retained.ToBytes(), written) << bytes.toHex().constData();
         for (const QString& text : texts)
             EXPECT_NE(list.Find(text), nullptr) << bytes.toHex().constData();
+    }
+}
+
+// Lookups go through tables kept beside the records. Through any edits they
+// must answer as a walk through the list does: Find gives the first record
+// shown as the text, StoreBlankTime updates that record or appends one, and
+// RetainOnly keeps exactly the records shown as one of the texts, in order.
+TEST(TubeNumberList, LookupsAgreeWithAWalkThroughTheListThroughEveryEdit) {
+    // Few byte values, so that texts repeat, with lead bytes that cut characters.
+    const char alphabet[] = {'1', '7', 'A', 'a', '\xd5', '\xb3', '\xb6', '\x80', '\xff', '\0'};
+    const QStringList probes = {"",
+                                "1",
+                                "7",
+                                "a",
+                                "A",
+                                "17",
+                                "A1",
+                                "?",
+                                "A12B",
+                                QStringLiteral("粘"),
+                                QStringLiteral("粘1"),
+                                QStringLiteral("\uFFFD"),
+                                QStringLiteral("1\uFFFD"),
+                                QStringLiteral("€")};
+    struct Entry {
+        QString text;
+        float blankTime;
+    };
+    const auto firstShownAs = [](const std::vector<Entry>& model, const QString& text) {
+        const auto it = std::find_if(model.begin(), model.end(),
+                                     [&](const Entry& e) { return e.text == text; });
+        return it == model.end() ? -1 : int(it - model.begin());
+    };
+
+    QRandomGenerator random(20240612);
+    for (int round = 0; round < 60; ++round) {
+        QByteArray bytes(int(random.bounded(0, 14)) * 8 + int(random.bounded(0, 2)), '\0');
+        for (char& b : bytes)
+            b = alphabet[random.bounded(int(sizeof alphabet))];
+        TubeNumberList list = TubeNumberList::FromBytes(bytes);
+        std::vector<Entry> model;
+        for (const TubeRecord& record : list.Records())
+            model.push_back({TubeNumberList::TextOf(record), record.fBlankTime});
+
+        for (int step = 0; step < 12; ++step) {
+            const QStringList shown = list.Texts();
+            const auto pick = [&] {
+                return !shown.isEmpty() && random.bounded(2)
+                           ? shown[random.bounded(shown.size())]
+                           : probes[random.bounded(probes.size())];
+            };
+            if (random.bounded(3) > 0) {
+                const QString text = pick();
+                const float time = float(round * 100 + step);
+                list.StoreBlankTime(text, time);
+                if (const int at = firstShownAs(model, text); at >= 0) {
+                    model[std::size_t(at)].blankTime = time;
+                } else {
+                    TubeNumberList one;
+                    one.StoreBlankTime(text, time);
+                    model.push_back({one.Texts().first(), time});
+                }
+            } else {
+                QStringList kept;
+                for (int n = int(random.bounded(0, 4)); n > 0; --n)
+                    kept.append(pick());
+                list.RetainOnly(kept);
+                std::erase_if(model, [&](const Entry& e) { return !kept.contains(e.text); });
+            }
+
+            const std::string state = list.ToBytes().toHex(' ').toStdString();
+            ASSERT_EQ(list.size(), int(model.size())) << state;
+            for (std::size_t i = 0; i < model.size(); ++i) {
+                ASSERT_EQ(TubeNumberList::TextOf(list.Records()[i]), model[i].text) << state;
+                ASSERT_EQ(std::bit_cast<quint32>(list.Records()[i].fBlankTime),
+                          std::bit_cast<quint32>(model[i].blankTime))
+                    << state;
+            }
+            for (const QStringList& texts : {probes, list.Texts()}) {
+                for (const QString& text : texts) {
+                    const int at = firstShownAs(model, text);
+                    EXPECT_EQ(list.Find(text), at < 0 ? nullptr : &list.Records()[std::size_t(at)])
+                        << state << " " << text.toStdString();
+                }
+            }
+        }
     }
 }
 
