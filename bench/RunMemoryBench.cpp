@@ -14,11 +14,13 @@
 // unless QT_QPA_PLATFORM says otherwise, e.g. under xvfb-run with xcb:
 //
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb run_memory_bench
+#include "shell/ChildFrm.h"
 #include "shell/MainFrm.h"
 #include "shell/MessageBox.h"
 #include "shell/Startup.h"
 #include "shell/ZELVApp.h"
 #include "units/GetDlg.h"
+#include "units/MeasuringUnit.h"
 #include "units/ZELVView.h"
 
 #include <QApplication>
@@ -141,8 +143,8 @@ int main(int argc, char** argv) {
         if (starting)
             return; // inside a dialog's own loop
         for (int slot = 0; slot < 6; ++slot) {
-            CZELVView* unit = frame->UnitInSlot(slot);
-            if (unit->IsRunAsked())
+            CZELVView* unit = frame->WindowOfSlot(slot)->View();
+            if (unit->Unit().isRunAsked())
                 continue;
             if (started[std::size_t(slot)]) {
                 started[std::size_t(slot)] = false;
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
             starting = true;
             StartUnit(unit, slot + 1);
             starting = false;
-            started[std::size_t(slot)] = unit->IsRunAsked();
+            started[std::size_t(slot)] = unit->Unit().isRunAsked();
         }
     });
     drive.start(20);

@@ -4,6 +4,7 @@
 // way the main window is saved as a PNG.
 //
 //   station-screenshot QDV2_SIM OUTPUT.png
+#include "shell/ChildFrm.h"
 #include "shell/MainFrm.h"
 #include "shell/MessageBox.h"
 #include "shell/Startup.h"
@@ -77,9 +78,9 @@ int main(int argc, char** argv) {
         return 1;
     frame->resize(1400, 900);
     Pause(1500);
-    StartUnit(frame->UnitInSlot(0), QStringLiteral("7"), QStringLiteral("100"));
-    StartUnit(frame->UnitInSlot(1), QStringLiteral("12"), QStringLiteral("98.5"));
-    StartUnit(frame->UnitInSlot(2), QStringLiteral("3"), QStringLiteral("101.2"));
+    StartUnit(frame->WindowOfSlot(0)->View(), QStringLiteral("7"), QStringLiteral("100"));
+    StartUnit(frame->WindowOfSlot(1)->View(), QStringLiteral("12"), QStringLiteral("98.5"));
+    StartUnit(frame->WindowOfSlot(2)->View(), QStringLiteral("3"), QStringLiteral("101.2"));
     Pause(14000);
     const bool saved = frame->grab().save(output);
     std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(output));

@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include "link/Protocol.h"
+#include "link/LinkSupervisor.h"
 #include "link/SerialPort.h"
 #include "res/Icons.h"
 #include "res/Strings.h"
@@ -15,6 +16,7 @@
 #include "shell/UnitWindowStyle.h"
 #include "shell/ZELVApp.h"
 #include "shell/ZELVDoc.h"
+#include "units/MeasuringUnit.h"
 #include "units/ZELVView.h"
 
 #include <QApplication>
@@ -30,17 +32,9 @@
 #include <QToolBar>
 #include <cstdio>
 
-// Traces are off unless asked for: QT_LOGGING_RULES="zelv.*.debug=true".
-Q_LOGGING_CATEGORY(lcSupervisor, "zelv.supervisor", QtInfoMsg)
-
 namespace {
-constexpr int kPollTimer = 1;
-constexpr int kFirstPollMs = 3000;
-constexpr int kPollMs = 500;
-constexpr int kGiveUpTimer = 2;
-constexpr int kGiveUpMs = 10000;
-constexpr int kReopenTimer = 3;
-constexpr int kReopenMs = 2000;
+// One window for each unit on the line.
+constexpr int kUnitWindows = 6;
 
 const QString kLinkCaption = QStringLiteral("QDV2出错");
 const QString kLineFailureCaption = QStringLiteral("Application Error");
@@ -53,10 +47,6 @@ QString Tooltip(int id) {
     return LoadQString(id).section(QLatin1Char('\n'), 1, 1);
 }
 
-void Send(CSerialPort* port, const Command4& command) {
-    if (port)
-        port->Send(command.data(), int(command.size()));
-}
 } // namespace
 
 namespace {
@@ -72,7 +62,7 @@ constexpr MethodCommand kMethodCommands[] = {{CMainFrame::ID_METHOD_1, 1, "国�
                                              {CMainFrame::ID_METHOD_4, 4, "聚氯乙烯"}};
 } // namespace
 
-CMainFrame::CMainFrame(CZELVApp& app) : m_app(app) {
+CMainFrame::CMainFrame(CZELVApp& app) : m_app(app), m_link(std::make_unique<LinkSupervisor>()) {
     SetTitle(LoadQString(128));
     // The title is the program's own: a maximised unit window does not add
     // its name to it.
@@ -100,7 +90,7 @@ CMainFrame::~CMainFrame() {
     const auto windows = m_pWorkspace->subWindowList();
     for (QMdiSubWindow* window : windows)
         delete window;
-    m_pSerialPort.reset();
+    m_link.reset();
 }
 
 QMdiArea* CMainFrame::Workspace() const {
@@ -114,7 +104,6 @@ int CMainFrame::OnCreate() {
 }
 
 int CMainFrame::StartLink() {
-    m_pSerialPort = std::make_unique<CSerialPort>();
     int port = 1;
     int baud = 0, dataBits = 0, stopBits = 0;
     char parity = 'N';
@@ -122,45 +111,51 @@ int CMainFrame::StartLink() {
     std::sscanf(setting.constData(), "%d,%d,%c,%d,%d", &port, &baud, &parity, &dataBits, &stopBits);
     SetTitle(QStringLiteral("QDV-2 型自动粘度测定仪:COM%1").arg(port));
 
-    connect(m_pSerialPort.get(), &CSerialPort::BlockReceived, this, &CMainFrame::OnSerialBlock);
-    connect(m_pSerialPort.get(), &CSerialPort::FailureReported, this, &CMainFrame::ShowLineFailure);
-    connect(m_pSerialPort.get(), &CSerialPort::LineLost, this, &CMainFrame::OnLineLost);
-    if (port < 1 || port > 4 || !OpenPort(unsigned(port))) {
-        qCDebug(lcSupervisor, "Port %d cannot be opened", port);
-        m_pSerialPort.reset();
+    connect(m_link.get(), &LinkSupervisor::channelFailure, this, &CMainFrame::ShowLineFailure);
+    connect(m_link.get(), &LinkSupervisor::communicationFailing, this,
+            &CMainFrame::ShowCommunicationFailing);
+    connect(m_link.get(), &LinkSupervisor::lineLost, this, &CMainFrame::ShowLineLost);
+    connect(m_link.get(), &LinkSupervisor::lineRestored, this, [this] {
+        if (m_pLinkState)
+            m_pLinkState->hide();
+    });
+    if (!m_link->start(port)) {
         ZelvWarning(this, QStringLiteral("串口初始化出错!"));
         return -1;
     }
-    BeginLink();
     return 0;
 }
 
-bool CMainFrame::OpenPort(unsigned port) {
-    return m_pSerialPort->Open(this, port, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512);
+CSerialPort* CMainFrame::GetSerialPort() const {
+    return m_link->channel();
 }
 
-void CMainFrame::BeginLink() {
-    m_pSerialPort->StartMonitor();
-    m_timers.Set(kPollTimer, kFirstPollMs);
-    Send(m_pSerialPort.get(), EncodePresenceQuery());
-    m_timers.Set(kGiveUpTimer, kGiveUpMs);
+MeasuringUnit* CMainFrame::UnitInSlot(int slot) const {
+    return m_link->unitInSlot(slot);
 }
 
-void CMainFrame::OnLineLost(const QString& reason) {
-    if (!m_pSerialPort)
-        return;
-    const unsigned port = m_pSerialPort->GetPortNumber();
-    qCDebug(lcSupervisor, "Line lost (%s): reopening %s every %d ms", qPrintable(reason),
-            qPrintable(CSerialPort::DeviceForPort(port)), kReopenMs);
-    // Closed first, so the runs stopped below cannot queue a StopRun for a
-    // line that is gone.
-    m_pSerialPort->Close();
-    m_timers.Kill(kPollTimer);
-    m_timers.Kill(kGiveUpTimer);
-    m_timers.Set(kReopenTimer, kReopenMs);
-    for (CZELVView* unit : m_pUnitSlots)
-        if (unit)
-            unit->OnLineLost();
+CChildFrame* CMainFrame::WindowOfSlot(int slot) const {
+    MeasuringUnit* unit = m_link->unitInSlot(slot);
+    for (QMdiSubWindow* window : m_pWorkspace->subWindowList())
+        if (auto* frame = qobject_cast<CChildFrame*>(window); frame && unit &&
+                                                              &frame->View()->Unit() == unit)
+            return frame;
+    return nullptr;
+}
+
+bool CMainFrame::IsTimerActive(int id) const {
+    return m_link->isTimerActive(id);
+}
+
+void CMainFrame::ShowCommunicationFailing() {
+    // The box's own loop keeps polling and dispatching; the caption check
+    // keeps a second box from opening meanwhile.
+    if (!IsMessageBoxOpen(kLinkCaption))
+        ZelvMessageBox(this, kLinkCaption, QStringLiteral("出错：通讯失败!"),
+                       QMessageBox::Critical);
+}
+
+void CMainFrame::ShowLineLost() {
     if (m_pLinkState) {
         m_pLinkState->setText(QStringLiteral("串口连接中断，正在重新打开…"));
         m_pLinkState->show();
@@ -173,114 +168,22 @@ void CMainFrame::OnLineLost(const QString& reason) {
                        QMessageBox::Critical);
 }
 
-void CMainFrame::ReopenLine() {
-    if (!m_pSerialPort || !OpenPort(m_pSerialPort->GetPortNumber())) {
-        m_timers.Set(kReopenTimer, kReopenMs);
-        return;
-    }
-    qCDebug(lcSupervisor, "Line reopened");
-    if (m_pLinkState)
-        m_pLinkState->hide();
-    BeginLink();
-}
-
-void CMainFrame::timerEvent(QTimerEvent* event) {
-    if (const int id = m_timers.IdOf(event->timerId()))
-        OnTimer(id);
-    else
-        QMainWindow::timerEvent(event);
-}
-
-void CMainFrame::OnTimer(int id) {
-    m_timers.Kill(id);
-    if (id == kReopenTimer) {
-        ReopenLine();
-        return;
-    }
-    if (id == kPollTimer) {
-        m_timers.Set(kPollTimer, kPollMs);
-        Send(m_pSerialPort.get(), EncodePresenceQuery());
-        // The box's own loop keeps polling and dispatching; the caption check
-        // keeps a second box from opening meanwhile.
-        if (!IsMessageBoxOpen(kLinkCaption))
-            ZelvMessageBox(this, kLinkCaption, QStringLiteral("出错：通讯失败!"),
-                           QMessageBox::Critical);
-        return;
-    }
-    m_timers.Kill(kPollTimer);
-    for (CZELVView* unit : m_pUnitSlots)
-        if (unit)
-            unit->SetPresent(false);
-}
-
-void CMainFrame::OnSerialBlock(const QByteArray& received, int /*portNumber*/) {
-    // Our own copy: a unit may open a box whose loop dispatches the next
-    // block before this one is done.
-    const QByteArray block = received.left(qsizetype(Wire::kMaxBlock));
-    for (CZELVView* unit : m_pUnitSlots)
-        if (!unit)
-            return;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.constData());
-    const auto length = std::size_t(block.size());
-
-    switch (ClassifyBlock(bytes, length)) {
-    case BlockKind::PresenceList:
-        for (std::size_t i = 2; i < length; ++i) {
-            const PresenceEntry entry = DecodePresenceByte(bytes[i]);
-            if (entry.slot)
-                m_pUnitSlots[std::size_t(*entry.slot)]->SetPresent(entry.present);
-        }
-        m_timers.Kill(kPollTimer);
-        m_timers.Kill(kGiveUpTimer);
-        Send(m_pSerialPort.get(), EncodePresenceConfirm());
-        break;
-    case BlockKind::StartAck:
-        if (const auto slot = UnitIndexFromWire(bytes[3]))
-            m_pUnitSlots[std::size_t(*slot)]->StartRunTimer();
-        break;
-    case BlockKind::UnitFrames:
-        WalkUnitFrames(bytes, length, [this](const std::uint8_t* frame, std::size_t left) {
-            const auto slot = UnitIndexFromWire(frame[2]);
-            // A unit may have left the table inside a nested loop meanwhile.
-            CZELVView* unit = slot ? m_pUnitSlots[std::size_t(*slot)] : nullptr;
-            if (unit)
-                return unit->HandleData(frame, int(left));
-            const FrameSize size = UnitFrameLength(frame, left);
-            return size.kind == FrameSize::Complete ? size.length : 0;
-        });
-        break;
-    case BlockKind::Ignored:
-        break;
-    }
-}
-
-void CMainFrame::RegisterUnit(CZELVView* unit) {
-    unit->m_nUnitIndex = m_nNextSlot;
-    m_pUnitSlots[std::size_t(m_nNextSlot)] = unit;
-    m_nNextSlot = (m_nNextSlot + 1) % int(m_pUnitSlots.size());
-}
-
-void CMainFrame::UnregisterUnit(CZELVView* unit) {
-    for (CZELVView*& entry : m_pUnitSlots)
-        if (entry == unit)
-            entry = nullptr;
-}
-
 CChildFrame* CMainFrame::NewUnitWindow() {
     // One window per unit on the line: a seventh would take over unit 1's
     // slot and receive its frames and results.
-    if (m_pWorkspace->subWindowList().size() >= int(m_pUnitSlots.size()))
+    if (m_pWorkspace->subWindowList().size() >= kUnitWindows)
         return nullptr;
     auto* document = new CZELVDoc(QStringLiteral("测定单元%1").arg(++m_nDocumentCounter));
-    auto* view = new CZELVView(this);
+    auto* unit = new MeasuringUnit(m_link->nextSlot(), m_app, *m_link);
+    auto* view = new CZELVView(*unit, m_app.TubeNumberList);
+    unit->setParent(view); // the unit lives as long as its window
     auto* frame = new CChildFrame(document, view, this);
     m_pWorkspace->addSubWindow(frame, frame->windowFlags());
     if (!m_bMenu129)
         BuildMenu129();
     frame->show();
-    view->OnInitialUpdate();
-    m_actions[ID_FILE_NEW]->setEnabled(m_pWorkspace->subWindowList().size() <
-                                       int(m_pUnitSlots.size()));
+    m_link->registerUnit(unit);
+    m_actions[ID_FILE_NEW]->setEnabled(m_pWorkspace->subWindowList().size() < kUnitWindows);
     return frame;
 }
 
@@ -295,7 +198,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
             break;
     }
     // From here on no received block reaches a unit.
-    m_pUnitSlots.fill(nullptr);
+    m_link->dropAllUnits();
     event->accept();
 }
 
@@ -563,9 +466,10 @@ void CMainFrame::OnAbout() {
 }
 
 void CMainFrame::OnPortSettings() {
-    if (!m_pSerialPort)
+    CSerialPort* channel = m_link->channel();
+    if (!channel)
         return;
-    CPortSetDlg dialog(m_pSerialPort->GetLineSettings(), int(m_pSerialPort->GetPortNumber()), this);
+    CPortSetDlg dialog(channel->GetLineSettings(), int(channel->GetPortNumber()), this);
     dialog.exec();
 }
 

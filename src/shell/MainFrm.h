@@ -1,38 +1,26 @@
 // CMainFrame is the main window: the workspace with the unit windows, the
-// menus, toolbar and status bar, and the link supervisor.
+// menus, toolbar and status bar. It owns the station's LinkSupervisor and
+// shows what the link tells: the "出错：通讯失败!" box while polls go
+// unanswered (never two at once), the channel's failure boxes, and a box and a
+// status-bar pane while the line is lost.
 //
-// Link supervisor. StartLink opens the one CSerialPort on port 1 or 2 (the
-// first number of the port setting), sends the first PresenceQuery and arms
-// the watchdog: timer 1 polls again after 3000 ms and then every 500 ms with
-// the "出错：通讯失败!" box (never two at once); timer 2 gives up after
-// 10000 ms and marks every unit absent. An accepted presence list stops both
-// and is confirmed. Every received block is parsed by itself from its first
-// byte (no carry-over) and dropped until all six units have registered.
-//
-// Losing the line. When the device hangs up or fails, the port is closed,
-// runs under way stop, every unit shows absent and the operator is told once
-// (a box and a status-bar pane). Timer 3 opens the same device again every
-// 2000 ms; once it opens, the link starts as at start-up and the presence
-// list brings the units back.
-//
-// Unit slots. Entry i of the slot table is the unit with number i + 1 on the
-// wire. Units register in creation order; the counter wraps, so a seventh
-// unit window takes entry 0 and from then on receives unit 1's frames.
+// Each unit window holds one MeasuringUnit, registered with the supervisor in
+// creation order (entry i of the slot table is unit number i + 1 on the wire);
+// there are never more than six.
 #pragma once
 
 #include "shell/FrameClient.h"
-#include "shell/WindowTimers.h"
 
 #include <QMainWindow>
 #include <QMap>
-#include <array>
 #include <memory>
 
 class CChildFrame;
 class CInstanceIdentity;
 class CSerialPort;
 class CZELVApp;
-class CZELVView;
+class LinkSupervisor;
+class MeasuringUnit;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -76,14 +64,12 @@ public:
     // Returns 0, or -1 when the main window cannot be made (port not opened).
     int OnCreate();
     int StartLink();
-    void OnTimer(int id);
-    void OnSerialBlock(const QByteArray& block, int portNumber);
 
-    void RegisterUnit(CZELVView* unit);
-    void UnregisterUnit(CZELVView* unit);
-    int NextSlot() const { return m_nNextSlot; }
-    CSerialPort* GetSerialPort() const { return m_pSerialPort.get(); }
-    CZELVView* UnitInSlot(int slot) const { return m_pUnitSlots[std::size_t(slot)]; }
+    LinkSupervisor& Link() const { return *m_link; }
+    CSerialPort* GetSerialPort() const;
+    MeasuringUnit* UnitInSlot(int slot) const;
+    // The unit window whose unit has this slot, or nullptr.
+    CChildFrame* WindowOfSlot(int slot) const;
 
     // Creates one more unit: document, frame and view (the new-document command).
     CChildFrame* NewUnitWindow();
@@ -91,7 +77,7 @@ public:
     void ArrangeUnits();
     QMdiArea* Workspace() const;
     QAction* CommandAction(int id) const;
-    bool IsTimerActive(int id) const { return m_timers.IsActive(id); }
+    bool IsTimerActive(int id) const;
 
     // Commands.
     void OnMethod(int method);
@@ -101,7 +87,6 @@ public:
     void OnDeleteTubes();
 
 protected:
-    void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -114,21 +99,16 @@ private:
     void BuildStatusBar();
     void UpdateMethodChecks();
     void ShowLineFailure(const QString& text);
-    bool OpenPort(unsigned port);
-    void BeginLink();
-    void OnLineLost(const QString& reason);
-    void ReopenLine();
+    void ShowCommunicationFailing();
+    void ShowLineLost();
     void SetTitle(const QString& title);
     QAction* AddAction(int id, const QString& text, const QKeySequence& shortcut = {});
 
     CZELVApp& m_app;
-    std::unique_ptr<CSerialPort> m_pSerialPort;
-    std::array<CZELVView*, 6> m_pUnitSlots{};
-    int m_nNextSlot = 0;
+    std::unique_ptr<LinkSupervisor> m_link;
     QString m_strTitle;
     int m_nDocumentCounter = 0;
     bool m_bMenu129 = false;
-    CWindowTimers m_timers{this};
     QMdiArea* m_pWorkspace = nullptr;
     QLabel* m_pLinkState = nullptr;
     CFrameClient m_wndClient;

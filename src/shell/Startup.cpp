@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "shell/InstanceIdentity.h"
 #include "shell/MainFrm.h"
 #include "shell/MessageBox.h"
 #include "shell/ZELVApp.h"
@@ -40,6 +41,9 @@ void OnEndSignal(int) {
 } // namespace
 
 std::unique_ptr<CMainFrame> InitInstance(CZELVApp& app) {
+    // A copy started while another runs works on the second port.
+    app.SetOtherCopyProbe(
+        [&app] { return CInstanceIdentity::OtherInstanceRunning(app.InstanceName()); });
     app.LoadSettings();
     auto mainFrame = std::make_unique<CMainFrame>(app);
     if (mainFrame->OnCreate() != 0)

@@ -1,7 +1,5 @@
 #include "ZELVApp.h"
 
-#include "shell/InstanceIdentity.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,25 +7,14 @@
 #include <QSettings>
 
 namespace {
-CZELVApp* g_pApp = nullptr;
-
 const QString kSection = QStringLiteral("Settings");
 const QString kCheckMode = QStringLiteral("CheckMode");
 const QString kPortSetting = QStringLiteral("PortSetting");
 } // namespace
 
-CZELVApp* theApp() {
-    return g_pApp;
-}
+CZELVApp::CZELVApp() = default;
 
-CZELVApp::CZELVApp() : m_strInstanceName(kInstanceName) {
-    g_pApp = this;
-}
-
-CZELVApp::~CZELVApp() {
-    if (g_pApp == this)
-        g_pApp = nullptr;
-}
+CZELVApp::~CZELVApp() = default;
 
 QString CZELVApp::TubeFilePath() const {
     const QString folder = m_strTubeFileFolder.isEmpty() ? QCoreApplication::applicationDirPath()
@@ -37,9 +24,8 @@ QString CZELVApp::TubeFilePath() const {
 
 void CZELVApp::LoadSettings() {
     // This copy does not listen yet, so only another copy can answer.
-    m_szPortSetting = CInstanceIdentity::OtherInstanceRunning(m_strInstanceName)
-                          ? QStringLiteral("2,4800,N,8,1")
-                          : QStringLiteral("1,4800,N,8,1");
+    m_szPortSetting = m_otherCopyRunning && m_otherCopyRunning() ? QStringLiteral("2,4800,N,8,1")
+                                                                 : QStringLiteral("1,4800,N,8,1");
 
     QSettings profile(m_strProfileCompany, kProfileApplication);
     profile.beginGroup(kSection);

@@ -1,6 +1,6 @@
-// CZELVApp is the application object: exactly one exists for the whole run,
-// and every part of the program that needs the measuring method, the port
-// setting or the tube list reaches it through theApp().
+// CZELVApp holds the station's settings: the measuring method, the port
+// setting and the tube list. The station makes one and hands it to the parts
+// that need it.
 //
 // Settings store. LoadSettings fills the three fields once at start-up,
 // before any window exists; SaveSettings writes them back once at a normal
@@ -10,7 +10,7 @@
 //   integer "CheckMode" (MeasureMethod, 1 when absent or not a number, used
 //   unchanged otherwise) and the text "PortSetting" (written, never read).
 // - Port setting: "2,4800,N,8,1" when another copy of the program is running
-//   (see CInstanceIdentity), else "1,4800,N,8,1".
+//   (as the probe given with SetOtherCopyProbe tells), else "1,4800,N,8,1".
 // - Tube list file "qdv2.sav" beside the executable, the records back to back
 //   (see TubeNumberList). It is replaced as a whole: the new contents go to a
 //   new file that is then renamed over the old one, so a failure at any point
@@ -21,6 +21,7 @@
 #include "shell/TubeNumberList.h"
 
 #include <QString>
+#include <functional>
 
 inline const QString kProfileCompany = QStringLiteral("樾川仪器有限公司");
 inline const QString kProfileApplication = QStringLiteral("ZELV");
@@ -41,6 +42,9 @@ public:
     void SetTubeFileFolder(const QString& folder) { m_strTubeFileFolder = folder; }
     void SetProfileCompany(const QString& company) { m_strProfileCompany = company; }
     void SetInstanceName(const QString& name) { m_strInstanceName = name; }
+    // How LoadSettings learns whether another copy of the program runs (the
+    // windows' identity); without a probe this copy is the first.
+    void SetOtherCopyProbe(std::function<bool()> probe) { m_otherCopyRunning = std::move(probe); }
     QString TubeFilePath() const;
     QString ProfileCompany() const { return m_strProfileCompany; }
     QString InstanceName() const { return m_strInstanceName; }
@@ -52,8 +56,6 @@ public:
 private:
     QString m_strTubeFileFolder;
     QString m_strProfileCompany = kProfileCompany;
-    QString m_strInstanceName;
+    QString m_strInstanceName = QStringLiteral("New_QDV2_6");
+    std::function<bool()> m_otherCopyRunning;
 };
-
-// The one application object, or nullptr while none exists.
-CZELVApp* theApp();

@@ -38,6 +38,8 @@ protected:
         app->SetTubeFileFolder(m_dir.filePath("bin"));
         app->SetProfileCompany(kCompany);
         app->SetInstanceName(m_instanceName);
+        app->SetOtherCopyProbe(
+            [name = m_instanceName] { return CInstanceIdentity::OtherInstanceRunning(name); });
         return app;
     }
 
@@ -66,13 +68,11 @@ protected:
 TEST_F(SettingsTest, FirstRunGivesDefaultsAndWritesNothing) {
     {
         auto app = MakeApp();
-        EXPECT_EQ(theApp(), app.get());
         app->LoadSettings();
         EXPECT_EQ(app->TubeNumberList.size(), 0);
         EXPECT_EQ(app->MeasureMethod, 1);
         EXPECT_EQ(app->m_szPortSetting, "1,4800,N,8,1");
     }
-    EXPECT_EQ(theApp(), nullptr);
     EXPECT_FALSE(QFile::exists(TubeFile()));
     EXPECT_FALSE(QFile::exists(ProfileFile()));
 

@@ -3,6 +3,7 @@
 #include "CpuTime.h"
 #include "link/Protocol.h"
 
+#include "link/LinkSupervisor.h"
 #include "link/SerialPort.h"
 #include "shell/ChildFrm.h"
 #include "shell/InstanceIdentity.h"
@@ -35,12 +36,12 @@ bool ShownIdle(const CZELVView* unit) {
 }
 } // namespace
 
-using LinkSupervisor = StationFixture;
+using Link = StationFixture;
 
 // With no instrument answering: a poll at once, the warning and a poll at
 // 3000 ms, polls every 500 ms, all six units absent at 10000 ms and silence
 // after. A list that comes after the give-up is still applied and confirmed.
-TEST_F(LinkSupervisor, WatchdogTimelineWithoutAnInstrument) {
+TEST_F(Link, WatchdogTimelineWithoutAnInstrument) {
     int depth = 0;
     int deepest = 0;
     QElapsedTimer clock;
@@ -100,7 +101,7 @@ TEST_F(LinkSupervisor, WatchdogTimelineWithoutAnInstrument) {
         EXPECT_TRUE(ShownIdle(Unit(slot))) << "unit " << slot + 1;
 }
 
-TEST_F(LinkSupervisor, APresenceListMarksUnitsStopsTheWatchdogAndIsConfirmed) {
+TEST_F(Link, APresenceListMarksUnitsStopsTheWatchdogAndIsConfirmed) {
     StartStation();
     ASSERT_EQ(ReadLine(4), kPoll);
     EXPECT_TRUE(frame->IsTimerActive(1));
@@ -124,7 +125,7 @@ TEST_F(LinkSupervisor, APresenceListMarksUnitsStopsTheWatchdogAndIsConfirmed) {
     EXPECT_EQ(ReadLine(4), kConfirm);
 }
 
-TEST_F(LinkSupervisor, BlocksBeforeTheSixthUnitRegisteredAreDropped) {
+TEST_F(Link, BlocksBeforeTheSixthUnitRegisteredAreDropped) {
     CreateMainFrame();
     for (int i = 0; i < 5; ++i)
         frame->NewUnitWindow();
@@ -141,7 +142,7 @@ TEST_F(LinkSupervisor, BlocksBeforeTheSixthUnitRegisteredAreDropped) {
     EXPECT_TRUE(ShownAbsent(Unit(5)));
 }
 
-TEST_F(LinkSupervisor, FramesReachTheUnitTheirNumberNames) {
+TEST_F(Link, FramesReachTheUnitTheirNumberNames) {
     StartStation();
     ASSERT_EQ(ReadLine(4), kPoll);
     // Unit 1 status 3, unit 9 (= 3) fault 19, unit 12 (= 6) status 6, then
@@ -160,7 +161,7 @@ TEST_F(LinkSupervisor, FramesReachTheUnitTheirNumberNames) {
 
     // A start acknowledgement for unit 8 (= 2); the frame behind it is lost.
     Deliver(QByteArray::fromHex("FFFE0208F0E0020108"));
-    EXPECT_TRUE(Unit(1)->IsRunning());
+    EXPECT_TRUE(Unit(1)->Unit().isRunning());
     EXPECT_EQ(Unit(1)->StatusText(), QStringLiteral("调光栅"));
 
     // A block that does not begin with a header is dropped whole.
@@ -170,7 +171,7 @@ TEST_F(LinkSupervisor, FramesReachTheUnitTheirNumberNames) {
 
 // Six units on the line, six windows: New makes no seventh, which would take
 // over unit 1's frames and results.
-TEST_F(LinkSupervisor, NoSeventhUnitWindow) {
+TEST_F(Link, NoSeventhUnitWindow) {
     StartStation();
     QAction* newUnit = frame->CommandAction(CMainFrame::ID_FILE_NEW);
     EXPECT_FALSE(newUnit->isEnabled());
@@ -180,13 +181,13 @@ TEST_F(LinkSupervisor, NoSeventhUnitWindow) {
     QTest::keyClick(frame.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(frame->Workspace()->subWindowList().size(), 6);
     EXPECT_EQ(Unit(0), first);
-    EXPECT_EQ(frame->NextSlot(), 0);
+    EXPECT_EQ(frame->Link().nextSlot(), 0);
 
     Deliver(QByteArray::fromHex("F0E0010102"));
     EXPECT_EQ(first->StatusText(), QStringLiteral("调光栅"));
 }
 
-TEST_F(LinkSupervisor, UnitsRegisterInCreationOrder) {
+TEST_F(Link, UnitsRegisterInCreationOrder) {
     StartStation();
     const auto windows = frame->Workspace()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 6);
@@ -195,9 +196,9 @@ TEST_F(LinkSupervisor, UnitsRegisterInCreationOrder) {
         ASSERT_TRUE(child);
         EXPECT_EQ(child->windowTitle(), QStringLiteral("测定单元%1").arg(i + 1));
         EXPECT_EQ(child->View(), Unit(i));
-        EXPECT_EQ(Unit(i)->m_nUnitIndex, i);
-        EXPECT_EQ(Unit(i)->m_nSampleNo, i);
-        EXPECT_FLOAT_EQ(Unit(i)->m_fSampleWeight, 0.125f);
+        EXPECT_EQ(Unit(i)->Unit().record().m_nUnitIndex, i);
+        EXPECT_EQ(Unit(i)->Unit().record().m_nSampleNo, i);
+        EXPECT_FLOAT_EQ(Unit(i)->Unit().record().m_fSampleWeight, 0.125f);
     }
 }
 
@@ -216,7 +217,7 @@ QMap<QString, QByteArray> ReportFiles(const QDir& folder) {
 
 // The station opens its port by a name that, as with a USB adapter pulled and
 // plugged in again, first leads nowhere and then to a new device.
-TEST_F(LinkSupervisor, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
+TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
     const QString line = dir.filePath(QStringLiteral("line"));
     ASSERT_TRUE(QFile::link(pty.SlavePath(), line));
     qputenv("ZELV_COM1", QFile::encodeName(line));
@@ -230,7 +231,7 @@ TEST_F(LinkSupervisor, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) 
     Deliver(QByteArray::fromHex("FFFE0202"));
     const auto warmup = EncodeTimeFrame(2, Wire::kTypeWarmupTime, 101.5f);
     Deliver(QByteArray(reinterpret_cast<const char*>(warmup.data()), qsizetype(warmup.size())));
-    ASSERT_TRUE(Unit(1)->IsRunning());
+    ASSERT_TRUE(Unit(1)->Unit().isRunning());
     const QStringList runLog = Unit(1)->LogLines();
     ASSERT_EQ(runLog.size(), 1);
     {
@@ -252,8 +253,8 @@ TEST_F(LinkSupervisor, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) 
     EXPECT_EQ(state->text(), QStringLiteral("串口连接中断，正在重新打开…"));
     for (int slot = 0; slot < 6; ++slot)
         EXPECT_TRUE(ShownAbsent(Unit(slot))) << "unit " << slot + 1;
-    EXPECT_FALSE(Unit(1)->IsRunning());
-    EXPECT_FALSE(Unit(1)->IsTimerActive(2));
+    EXPECT_FALSE(Unit(1)->Unit().isRunning());
+    EXPECT_FALSE(Unit(1)->Unit().isTimerActive(2));
     EXPECT_EQ(Unit(1)->LogLines(), runLog + QStringList{QStringLiteral("串口断开，测定停止")});
     EXPECT_EQ(Unit(0)->LogLines(), QStringList());
     EXPECT_FALSE(frame->IsTimerActive(1));

@@ -115,10 +115,10 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     static QString ResultTimeText(const CZELVView* unit) {
-        return QDateTime::fromSecsSinceEpoch(unit->m_tResultTime).toString("yyyy-MM-dd HH:mm");
+        return QDateTime::fromSecsSinceEpoch(unit->Unit().record().m_tResultTime).toString("yyyy-MM-dd HH:mm");
     }
     static QString DailyName(const CZELVView* unit) {
-        return QDateTime::fromSecsSinceEpoch(unit->m_tResultTime).toString("yyMMdd") + ".txt";
+        return QDateTime::fromSecsSinceEpoch(unit->Unit().record().m_tResultTime).toString("yyMMdd") + ".txt";
     }
 };
 
@@ -136,7 +136,7 @@ TEST_F(RunCycle, ASampleRunFromStartToReport) {
     EXPECT_EQ(unit->StatusText(), QStringLiteral("提升液体"));
 
     Deliver(QByteArray::fromHex("FFFE0203"));
-    EXPECT_TRUE(unit->IsRunning());
+    EXPECT_TRUE(unit->Unit().isRunning());
     EXPECT_TRUE(WaitFor([&] { return unit->PictureId() >= 164 && unit->PictureId() <= 168; }));
     // Nothing more is sent once acknowledged (a repeat may have crossed).
     const QByteArray crossed = ReadLine(6, 300);
@@ -151,14 +151,14 @@ TEST_F(RunCycle, ASampleRunFromStartToReport) {
     Deliver(Result(3, 3, {137.5f, 138.0f, 138.5f}));
 
     EXPECT_EQ(ReadLine(4), StopRun(3));
-    EXPECT_FALSE(unit->IsRunning());
+    EXPECT_FALSE(unit->Unit().isRunning());
     EXPECT_TRUE(unit->StartButton()->isEnabled());
     EXPECT_EQ(unit->PictureId(), 158);
     EXPECT_EQ(unit->LogLines(),
               QStringList({"预热   1: 25.50s", "预热   2: 26.00s", "测定   1: 137.50s",
                            "测定   2: 138.00s", "测定   3: 138.50s", "平均时间: 138.00s",
                            "粘度值  : 0.6793", "          (dl/g)"}));
-    EXPECT_EQ(unit->m_fResult, 0.6792568f);
+    EXPECT_EQ(unit->Unit().record().m_fResult, 0.6792568f);
 
     const QString expected = QStringLiteral("\n   测定时间: %1"
                                             "\n   通道号  : COM1- 3单元"
@@ -238,7 +238,7 @@ TEST_F(RunCycle, StopBeforeTheAcknowledgementEndsTheRepeats) {
     unit->StopButton()->click();
     EXPECT_EQ(ReadLine(4), StopRun(4));
     EXPECT_TRUE(ReadLine(1, 900).isEmpty());
-    EXPECT_FALSE(unit->IsTimerActive(1));
+    EXPECT_FALSE(unit->Unit().isTimerActive(1));
     // Stop in Idle sends a StopRun all the same.
     unit->StopButton()->click();
     EXPECT_EQ(ReadLine(4), StopRun(4));
@@ -250,23 +250,23 @@ TEST_F(RunCycle, StatusEightThenOneStopsOnlyAnAcknowledgedRun) {
     ASSERT_EQ(ReadLine(6, 300), StartRun(5, 2, 3));
     // Starting: 8 then 1 change the labels only.
     Deliver(Status(5, 0x08) + Status(5, 0x01));
-    EXPECT_TRUE(unit->IsTimerActive(1));
+    EXPECT_TRUE(unit->Unit().isTimerActive(1));
     EXPECT_EQ(unit->StatusText(), QStringLiteral("就绪"));
     EXPECT_EQ(ReadLine(6, 1000), StartRun(5, 2, 3));
 
     Deliver(QByteArray::fromHex("FFFE0205"));
     // A second acknowledgement changes nothing.
     Deliver(QByteArray::fromHex("FFFE0205"));
-    EXPECT_TRUE(unit->IsRunning());
+    EXPECT_TRUE(unit->Unit().isRunning());
     Deliver(Status(5, 0x08));
-    EXPECT_EQ(unit->State(), 7);
+    EXPECT_EQ(unit->Unit().state(), 7);
     Deliver(Status(5, 0x01));
     QByteArray sent;
     EXPECT_TRUE(WaitFor([&] {
         sent += ReadLine(4, 50);
         return sent.endsWith(StopRun(5));
     }));
-    EXPECT_FALSE(unit->IsRunning());
+    EXPECT_FALSE(unit->Unit().isRunning());
     EXPECT_TRUE(unit->StartButton()->isEnabled());
 }
 
@@ -291,7 +291,7 @@ TEST_F(RunCycle, StatusBytesShowTheirTextsAndFaultsInRed) {
         const QColor colour = unit->FlagLabel()->palette().color(QPalette::WindowText);
         EXPECT_EQ(colour == QColor(255, 0, 0), c.red) << c.byte;
     }
-    EXPECT_EQ(unit->State(), -1); // code 0
+    EXPECT_EQ(unit->Unit().state(), -1); // code 0
 }
 
 TEST_F(RunCycle, ARejectedResultStopsTheUnitWithoutAResult) {
@@ -303,9 +303,9 @@ TEST_F(RunCycle, ARejectedResultStopsTheUnitWithoutAResult) {
         // The status behind the rejected frame is not used.
         Deliver(Result(2, countByte, {}) + QByteArray(24, '\0') + Status(2, 0x19));
         EXPECT_EQ(ReadLine(4), StopRun(2));
-        EXPECT_FALSE(unit->IsRunning());
+        EXPECT_FALSE(unit->Unit().isRunning());
         EXPECT_TRUE(unit->LogLines().isEmpty());
-        EXPECT_EQ(unit->m_nTimeCount, 0);
+        EXPECT_EQ(unit->Unit().record().m_nTimeCount, 0);
         EXPECT_NE(unit->StatusFlag(), QStringLiteral("异常"));
     }
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.txt"}).isEmpty());
@@ -318,7 +318,7 @@ TEST_F(RunCycle, FramesBehindAValidResultAreStillHandled) {
     Deliver(QByteArray::fromHex("FFFE0202"));
     Deliver(Result(2, 2, {138.0f, 138.0f}) + Status(2, 0x01) + Status(4, 0x1A));
     EXPECT_EQ(ReadLine(4), StopRun(2));
-    EXPECT_EQ(unit->m_nTimeCount, 2);
+    EXPECT_EQ(unit->Unit().record().m_nTimeCount, 2);
     EXPECT_EQ(unit->StatusText(), QStringLiteral("就绪"));
     EXPECT_EQ(Unit(3)->StatusText(), QStringLiteral("下光路异常"));
 }
@@ -373,9 +373,9 @@ TEST_F(RunCycle, AResultIsTakenFromTheStartOnWhetherAcknowledgedOrNot) {
     for (bool acknowledged : {true, false}) {
         SCOPED_TRACE(acknowledged);
         CZELVView* unit = Unit(2);
-        EXPECT_FALSE(unit->IsRunAsked());
+        EXPECT_FALSE(unit->Unit().isRunAsked());
         Start(unit, Entry{});
-        EXPECT_TRUE(unit->IsRunAsked());
+        EXPECT_TRUE(unit->Unit().isRunAsked());
         ASSERT_EQ(ReadLine(6, 300), StartRun(3, 2, 3));
         if (acknowledged)
             Deliver(QByteArray::fromHex("FFFE0203"));
@@ -386,8 +386,8 @@ TEST_F(RunCycle, AResultIsTakenFromTheStartOnWhetherAcknowledgedOrNot) {
             sent += ReadLine(4, 50);
             return sent.endsWith(StopRun(3));
         }));
-        EXPECT_FALSE(unit->IsRunAsked());
-        EXPECT_EQ(unit->m_nTimeCount, 1);
+        EXPECT_FALSE(unit->Unit().isRunAsked());
+        EXPECT_EQ(unit->Unit().record().m_nTimeCount, 1);
         EXPECT_EQ(unit->LogLines().first(), QStringLiteral("平均时间: 140.00s"));
         EXPECT_GT(ReadFile(DailyName(unit)).size(), before.size());
     }
@@ -408,7 +408,7 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
     const QString daily = DailyName(done);
     const QByteArray report = ReadFile(daily);
     ASSERT_FALSE(report.isEmpty());
-    const UnitRecord figures = *done;
+    const UnitRecord figures = done->Unit().record();
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
 
     // The acknowledgement sets the unit animating, as any stray one does, but
@@ -435,20 +435,20 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
         const QStringList before = c.unit->LogLines();
         Deliver(c.frames);
         EXPECT_EQ(c.unit->LogLines(), before + c.added);
-        EXPECT_FALSE(c.unit->IsRunAsked());
+        EXPECT_FALSE(c.unit->Unit().isRunAsked());
         EXPECT_TRUE(c.unit->StartButton()->isEnabled());
         // Nothing goes out: there is no run to stop.
         EXPECT_TRUE(ReadLine(1, 300).isEmpty());
     }
     EXPECT_EQ(done->LogLines().mid(0, doneLog.size()), doneLog);
-    EXPECT_EQ(done->State(), 7); // the status behind the result was taken
-    EXPECT_EQ(fresh->m_nTimeCount, 0);
-    EXPECT_EQ(fresh->m_tResultTime, 0);
-    EXPECT_EQ(fresh->m_fAvgTime, 0.0f);
-    EXPECT_EQ(done->m_tResultTime, figures.m_tResultTime);
-    EXPECT_EQ(done->m_nTimeCount, figures.m_nTimeCount);
-    EXPECT_EQ(done->m_fAvgTime, figures.m_fAvgTime);
-    EXPECT_EQ(done->m_fResult, figures.m_fResult);
+    EXPECT_EQ(done->Unit().state(), 7); // the status behind the result was taken
+    EXPECT_EQ(fresh->Unit().record().m_nTimeCount, 0);
+    EXPECT_EQ(fresh->Unit().record().m_tResultTime, 0);
+    EXPECT_EQ(fresh->Unit().record().m_fAvgTime, 0.0f);
+    EXPECT_EQ(done->Unit().record().m_tResultTime, figures.m_tResultTime);
+    EXPECT_EQ(done->Unit().record().m_nTimeCount, figures.m_nTimeCount);
+    EXPECT_EQ(done->Unit().record().m_fAvgTime, figures.m_fAvgTime);
+    EXPECT_EQ(done->Unit().record().m_fResult, figures.m_fResult);
     EXPECT_EQ(ReadFile(daily), report);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
     EXPECT_TRUE(boxes.isEmpty());
@@ -457,7 +457,7 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
     Start(fresh, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(1, 2, 3));
     Deliver(Result(1, 1, {150.0f}));
-    EXPECT_EQ(fresh->m_nTimeCount, 1);
+    EXPECT_EQ(fresh->Unit().record().m_nTimeCount, 1);
     EXPECT_EQ(fresh->LogLines().first(), QStringLiteral("平均时间: 150.00s"));
 }
 
@@ -467,7 +467,7 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
 TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
     const int limitMs = 400;
     CZELVView* unit = Unit(3);
-    unit->SetSilenceLimit(limitMs);
+    unit->Unit().setSilenceLimit(limitMs);
     Start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(4, 2, 3));
     Deliver(QByteArray::fromHex("FFFE0204"));
@@ -489,8 +489,8 @@ TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
 
     // Once, not again and again; the run is still on.
     EXPECT_FALSE(WaitFor([&] { return silenceLines() > 1; }, 3 * limitMs));
-    EXPECT_TRUE(unit->IsRunAsked());
-    EXPECT_TRUE(unit->IsRunning());
+    EXPECT_TRUE(unit->Unit().isRunAsked());
+    EXPECT_TRUE(unit->Unit().isRunning());
     EXPECT_FALSE(unit->StartButton()->isEnabled());
 
     // Heard again, then silent again: a second line.
@@ -499,7 +499,7 @@ TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
 
     QTest::mouseClick(unit->StopButton(), Qt::LeftButton);
     EXPECT_EQ(ReadLine(4), StopRun(4));
-    EXPECT_FALSE(unit->IsRunAsked());
+    EXPECT_FALSE(unit->Unit().isRunAsked());
     // A unit that asked for no run has nothing to wait for.
     EXPECT_FALSE(WaitFor([&] { return silenceLines() > 2; }, 3 * limitMs));
 }
@@ -509,12 +509,12 @@ TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
 // being repeated.
 TEST_F(RunCycle, AStartNeverAnsweredIsReportedAsSilence) {
     CZELVView* unit = Unit(4);
-    unit->SetSilenceLimit(300);
+    unit->Unit().setSilenceLimit(300);
     Start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(5, 2, 3));
     EXPECT_TRUE(WaitFor(
         [&] { return unit->LogLines().filter(QStringLiteral("起未收到数据")).size() == 1; }, 5000));
     EXPECT_EQ(unit->LogLines().size(), 1);
     EXPECT_EQ(ReadLine(6, 1000), StartRun(5, 2, 3));
-    EXPECT_TRUE(unit->IsTimerActive(1));
+    EXPECT_TRUE(unit->Unit().isTimerActive(1));
 }

@@ -189,7 +189,7 @@ TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
         frame = std::make_unique<CMainFrame>(*app);
         ASSERT_EQ(frame->OnCreate(), 0);
         CChildFrame* window = frame->NewUnitWindow();
-        EXPECT_EQ(window->View()->m_fSampleWeight, c.weight) << "method " << c.method;
+        EXPECT_EQ(window->View()->Unit().record().m_fSampleWeight, c.weight) << "method " << c.method;
         frame.reset();
     }
 }

@@ -67,7 +67,7 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
     const bool finished = WaitFor(
         [&] {
             for (int slot = 0; slot < 6; ++slot)
-                if (Unit(slot)->m_nTimeCount != 3 || !Unit(slot)->StartButton()->isEnabled())
+                if (Unit(slot)->Unit().record().m_nTimeCount != 3 || !Unit(slot)->StartButton()->isEnabled())
                     return false;
             return true;
         },
@@ -83,7 +83,7 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
     QStringList names;
     for (int slot = 0; slot < 6; ++slot) {
         const QString name =
-            QDateTime::fromSecsSinceEpoch(Unit(slot)->m_tResultTime).toString("yyMMdd") + ".txt";
+            QDateTime::fromSecsSinceEpoch(Unit(slot)->Unit().record().m_tResultTime).toString("yyMMdd") + ".txt";
         if (!names.contains(name))
             names.append(name);
     }
@@ -101,7 +101,7 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
         const auto own = std::count_if(blocks.begin(), blocks.end(),
                                        [&](const QString& b) { return b.contains(channel); });
         EXPECT_EQ(own, 1) << "unit " << slot + 1;
-        EXPECT_NEAR(unit->m_fAvgTime, 100.0 * settings.m_dRatio[std::size_t(slot)], 1.0);
+        EXPECT_NEAR(unit->Unit().record().m_fAvgTime, 100.0 * settings.m_dRatio[std::size_t(slot)], 1.0);
         EXPECT_EQ(unit->LogLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
     }
     for (const QString& block : blocks) {
@@ -137,7 +137,7 @@ TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
         ASSERT_TRUE(WaitFor(
             [&] {
                 for (int slot = 0; slot < 6; ++slot)
-                    if (Unit(slot)->IsRunAsked())
+                    if (Unit(slot)->Unit().isRunAsked())
                         return false;
                 return true;
             },

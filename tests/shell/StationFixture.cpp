@@ -1,6 +1,8 @@
 #include "StationFixture.h"
 
 #include "link/SerialPort.h"
+#include "shell/ChildFrm.h"
+#include "shell/InstanceIdentity.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -25,6 +27,8 @@ void StationFixture::SetUp() {
     app->SetProfileCompany(QStringLiteral("zelv-test-") +
                            QUuid::createUuid().toString(QUuid::Id128));
     app->SetInstanceName(QStringLiteral("zelv-test-") + QUuid::createUuid().toString(QUuid::Id128));
+    app->SetOtherCopyProbe(
+        [this] { return CInstanceIdentity::OtherInstanceRunning(app->InstanceName()); });
     SetMessageBoxHook([this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
         boxes.append({caption, text, icon});
         if (whileBoxOpen)
@@ -57,4 +61,9 @@ void StationFixture::Deliver(const QByteArray& block) {
     ASSERT_TRUE(spy.wait(3000)) << "block not received";
     // The dispatcher runs in the same event-loop turn as the spy's slot.
     QCoreApplication::processEvents();
+}
+
+CZELVView* StationFixture::Unit(int slot) const {
+    CChildFrame* window = frame->WindowOfSlot(slot);
+    return window ? window->View() : nullptr;
 }

@@ -6,6 +6,8 @@
 
 #include "Pty.h"
 #include "shell/MainFrm.h"
+#include "units/MeasuringUnit.h"
+#include "units/ZELVView.h"
 #include "shell/MessageBox.h"
 #include "shell/ZELVApp.h"
 
@@ -49,7 +51,9 @@ protected:
         return true;
     }
 
-    CZELVView* Unit(int slot) const { return frame->UnitInSlot(slot); }
+    // The form of the unit in this slot, and the unit itself.
+    CZELVView* Unit(int slot) const;
+    MeasuringUnit& Core(int slot) const { return *frame->UnitInSlot(slot); }
 
     QTemporaryDir dir;
     QString previousCurrent;
