@@ -17,4 +17,4 @@
 class QPixmap;
 
 // The picture with resource number `id`; a null pixmap for any other number.
-QPixmap BulbPicture(int id);
+QPixmap bulbPicture(int id);

@@ -19,7 +19,7 @@ inline constexpr int kBulbSteps = 5;
 // animation step `animFrame` (0..4): while the instrument lifts the liquid
 // (codes 1..4) the arrow points up, while it falls back (5..7) down; any other
 // code shows the idle bulb.
-constexpr int PictureForStatus(int statusCode, int animFrame) {
+constexpr int pictureForStatus(int statusCode, int animFrame) {
     if (statusCode >= 1 && statusCode <= 4)
         return kBulbUpFirst + animFrame;
     if (statusCode >= 5 && statusCode <= 7)
