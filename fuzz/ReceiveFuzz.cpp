@@ -18,11 +18,11 @@
 //   2  stop unit (bits 3..5 mod 6);
 //   3  line lost, or the unit's presence (bits 3..5 mod 6, bit 6 present);
 //   4  the measuring method (bits 3..6: 0..15) and the port setting's number.
-#include "link/LinkSupervisor.h"
-#include "link/Protocol.h"
-#include "shell/ZELVApp.h"
-#include "units/MeasuringUnit.h"
-#include "units/Report.h"
+#include "core/link/LinkSupervisor.h"
+#include "core/link/Protocol.h"
+#include "core/settings/StationSettings.h"
+#include "core/unit/MeasuringUnit.h"
+#include "core/unit/Report.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!g_app)
         SetUpOnce();
 
-    CZELVApp settings;
+    StationSettings settings;
     settings.SetTubeFileFolder(g_dir->path());
     LinkSupervisor link;
     std::vector<std::unique_ptr<MeasuringUnit>> units;
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              if (r.m_nTimeCount < 0 || r.m_nTimeCount > Wire::kMaxResultTimes)
                                  std::abort();
                              expected[ReportFileName(r)] +=
-                                 ReportBlock(r, settings.MeasureMethod,
+                                 ReportBlock(r, settings.measureMethod,
                                              PortNumberFromSetting(settings.m_szPortSetting));
                          });
         QObject::connect(unit, &MeasuringUnit::reportFailed, unit,
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 units[std::size_t(slot)]->setPresent(op & 0x40);
             break;
         case 4:
-            settings.MeasureMethod = (op >> 3) & 15;
+            settings.measureMethod = (op >> 3) & 15;
             settings.m_szPortSetting = QStringLiteral("%1,4800,N,8,1").arg(in.byte() % 4 + 1);
             break;
         default: {

@@ -4,14 +4,14 @@
 // the calculation and report code make of the flow times the instrument
 // actually sent: a unit that mixed up another unit's frames, computed with the
 // wrong method, lost a run or wrote one twice shows up as a wrong byte.
-#include "InstrumentSim.h"
+#include "InstrumentSimulator.h"
 #include "Pty.h"
-#include "link/LinkSupervisor.h"
-#include "link/Protocol.h"
-#include "shell/ZELVApp.h"
-#include "units/MeasuringUnit.h"
-#include "units/Report.h"
-#include "units/Viscosity.h"
+#include "core/link/LinkSupervisor.h"
+#include "core/link/Protocol.h"
+#include "core/settings/StationSettings.h"
+#include "core/unit/MeasuringUnit.h"
+#include "core/unit/Report.h"
+#include "core/unit/Viscosity.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +76,7 @@ protected:
         QDir::setCurrent(dir.path());
         qputenv("ZELV_COM1", pty.SlavePath().toLocal8Bit());
         settings.SetTubeFileFolder(dir.path());
-        settings.MeasureMethod = GetParam();
+        settings.measureMethod = GetParam();
         for (int slot = 0; slot < Wire::kUnitCount; ++slot) {
             units.push_back(std::make_unique<MeasuringUnit>(slot, settings, link));
             link.registerUnit(units.back().get());
@@ -91,7 +91,7 @@ protected:
     QTemporaryDir dir;
     PtyPair pty;
     QString previousCurrent;
-    CZELVApp settings;
+    StationSettings settings;
     LinkSupervisor link;
     std::vector<std::unique_ptr<MeasuringUnit>> units;
 };
@@ -102,9 +102,9 @@ TEST_P(CoreSixUnits, RunAtOnceAndReportWhatTheInstrumentMeasured) {
     simSettings.m_dSpeed = 200;
     simSettings.m_nSeed = 23;
     simSettings.m_dRatio = {1.38, 1.2, 1.5, 1.1, 1.8, 1.3};
-    CInstrumentSim sim(pty.MasterFd(), simSettings);
+    InstrumentSimulator sim(pty.MasterFd(), simSettings);
     SentResults sent;
-    QObject::connect(&sim, &CInstrumentSim::Trace, &sim,
+    QObject::connect(&sim, &InstrumentSimulator::Trace, &sim,
                      [&sent](const QString& line) { sent.take(line); });
     ASSERT_TRUE(sim.Start());
 
