@@ -32,7 +32,7 @@ const QByteArray kPoll = QByteArray::fromHex("FFF00100");
 const QByteArray kConfirm = QByteArray::fromHex("FFFE0400");
 
 // VmRSS of a process in KiB, 0 when it cannot be read.
-long ResidentKiB(qint64 pid) {
+long residentKiB(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
@@ -42,7 +42,7 @@ long ResidentKiB(qint64 pid) {
     return 0;
 }
 
-template <typename T> T Median(std::vector<T> values) {
+template <typename T> T median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -123,21 +123,21 @@ int main(int argc, char** argv) {
             return 1;
         }
         replyMs.push_back(double(reply.nsecsElapsed()) / 1e6 - kBlockCutMs);
-        rssKiB.push_back(ResidentKiB(process.processId()));
+        rssKiB.push_back(residentKiB(process.processId()));
         process.terminate();
         process.waitForFinished(10000);
         std::printf("run %d: first poll after %.1f ms (bare Qt program %.1f ms), confirmation "
                     "%.1f ms after the cut, %ld KiB resident\n",
                     run + 1, startMs.back(), baselineMs.back(), replyMs.back(), rssKiB.back());
     }
-    const double ratio = Median(startMs) / Median(baselineMs);
+    const double ratio = median(startMs) / median(baselineMs);
     std::printf("median of %d runs: first PresenceQuery after %.1f ms; %ld KiB resident with six "
                 "units up\n",
-                runs, Median(startMs), Median(rssKiB));
+                runs, median(startMs), median(rssKiB));
     std::printf("bare Qt main window opening the port and polling: %.1f ms; station / bare = %.2f "
                 "(goal <= 1.2)\n",
-                Median(baselineMs), ratio);
+                median(baselineMs), ratio);
     std::printf("PresenceConfirm %.1f ms after the %.0f ms block cut (goal <= 2 ms)\n",
-                Median(replyMs), kBlockCutMs);
+                median(replyMs), kBlockCutMs);
     return 0;
 }

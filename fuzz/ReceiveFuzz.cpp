@@ -72,13 +72,13 @@ void SetUpOnce() {
 // guarded against it), 1..5 timed and 0..5 warm-up runs.
 UnitRecord Parameters(Input& in) {
     UnitRecord p;
-    p.m_nMode = in.byte() & 1;
-    p.m_nTubeNo = in.word() % 1000;
-    p.m_nSampleNo = int(in.word()) * 1000 + in.byte();
-    p.m_fSampleWeight = float(in.word()) / 10000.0f;
-    p.m_fBlankTime = float(in.word()) / 100.0f;
-    p.m_nMeasureCount = 1 + in.byte() % 5;
-    p.m_nPreheatCount = in.byte() % 6;
+    p.m_mode = in.byte() & 1;
+    p.m_tubeNo = in.word() % 1000;
+    p.m_sampleNo = int(in.word()) * 1000 + in.byte();
+    p.m_sampleWeight = float(in.word()) / 10000.0f;
+    p.m_blankTime = float(in.word()) / 100.0f;
+    p.m_measureCount = 1 + in.byte() % 5;
+    p.m_preheatCount = in.byte() % 6;
     return p;
 }
 
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SetUpOnce();
 
     StationSettings settings;
-    settings.SetTubeFileFolder(g_dir->path());
+    settings.setTubeFileFolder(g_dir->path());
     LinkSupervisor link;
     std::vector<std::unique_ptr<MeasuringUnit>> units;
     // What each report file must hold at the end, by name.
@@ -103,11 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              if (how != MeasuringUnit::RunEnd::Result)
                                  return;
                              const UnitRecord& r = unit->record();
-                             if (r.m_nTimeCount < 0 || r.m_nTimeCount > Wire::kMaxResultTimes)
+                             if (r.m_timeCount < 0 || r.m_timeCount > Wire::kMaxResultTimes)
                                  std::abort();
-                             expected[ReportFileName(r)] +=
-                                 ReportBlock(r, settings.measureMethod,
-                                             PortNumberFromSetting(settings.m_szPortSetting));
+                             expected[reportFileName(r)] +=
+                                 reportBlock(r, settings.measureMethod,
+                                             portNumberFromSetting(settings.m_portSetting));
                          });
         QObject::connect(unit, &MeasuringUnit::reportFailed, unit,
                          [](const QString&) { std::abort(); });
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 4:
             settings.measureMethod = (op >> 3) & 15;
-            settings.m_szPortSetting = QStringLiteral("%1,4800,N,8,1").arg(in.byte() % 4 + 1);
+            settings.m_portSetting = QStringLiteral("%1,4800,N,8,1").arg(in.byte() % 4 + 1);
             break;
         default: {
             const std::size_t length = std::min<std::size_t>(in.word() % 4201, size - in.at);

@@ -36,16 +36,16 @@ public:
         const QByteArray bytes = QByteArray::fromHex(traceLine.mid(3).toLatin1());
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
         const auto length = std::size_t(bytes.size());
-        if (ClassifyBlock(data, length) != BlockKind::UnitFrames)
+        if (classifyBlock(data, length) != BlockKind::UnitFrames)
             return;
-        WalkUnitFrames(data, length, [this](const std::uint8_t* frame, std::size_t left) {
-            const FrameSize size = UnitFrameLength(frame, left);
+        walkUnitFrames(data, length, [this](const std::uint8_t* frame, std::size_t left) {
+            const FrameSize size = unitFrameLength(frame, left);
             if (size.kind != FrameSize::Complete)
                 return 0;
             if (size.type == Wire::kTypeResult) {
                 std::vector<float> times;
                 for (int i = 0; i < frame[4]; ++i)
-                    times.push_back(DecodeTime(frame + 5 + 4 * i));
+                    times.push_back(decodeTime(frame + 5 + 4 * i));
                 m_times[frame[2]].push_back(times);
             }
             return size.length;
@@ -75,7 +75,7 @@ protected:
         // The reports go to the current folder.
         QDir::setCurrent(dir.path());
         qputenv("ZELV_COM1", pty.SlavePath().toLocal8Bit());
-        settings.SetTubeFileFolder(dir.path());
+        settings.setTubeFileFolder(dir.path());
         settings.measureMethod = GetParam();
         for (int slot = 0; slot < Wire::kUnitCount; ++slot) {
             units.push_back(std::make_unique<MeasuringUnit>(slot, settings, link));
@@ -100,13 +100,13 @@ TEST_P(CoreSixUnits, RunAtOnceAndReportWhatTheInstrumentMeasured) {
     const int method = GetParam();
     SimSettings simSettings;
     simSettings.m_dSpeed = 200;
-    simSettings.m_nSeed = 23;
+    simSettings.m_seed = 23;
     simSettings.m_dRatio = {1.38, 1.2, 1.5, 1.1, 1.8, 1.3};
     InstrumentSimulator sim(pty.MasterFd(), simSettings);
     SentResults sent;
-    QObject::connect(&sim, &InstrumentSimulator::Trace, &sim,
+    QObject::connect(&sim, &InstrumentSimulator::trace, &sim,
                      [&sent](const QString& line) { sent.take(line); });
-    ASSERT_TRUE(sim.Start());
+    ASSERT_TRUE(sim.start());
 
     QSignalSpy linked(&link, &LinkSupervisor::linked);
     ASSERT_TRUE(link.start(1));
@@ -118,13 +118,13 @@ TEST_P(CoreSixUnits, RunAtOnceAndReportWhatTheInstrumentMeasured) {
     std::vector<std::unique_ptr<QSignalSpy>> ended;
     for (std::size_t i = 0; i < units.size(); ++i) {
         UnitRecord& p = asked[i];
-        p.m_nMode = i == 5 ? 0 : 1;
-        p.m_nTubeNo = int(i) + 11;
-        p.m_nSampleNo = 4000 + int(i);
-        p.m_fSampleWeight = 0.125f + 0.01f * float(i);
-        p.m_fBlankTime = 99.5f + float(i);
-        p.m_nPreheatCount = i == 5 ? 2 : 1;
-        p.m_nMeasureCount = i == 5 ? 5 : 3;
+        p.m_mode = i == 5 ? 0 : 1;
+        p.m_tubeNo = int(i) + 11;
+        p.m_sampleNo = 4000 + int(i);
+        p.m_sampleWeight = 0.125f + 0.01f * float(i);
+        p.m_blankTime = 99.5f + float(i);
+        p.m_preheatCount = i == 5 ? 2 : 1;
+        p.m_measureCount = i == 5 ? 5 : 3;
         ended.push_back(std::make_unique<QSignalSpy>(units[i].get(), &MeasuringUnit::runEnded));
     }
     for (std::size_t i = 0; i < units.size(); ++i)
@@ -147,27 +147,27 @@ TEST_P(CoreSixUnits, RunAtOnceAndReportWhatTheInstrumentMeasured) {
         const auto& results = sent.of(int(i) + 1);
         ASSERT_EQ(results.size(), 1u) << "the instrument sent one result per run";
         const std::vector<float>& times = results.front();
-        ASSERT_EQ(times.size(), std::size_t(asked[i].m_nMeasureCount));
+        ASSERT_EQ(times.size(), std::size_t(asked[i].m_measureCount));
 
         // What the calculation makes of those times with these parameters.
         UnitRecord expected = asked[i];
-        expected.m_nUnitIndex = int(i);
-        TakeResult(expected, times.data(), int(times.size()), got.m_tResultTime);
-        ComputeFigures(expected, method);
-        EXPECT_TRUE(SameBits(got.m_fAvgTime, expected.m_fAvgTime))
-            << got.m_fAvgTime << " != " << expected.m_fAvgTime;
-        EXPECT_TRUE(SameBits(got.m_fResult, expected.m_fResult))
-            << got.m_fResult << " != " << expected.m_fResult;
-        EXPECT_TRUE(SameBits(got.m_fKValue, expected.m_fKValue));
-        EXPECT_TRUE(SameBits(got.m_fPolyDegree, expected.m_fPolyDegree));
-        EXPECT_EQ(got.m_nTimeCount, int(times.size()));
+        expected.m_unitIndex = int(i);
+        takeResult(expected, times.data(), int(times.size()), got.m_resultTime);
+        computeFigures(expected, method);
+        EXPECT_TRUE(SameBits(got.m_avgTime, expected.m_avgTime))
+            << got.m_avgTime << " != " << expected.m_avgTime;
+        EXPECT_TRUE(SameBits(got.m_result, expected.m_result))
+            << got.m_result << " != " << expected.m_result;
+        EXPECT_TRUE(SameBits(got.m_kValue, expected.m_kValue));
+        EXPECT_TRUE(SameBits(got.m_polyDegree, expected.m_polyDegree));
+        EXPECT_EQ(got.m_timeCount, int(times.size()));
 
-        if (expected.m_nMode == 0) {
-            blanks = BlankReportBlock(expected, 1);
-            EXPECT_EQ(ReportFileName(got), QStringLiteral("空白.txt"));
+        if (expected.m_mode == 0) {
+            blanks = blankReportBlock(expected, 1);
+            EXPECT_EQ(reportFileName(got), QStringLiteral("空白.txt"));
         } else {
-            expectedSamples.push_back(SampleReportBlock(expected, method, 1));
-            const QByteArray file = ReadFile(dir.filePath(ReportFileName(got)));
+            expectedSamples.push_back(sampleReportBlock(expected, method, 1));
+            const QByteArray file = ReadFile(dir.filePath(reportFileName(got)));
             EXPECT_EQ(file.count(expectedSamples.back()), 1)
                 << "its block, once and whole:\n"
                 << expectedSamples.back().toStdString() << "\nin:\n"
