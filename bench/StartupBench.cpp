@@ -4,6 +4,16 @@
 // Runs the real program several times on a pseudo-terminal and prints the
 // medians.
 //
+// Beside it, in turns within the same run so that both meet the same machine,
+// a bare Qt program (startup_baseline: a main window, the port opened, the
+// poll written) is started the same way; the ratio of the two medians is the
+// station's own start-up cost, goal <= 1.2.
+//
+// Reply latency: the time from the presence list written on the line to the
+// station's PresenceConfirm read back, less the 200 ms pause at which the
+// channel cuts a block (the list is only handled once that pause has passed);
+// goal: within 2 ms of the cut.
+//
 //   startup_bench [runs]      (default 7)
 #include "Pty.h"
 
@@ -36,57 +46,98 @@ template <typename T> T median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+// The block cut of the station's channel: a pause of more than this ends a block.
+constexpr double kBlockCutMs = 200.0;
+
+// One program started in `dir` with the port on `pty`.
+void Prepare(QProcess& process, const QTemporaryDir& dir, const PtyPair& pty) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZELV_COM1"), pty.SlavePath());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+// Milliseconds from the start of `program` to the poll on the line; < 0 when
+// none came.
+double TimeToPoll(QProcess& process, const QString& program, PtyPair& pty) {
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {});
+    if (!process.waitForStarted(10000) || pty.Read(4, 20000) != kPoll)
+        return -1;
+    return double(clock.nsecsElapsed()) / 1e6;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     const QString station = QStringLiteral(ZELV_STATION_PATH);
+    const QString baseline = QStringLiteral(ZELV_BASELINE_PATH);
 
     std::vector<double> startMs;
+    std::vector<double> baselineMs;
+    std::vector<double> replyMs;
     std::vector<long> rssKiB;
     for (int run = 0; run < runs; ++run) {
+        {
+            QTemporaryDir dir;
+            PtyPair pty;
+            QProcess process;
+            Prepare(process, dir, pty);
+            baselineMs.push_back(TimeToPoll(process, baseline, pty));
+            process.terminate();
+            process.waitForFinished(10000);
+            if (baselineMs.back() < 0) {
+                std::fprintf(stderr, "run %d: no PresenceQuery from the bare program\n", run + 1);
+                return 1;
+            }
+        }
         QTemporaryDir dir;
         PtyPair pty;
         // A copy of the program, so its tube file lands in the temporary folder.
         const QString program = dir.filePath(QStringLiteral("zelv"));
         QFile::copy(station, program);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZELV_COM1"), pty.SlavePath());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
-        env.insert(QStringLiteral("TMPDIR"), dir.path());
         QProcess process;
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir.path());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-
-        QElapsedTimer clock;
-        clock.start();
-        process.start(program, {});
-        if (!process.waitForStarted(10000) || pty.Read(4, 20000) != kPoll) {
+        Prepare(process, dir, pty);
+        startMs.push_back(TimeToPoll(process, program, pty));
+        if (startMs.back() < 0) {
             std::fprintf(stderr, "run %d: no PresenceQuery from the station\n", run + 1);
             return 1;
         }
-        startMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        // Give the station the rest of its start-up before the reply is timed.
+        pty.ReadFor(300);
+        QElapsedTimer reply;
+        reply.start();
         pty.Write(QByteArray::fromHex("FFF0010203040506"));
         QByteArray seen;
-        QElapsedTimer wait;
-        wait.start();
-        while (!seen.contains(kConfirm) && wait.elapsed() < 20000)
+        while (!seen.contains(kConfirm) && reply.elapsed() < 20000)
             seen += pty.Read(4, 100);
         if (!seen.contains(kConfirm)) {
             std::fprintf(stderr, "run %d: the presence list was not confirmed\n", run + 1);
             return 1;
         }
+        replyMs.push_back(double(reply.nsecsElapsed()) / 1e6 - kBlockCutMs);
         rssKiB.push_back(residentKiB(process.processId()));
         process.terminate();
         process.waitForFinished(10000);
-        std::printf("run %d: first poll after %.1f ms, %ld KiB resident\n", run + 1, startMs.back(),
-                    rssKiB.back());
+        std::printf("run %d: first poll after %.1f ms (bare Qt program %.1f ms), confirmation "
+                    "%.1f ms after the cut, %ld KiB resident\n",
+                    run + 1, startMs.back(), baselineMs.back(), replyMs.back(), rssKiB.back());
     }
+    const double ratio = median(startMs) / median(baselineMs);
     std::printf("median of %d runs: first PresenceQuery after %.1f ms; %ld KiB resident with six "
                 "units up\n",
                 runs, median(startMs), median(rssKiB));
+    std::printf("bare Qt main window opening the port and polling: %.1f ms; station / bare = %.2f "
+                "(goal <= 1.2)\n",
+                median(baselineMs), ratio);
+    std::printf("PresenceConfirm %.1f ms after the %.0f ms block cut (goal <= 2 ms)\n",
+                median(replyMs), kBlockCutMs);
     return 0;
 }
