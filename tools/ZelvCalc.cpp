@@ -177,20 +177,15 @@ std::int64_t ParseLocalTime(const std::string& text) {
     return time.toSecsSinceEpoch();
 }
 
-QString JsonNumber(float value) {
-    const QString text = RoundTripText(value);
-    return std::isfinite(value) ? text : QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 QString Json(const UnitRecord& unit, int method) {
     const bool sample = unit.m_nMode != 0;
     const bool pvc = sample && method == kMethodPvc;
     const QString null = QStringLiteral("null");
     return QStringLiteral("{\"count\": %1, \"avg_time\": %2, \"relative_viscosity\": %3, "
                           "\"result\": %4, \"k_value\": %5, \"poly_degree\": %6}")
-        .arg(QString::number(unit.m_nTimeCount), JsonNumber(unit.m_fAvgTime),
-             sample ? JsonNumber(RelativeViscosity(unit)) : null, JsonNumber(unit.m_fResult),
-             pvc ? JsonNumber(unit.m_fKValue) : null, pvc ? JsonNumber(unit.m_fPolyDegree) : null);
+        .arg(QString::number(unit.m_nTimeCount), jsonNumber(unit.m_fAvgTime),
+             sample ? jsonNumber(RelativeViscosity(unit)) : null, jsonNumber(unit.m_fResult),
+             pvc ? jsonNumber(unit.m_fKValue) : null, pvc ? jsonNumber(unit.m_fPolyDegree) : null);
 }
 
 void Print(const QString& text) {

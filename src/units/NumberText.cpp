@@ -31,3 +31,8 @@ QString RoundTripText(float value) {
     const double v = value;
     return std::isfinite(v) ? ToChars(v, std::chars_format::general, 9) : NonFiniteWord(v);
 }
+
+QString jsonNumber(float value) {
+    const QString text = RoundTripText(value);
+    return std::isfinite(value) ? text : QLatin1Char('"') + text + QLatin1Char('"');
+}
