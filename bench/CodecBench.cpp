@@ -2,7 +2,7 @@
 // apart: classification plus the frame walk with every frame sized and its
 // unit looked up. The line brings 480 bytes a second at 4800 baud; the
 // "x_line" counter says how many times faster than that the walk runs.
-#include "link/Protocol.h"
+#include "core/link/Protocol.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

@@ -14,14 +14,14 @@
 // unless QT_QPA_PLATFORM says otherwise, e.g. under xvfb-run with xcb:
 //
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb run_memory_bench
-#include "shell/ChildFrm.h"
-#include "shell/MainFrm.h"
-#include "shell/MessageBox.h"
-#include "shell/Startup.h"
-#include "shell/ZELVApp.h"
-#include "units/GetDlg.h"
-#include "units/MeasuringUnit.h"
-#include "units/ZELVView.h"
+#include "ui/UnitWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBox.h"
+#include "ui/Startup.h"
+#include "core/settings/StationSettings.h"
+#include "ui/TestParametersDialog.h"
+#include "core/unit/MeasuringUnit.h"
+#include "ui/UnitView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,10 +62,10 @@ void Pause(int ms) {
 }
 
 // 开始, then the dialog filled in and confirmed; returns once it has closed.
-void StartUnit(CZELVView* unit, int tube) {
+void StartUnit(UnitView* unit, int tube) {
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&answer, tube] {
-        auto* dialog = qobject_cast<CGetDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<TestParametersDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         answer.stop();
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     QDir::setCurrent(dir.path());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("profile"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("profile"));
-    CZELVApp app;
+    StationSettings app;
     app.SetTubeFileFolder(dir.path());
     app.SetProfileCompany(QStringLiteral("zelv-memory-bench"));
     app.SetInstanceName(
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         ++boxes;
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     });
-    std::unique_ptr<CMainFrame> frame = InitInstance(app);
+    std::unique_ptr<MainWindow> frame = InitInstance(app);
     if (!frame)
         return 1;
     Pause(1500); // the presence list
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         if (starting)
             return; // inside a dialog's own loop
         for (int slot = 0; slot < 6; ++slot) {
-            CZELVView* unit = frame->WindowOfSlot(slot)->View();
+            UnitView* unit = frame->WindowOfSlot(slot)->View();
             if (unit->Unit().isRunAsked())
                 continue;
             if (started[std::size_t(slot)]) {

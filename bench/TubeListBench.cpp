@@ -10,13 +10,13 @@
 // in ten with a Chinese character) in a shuffled order, as an operator enters
 // them over the years; the million-record case repeats texts, as only a file
 // written elsewhere can. Runs offscreen.
-#include "shell/DelDlg.h"
-#include "shell/MessageBox.h"
-#include "shell/TubeNumberList.h"
-#include "units/GetDlg.h"
-#include "units/UnitRecord.h"
+#include "ui/TubeDeletionDialog.h"
+#include "ui/MessageBox.h"
+#include "core/settings/TubeList.h"
+#include "ui/TestParametersDialog.h"
+#include "core/unit/UnitRecord.h"
 
-#include "res/Gbk.h"
+#include "core/text/Gbk.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -68,11 +68,11 @@ QByteArray TubeFile(int count) {
     return bytes;
 }
 
-const TubeNumberList& Tubes(int count) {
-    static std::map<int, TubeNumberList> lists;
+const TubeList& Tubes(int count) {
+    static std::map<int, TubeList> lists;
     auto it = lists.find(count);
     if (it == lists.end())
-        it = lists.emplace(count, TubeNumberList::FromBytes(TubeFile(count))).first;
+        it = lists.emplace(count, TubeList::FromBytes(TubeFile(count))).first;
     return it->second;
 }
 
@@ -83,12 +83,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
 // From the unit's Start button to the dialog on the screen. Closing it is
 // not timed.
 void OpenParameterDialog(benchmark::State& state) {
-    TubeNumberList tubes = Tubes(int(state.range(0)));
+    TubeList tubes = Tubes(int(state.range(0)));
     UnitRecord unit;
     unit.m_nTubeNo = 7; // an entry begins with "7": it is selected and looked up
     unit.m_nMode = 1;
     for (auto _ : state) {
-        auto dialog = std::make_unique<CGetDlg>(unit, tubes);
+        auto dialog = std::make_unique<TestParametersDialog>(unit, tubes);
         dialog->show();
         if (!QTest::qWaitForWindowExposed(dialog.get()))
             state.SkipWithError("dialog not shown");
@@ -102,9 +102,9 @@ BENCHMARK(OpenParameterDialog)->Apply(Sizes)->Arg(1000000);
 
 // F4 in the tube box: the list of every tube drops down.
 void DropDownTubeList(benchmark::State& state) {
-    TubeNumberList tubes = Tubes(int(state.range(0)));
+    TubeList tubes = Tubes(int(state.range(0)));
     UnitRecord unit;
-    CGetDlg dialog(unit, tubes);
+    TestParametersDialog dialog(unit, tubes);
     dialog.show();
     if (!QTest::qWaitForWindowActive(&dialog))
         state.SkipWithError("dialog not shown");
@@ -123,9 +123,9 @@ void DropDownTubeList(benchmark::State& state) {
 BENCHMARK(DropDownTubeList)->Apply(Sizes);
 
 void OpenDeletionDialog(benchmark::State& state) {
-    TubeNumberList tubes = Tubes(int(state.range(0)));
+    TubeList tubes = Tubes(int(state.range(0)));
     for (auto _ : state) {
-        auto dialog = std::make_unique<CDelDlg>(tubes);
+        auto dialog = std::make_unique<TubeDeletionDialog>(tubes);
         dialog->show();
         if (!QTest::qWaitForWindowExposed(dialog.get()))
             state.SkipWithError("dialog not shown");
@@ -143,8 +143,8 @@ struct Rows {
 };
 
 // The deletion dialog on the screen with the given rows selected.
-std::unique_ptr<CDelDlg> DeletionDialog(TubeNumberList& tubes, Rows rows, benchmark::State& state) {
-    auto dialog = std::make_unique<CDelDlg>(tubes);
+std::unique_ptr<TubeDeletionDialog> DeletionDialog(TubeList& tubes, Rows rows, benchmark::State& state) {
+    auto dialog = std::make_unique<TubeDeletionDialog>(tubes);
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog.get()))
         state.SkipWithError("dialog not shown");
@@ -166,7 +166,7 @@ void StrikeOut(benchmark::State& state) {
     const Rows rows = state.range(1) ? Rows{0, count - 1, 10} : Rows{count / 2, count / 2, 1};
     for (auto _ : state) {
         state.PauseTiming();
-        TubeNumberList tubes = Tubes(count);
+        TubeList tubes = Tubes(count);
         auto dialog = DeletionDialog(tubes, rows, state);
         auto* strike = dialog->findChild<QPushButton*>(QStringLiteral("button1033"));
         state.ResumeTiming();
@@ -193,7 +193,7 @@ void ConfirmDeletionDialog(benchmark::State& state) {
     const Rows rows{count / 2, count / 2 + count / 10 - 1, 1};
     for (auto _ : state) {
         state.PauseTiming();
-        TubeNumberList tubes = Tubes(count);
+        TubeList tubes = Tubes(count);
         auto dialog = DeletionDialog(tubes, rows, state);
         dialog->OnDelete();
         auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("button1"));
@@ -214,19 +214,19 @@ BENCHMARK(ConfirmDeletionDialog)->Apply(Sizes);
 void LoadTubeFile(benchmark::State& state) {
     const QByteArray bytes = TubeFile(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(TubeNumberList::FromBytes(bytes));
+        benchmark::DoNotOptimize(TubeList::FromBytes(bytes));
 }
 BENCHMARK(LoadTubeFile)->Apply(Sizes)->Arg(1000000);
 
 void SaveTubeFile(benchmark::State& state) {
-    const TubeNumberList& tubes = Tubes(int(state.range(0)));
+    const TubeList& tubes = Tubes(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(tubes.ToBytes());
 }
 BENCHMARK(SaveTubeFile)->Apply(Sizes)->Arg(1000000);
 
 void SortedTexts(benchmark::State& state) {
-    const TubeNumberList& tubes = Tubes(int(state.range(0)));
+    const TubeList& tubes = Tubes(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(tubes.SortedTexts());
 }
@@ -235,7 +235,7 @@ BENCHMARK(SortedTexts)->Apply(Sizes)->Arg(1000000);
 // One OK of the parameter dialog: a lookup, then the store of the blank time.
 void FindAndStore(benchmark::State& state) {
     const int count = int(state.range(0));
-    TubeNumberList tubes = Tubes(count);
+    TubeList tubes = Tubes(count);
     int i = 0;
     for (auto _ : state) {
         const QString text = TubeText(i++ % count);
@@ -253,7 +253,7 @@ void RetainOnly(benchmark::State& state) {
         texts.removeAt(i);
     for (auto _ : state) {
         state.PauseTiming();
-        TubeNumberList tubes = Tubes(count);
+        TubeList tubes = Tubes(count);
         state.ResumeTiming();
         tubes.RetainOnly(texts);
     }

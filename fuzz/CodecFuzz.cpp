@@ -1,7 +1,7 @@
 // Any block the line can deliver goes through the host's parsing without a
 // crash, an overread or undefined behaviour, and every walk makes progress
 // within the block.
-#include "link/Protocol.h"
+#include "core/link/Protocol.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // defaults are a healthy instrument with six units at real speed.
 #pragma once
 
-#include "link/Protocol.h"
+#include "core/link/Protocol.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // qdv2-sim: the instrument simulator on a pseudo-terminal or a serial device.
 // Prints the line's path as its first line on standard output, then serves
 // the line until SIGINT, SIGTERM or SIGHUP, and removes its --link on the way out.
-#include "InstrumentSim.h"
+#include "InstrumentSimulator.h"
 #include "SimCommandLine.h"
-#include "SimLine.h"
+#include "SimulatorLine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         PrintErr(error);
         return 1;
     }
-    CSimLine line;
+    SimulatorLine line;
     const bool opened = commandLine.m_strDevice.isEmpty()
                             ? line.OpenPty(&error)
                             : line.OpenDevice(commandLine.m_strDevice, &error);
@@ -114,11 +114,11 @@ int main(int argc, char** argv) {
         QCoreApplication::quit();
     });
 
-    CInstrumentSim sim(line.Fd(), commandLine.m_settings);
+    InstrumentSimulator sim(line.Fd(), commandLine.m_settings);
     QElapsedTimer clock;
     clock.start();
     if (commandLine.m_bVerbose) {
-        QObject::connect(&sim, &CInstrumentSim::Trace, &app, [&clock](const QString& trace) {
+        QObject::connect(&sim, &InstrumentSimulator::Trace, &app, [&clock](const QString& trace) {
             std::fprintf(stderr, "%9.3f %s\n", double(clock.nsecsElapsed()) / 1e9,
                          trace.toLocal8Bit().constData());
         });

@@ -1,8 +1,8 @@
 // The QDV-2 operator station.
-#include "shell/MainFrm.h"
-#include "shell/QtTranslation.h"
-#include "shell/Startup.h"
-#include "shell/ZELVApp.h"
+#include "ui/MainWindow.h"
+#include "ui/QtTranslation.h"
+#include "ui/Startup.h"
+#include "core/settings/StationSettings.h"
 
 #include <QApplication>
 
@@ -13,9 +13,9 @@ int main(int argc, char** argv) {
     // start-up ends the program the orderly way too.
     EndOnRequests(application);
     InstallQtTranslation(application);
-    CZELVApp app;
+    StationSettings app;
     int result = 1;
-    if (std::unique_ptr<CMainFrame> mainFrame = InitInstance(app))
+    if (std::unique_ptr<MainWindow> mainFrame = InitInstance(app))
         result = EndRequested() ? 0 : QApplication::exec();
     ExitInstance(app);
     return result;

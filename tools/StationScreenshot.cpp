@@ -4,13 +4,13 @@
 // way the main window is saved as a PNG.
 //
 //   station-screenshot QDV2_SIM OUTPUT.png
-#include "shell/ChildFrm.h"
-#include "shell/MainFrm.h"
-#include "shell/MessageBox.h"
-#include "shell/Startup.h"
-#include "shell/ZELVApp.h"
-#include "units/GetDlg.h"
-#include "units/ZELVView.h"
+#include "ui/UnitWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBox.h"
+#include "ui/Startup.h"
+#include "core/settings/StationSettings.h"
+#include "ui/TestParametersDialog.h"
+#include "ui/UnitView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,10 +30,10 @@ void Pause(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void StartUnit(CZELVView* unit, const QString& tube, const QString& blank) {
+void StartUnit(UnitView* unit, const QString& tube, const QString& blank) {
     auto* answer = new QTimer(unit);
     QObject::connect(answer, &QTimer::timeout, answer, [answer, tube, blank] {
-        auto* dialog = qobject_cast<CGetDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<TestParametersDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         answer->stop();
@@ -66,14 +66,14 @@ int main(int argc, char** argv) {
     qputenv("ZELV_COM1", line.toLocal8Bit());
     QDir::setCurrent(dir.path());
     // Nothing of this run may touch the user's own settings.
-    CZELVApp app;
+    StationSettings app;
     app.SetTubeFileFolder(dir.path());
     app.SetProfileCompany(QStringLiteral("zelv-screenshot"));
     app.SetInstanceName(QStringLiteral("zelv-screenshot"));
     SetMessageBoxHook([](const QString&, const QString& text, QMessageBox::Icon) {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     });
-    std::unique_ptr<CMainFrame> frame = InitInstance(app);
+    std::unique_ptr<MainWindow> frame = InitInstance(app);
     if (!frame)
         return 1;
     frame->resize(1400, 900);

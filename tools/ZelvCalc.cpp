@@ -10,11 +10,11 @@
 // whose numbers print with "%.9g" so single-precision values read back to the
 // same bits. Bad arguments: one line on stderr, exit status 2, nothing written.
 // A report that cannot be written: the operator's message on stderr, status 1.
-#include "units/NumberText.h"
-#include "units/Report.h"
-#include "units/RunLog.h"
-#include "units/UnitRecord.h"
-#include "units/Viscosity.h"
+#include "core/unit/NumberText.h"
+#include "core/unit/Report.h"
+#include "core/unit/RunLog.h"
+#include "core/unit/UnitRecord.h"
+#include "core/unit/Viscosity.h"
 
 #include <QDateTime>
 #include <QString>

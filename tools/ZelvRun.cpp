@@ -11,15 +11,15 @@
 // Exit status: 0 when every unit delivered a result, 2 for bad arguments
 // (nothing is sent then), 3 when any unit ended without a result or the line
 // could not be used.
-#include "link/LinkSupervisor.h"
-#include "link/SerialPort.h"
-#include "res/Bulbs.h"
-#include "shell/ZELVApp.h"
-#include "units/MeasuringUnit.h"
-#include "units/NumberText.h"
-#include "units/Report.h"
-#include "units/TestParameters.h"
-#include "units/Viscosity.h"
+#include "core/link/LinkSupervisor.h"
+#include "core/link/SerialChannel.h"
+#include "ui/BulbPictures.h"
+#include "core/settings/StationSettings.h"
+#include "core/unit/MeasuringUnit.h"
+#include "core/unit/NumberText.h"
+#include "core/unit/Report.h"
+#include "core/unit/TestParameters.h"
+#include "core/unit/Viscosity.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -230,7 +230,7 @@ const char* keyOf(TestParameterField field) {
 // blank run, whose sample number is empty as the dialog's 空白 leaves it). A
 // blank run without a blank time keeps the one the tube list holds, as the
 // dialog shows it for a tube chosen from its list.
-void fillParameters(UnitRequest& unit, const UnitRecord& fresh, const TubeNumberList& tubes) {
+void fillParameters(UnitRequest& unit, const UnitRecord& fresh, const TubeList& tubes) {
     TestParameterTexts& t = unit.texts;
     const auto given = [&](const char* key, const QString& fallback) {
         const auto found = unit.given.find(key);
@@ -360,7 +360,7 @@ void onEndSignal(int) {
 // only with all six registered), and the named ones' runs.
 class Session : public QObject {
 public:
-    Session(Options options, CZELVApp& settings, QString tubeFile, QString device)
+    Session(Options options, StationSettings& settings, QString tubeFile, QString device)
         : m_options(std::move(options)), m_settings(settings), m_tubeFile(std::move(tubeFile)),
           m_device(std::move(device)) {
         for (int slot = 0; slot < kUnitCount; ++slot) {
@@ -442,7 +442,7 @@ private:
         m_started = true;
         for (const UnitRequest& request : m_options.units) {
             // As the parameter dialog's OK: the tube's blank time into the list.
-            m_settings.TubeNumberList.StoreBlankTime(request.texts.tubeNo,
+            m_settings.tubes.StoreBlankTime(request.texts.tubeNo,
                                                      request.parameters.m_fBlankTime);
             m_units[std::size_t(request.number - 1)]->start(request.parameters);
         }
@@ -497,7 +497,7 @@ private:
             if (m_options.json)
                 for (const UnitRequest& request : m_options.units)
                     print(stdout, json(request) + QLatin1Char('\n'));
-            if (!saveTubeFile(m_settings.TubeNumberList, m_tubeFile))
+            if (!saveTubeFile(m_settings.tubes, m_tubeFile))
                 printError(QStringLiteral("the tube file %1 could not be written").arg(m_tubeFile));
         }
         m_link.dropAllUnits();
@@ -509,7 +509,7 @@ private:
         const UnitRecord& r = m_units[i]->record();
         const bool result = m_ended[i] && *m_ended[i] == MeasuringUnit::RunEnd::Result;
         const bool sample = request.parameters.m_nMode == 1;
-        const int method = m_settings.MeasureMethod;
+        const int method = m_settings.measureMethod;
         const bool figure = result && sample && method >= kMethodGb11 && method <= kMethodPvc;
         const bool pvc = figure && method == kMethodPvc;
         const QString null = QStringLiteral("null");
@@ -534,7 +534,7 @@ private:
     }
 
     Options m_options;
-    CZELVApp& m_settings;
+    StationSettings& m_settings;
     QString m_tubeFile;
     QString m_device;
     LinkSupervisor m_link;
@@ -570,29 +570,29 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    CZELVApp settings;
+    StationSettings settings;
     settings.LoadSettings();
     if (options.method)
-        settings.MeasureMethod = *options.method;
+        settings.measureMethod = *options.method;
     settings.m_szPortSetting = QStringLiteral("%1,4800,N,8,1").arg(options.port);
     QString tubeFile = settings.TubeFilePath();
     if (options.tubeFile) {
         tubeFile = *options.tubeFile;
         QFile file(tubeFile);
-        settings.TubeNumberList = file.open(QIODevice::ReadOnly)
-                                      ? TubeNumberList::FromBytes(file.readAll())
-                                      : TubeNumberList();
+        settings.tubes = file.open(QIODevice::ReadOnly)
+                                      ? TubeList::FromBytes(file.readAll())
+                                      : TubeList();
     }
     if (options.device)
         qputenv(QByteArray("ZELV_COM") + QByteArray::number(options.port),
                 QFile::encodeName(*options.device));
-    const QString device = CSerialPort::DeviceForPort(unsigned(options.port));
+    const QString device = SerialChannel::DeviceForPort(unsigned(options.port));
 
     std::vector<UnitRequest> requests = options.units;
     Session session(std::move(options), settings, tubeFile, device);
     try {
         for (UnitRequest& request : requests)
-            fillParameters(request, session.freshRecord(request.number), settings.TubeNumberList);
+            fillParameters(request, session.freshRecord(request.number), settings.tubes);
     } catch (const BadArguments& bad) {
         std::fprintf(stderr, "zelv-run: %s\n", bad.message.c_str());
         return 2;

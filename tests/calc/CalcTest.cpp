@@ -1,8 +1,8 @@
 // The viscosity figures, the forming of a result, the printed numbers and the
 // run log lines.
-#include "units/NumberText.h"
-#include "units/RunLog.h"
-#include "units/Viscosity.h"
+#include "core/unit/NumberText.h"
+#include "core/unit/RunLog.h"
+#include "core/unit/Viscosity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "shell/DelDlg.h"
-#include "shell/MessageBox.h"
-#include "shell/TubeNumberList.h"
+#include "ui/TubeDeletionDialog.h"
+#include "ui/MessageBox.h"
+#include "core/settings/TubeList.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +27,14 @@ protected:
     }
     void TearDown() override { SetMessageBoxHook({}); }
 
-    static TubeNumberList Tubes(const QStringList& texts) {
-        TubeNumberList list;
+    static TubeList Tubes(const QStringList& texts) {
+        TubeList list;
         float time = 1.0f;
         for (const QString& text : texts) {
             // Equal texts become separate records, as a file written elsewhere holds them.
-            TubeNumberList one;
+            TubeList one;
             one.StoreBlankTime(text, time++);
-            list = TubeNumberList::FromBytes(list.ToBytes() + one.ToBytes());
+            list = TubeList::FromBytes(list.ToBytes() + one.ToBytes());
         }
         return list;
     }
@@ -131,9 +131,9 @@ TEST_F(DelDlgTest, StrikingOutAndClosing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_boxes.clear();
-        TubeNumberList tubes = Tubes(c.tubes);
+        TubeList tubes = Tubes(c.tubes);
         const QByteArray before = tubes.ToBytes();
-        CDelDlg dialog(tubes);
+        TubeDeletionDialog dialog(tubes);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         auto* list = dialog.findChild<QListWidget*>("list1023");
@@ -183,8 +183,8 @@ TEST_F(DelDlgTest, StrikingScatteredEntriesOfALongList) {
     QStringList texts;
     for (int i = 0; i < 300; ++i)
         texts.append(QString::number((i * 7) % 300)); // not in sorted order
-    TubeNumberList tubes = Tubes(texts);
-    CDelDlg dialog(tubes);
+    TubeList tubes = Tubes(texts);
+    TubeDeletionDialog dialog(tubes);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     auto* list = dialog.findChild<QListWidget*>("list1023");
@@ -228,8 +228,8 @@ TEST_F(DelDlgTest, StrikingScatteredEntriesOfALongList) {
 // As the main window runs it: modally, confirmed with the Enter key, which
 // presses the default button.
 TEST_F(DelDlgTest, ModalRunConfirmedWithEnter) {
-    TubeNumberList tubes = Tubes({"5", "4", "6"});
-    CDelDlg dialog(tubes);
+    TubeList tubes = Tubes({"5", "4", "6"});
+    TubeDeletionDialog dialog(tubes);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("删除粘度管号"));
     QTimer::singleShot(0, &dialog, [&dialog] {
         auto* list = dialog.findChild<QListWidget*>("list1023");

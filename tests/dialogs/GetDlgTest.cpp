@@ -1,11 +1,11 @@
-#include "units/GetDlg.h"
-#include "res/Gbk.h"
-#include "shell/MessageBox.h"
-#include "shell/TubeNumberList.h"
-#include "shell/ZELVApp.h"
-#include "units/Report.h"
-#include "units/UnitRecord.h"
-#include "units/UpDownCtrl.h"
+#include "ui/TestParametersDialog.h"
+#include "core/text/Gbk.h"
+#include "ui/MessageBox.h"
+#include "core/settings/TubeList.h"
+#include "core/settings/StationSettings.h"
+#include "core/unit/Report.h"
+#include "core/unit/UnitRecord.h"
+#include "ui/UpDownControl.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -47,10 +47,10 @@ Params Of(const UnitRecord& u) {
 }
 
 using Tubes = std::vector<std::pair<QString, float>>;
-Tubes Of(const TubeNumberList& list) {
+Tubes Of(const TubeList& list) {
     Tubes out;
     for (const TubeRecord& r : list.Records())
-        out.emplace_back(TubeNumberList::TextOf(r), r.fBlankTime);
+        out.emplace_back(TubeList::TextOf(r), r.fBlankTime);
     return out;
 }
 
@@ -127,12 +127,12 @@ protected:
     }
 
     UnitRecord unit;
-    TubeNumberList tubes;
+    TubeList tubes;
     std::vector<Message> messages;
 };
 
 TEST_F(GetDlgTest, FreshUnitShowsItsDefaults) {
-    CGetDlg d(unit, tubes);
+    TestParametersDialog d(unit, tubes);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("设置测试参数"));
     EXPECT_TRUE(Radio(d, 1001)->isChecked());
     EXPECT_FALSE(Radio(d, 1000)->isChecked());
@@ -150,8 +150,8 @@ TEST_F(GetDlgTest, FreshUnitShowsItsDefaults) {
     EXPECT_EQ(FocusName(d), QStringLiteral("combo1003"));
     EXPECT_TRUE(messages.empty());
 
-    const auto* spin1 = d.findChild<CUpDownCtrl*>(QStringLiteral("spin1010"));
-    const auto* spin2 = d.findChild<CUpDownCtrl*>(QStringLiteral("spin1014"));
+    const auto* spin1 = d.findChild<UpDownControl*>(QStringLiteral("spin1010"));
+    const auto* spin2 = d.findChild<UpDownControl*>(QStringLiteral("spin1014"));
     ASSERT_TRUE(spin1 && spin2);
     EXPECT_EQ(std::pair(spin1->Lower(), spin1->Upper()), std::pair(0, 5));
     EXPECT_EQ(std::pair(spin2->Lower(), spin2->Upper()), std::pair(1, 5));
@@ -165,7 +165,7 @@ TEST_F(GetDlgTest, OpensOnTheFirstSortedEntryBeginningWithTheUnitsTube) {
     unit.m_nPreheatCount = 0;
     unit.m_nMeasureCount = 5;
     unit.m_fSampleWeight = 0.5f;
-    CGetDlg d(unit, tubes);
+    TestParametersDialog d(unit, tubes);
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
     EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("100.50"));
     EXPECT_EQ(Edit(d, 1004)->text(), QStringLiteral("00000012"));
@@ -176,7 +176,7 @@ TEST_F(GetDlgTest, OpensOnTheFirstSortedEntryBeginningWithTheUnitsTube) {
     // A tube 0 finds an entry that begins with "0".
     UnitRecord fresh;
     tubes.StoreBlankTime(QStringLiteral("05"), 95.3f);
-    CGetDlg d0(fresh, tubes);
+    TestParametersDialog d0(fresh, tubes);
     EXPECT_EQ(TubeBox(d0)->currentText(), QStringLiteral("05"));
     EXPECT_EQ(Edit(d0, 1006)->text(), QStringLiteral("95.30"));
 }
@@ -184,7 +184,7 @@ TEST_F(GetDlgTest, OpensOnTheFirstSortedEntryBeginningWithTheUnitsTube) {
 TEST_F(GetDlgTest, BlankRunUnitOpensWithSampleFieldsDisabled) {
     unit.m_nMode = 0;
     unit.m_fSampleWeight = 0.125f;
-    CGetDlg d(unit, tubes);
+    TestParametersDialog d(unit, tubes);
     EXPECT_TRUE(Radio(d, 1000)->isChecked());
     for (int id : {1004, 1006, 1015})
         EXPECT_FALSE(Edit(d, id)->isEnabled()) << id;
@@ -193,7 +193,7 @@ TEST_F(GetDlgTest, BlankRunUnitOpensWithSampleFieldsDisabled) {
 }
 
 TEST_F(GetDlgTest, ChoosingAListedTubeFillsItsBlankTimeTypingDoesNot) {
-    CGetDlg d(unit, tubes);
+    TestParametersDialog d(unit, tubes);
     Type(d, QStringLiteral("12"));
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
     EXPECT_EQ(Edit(d, 1006)->text(), QString()) << "a typed tube is not looked up";
@@ -214,7 +214,7 @@ TEST_F(GetDlgTest, ChoosingAListedTubeFillsItsBlankTimeTypingDoesNot) {
 }
 
 TEST_F(GetDlgTest, TubeBoxTakesAtMostThreeBytesOfCodePage936) {
-    CGetDlg d(unit, tubes);
+    TestParametersDialog d(unit, tubes);
     Type(d, QStringLiteral("1234"));
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("123"));
 
@@ -231,49 +231,49 @@ TEST_F(GetDlgTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
     const QString weightRange = QStringLiteral("“请填入一个在0和10之间的数字。”");
     struct Case {
         const char* what;
-        std::function<void(CGetDlg&)> edit;
+        std::function<void(TestParametersDialog&)> edit;
         QString message;
         const char* focus;
     } cases[] = {
-        {"no tube", [](CGetDlg& d) { TubeBox(d)->setEditText({}); },
+        {"no tube", [](TestParametersDialog& d) { TubeBox(d)->setEditText({}); },
          QStringLiteral("粘度管号不能为空!"), "combo1003"},
-        {"no blank time in a sample run", [](CGetDlg& d) { Edit(d, 1006)->clear(); },
+        {"no blank time in a sample run", [](TestParametersDialog& d) { Edit(d, 1006)->clear(); },
          QStringLiteral("样品模式下空白时间不能为空!"), "edit1006"},
-        {"weight not a number", [](CGetDlg& d) { Edit(d, 1015)->setText("0.1g"); },
+        {"weight not a number", [](TestParametersDialog& d) { Edit(d, 1015)->setText("0.1g"); },
          QStringLiteral("请键入一个数。"), "edit1015"},
-        {"weight empty", [](CGetDlg& d) { Edit(d, 1015)->clear(); },
+        {"weight empty", [](TestParametersDialog& d) { Edit(d, 1015)->clear(); },
          QStringLiteral("请键入一个数。"), "edit1015"},
-        {"weight above 10", [](CGetDlg& d) { Edit(d, 1015)->setText("10.5"); }, weightRange,
+        {"weight above 10", [](TestParametersDialog& d) { Edit(d, 1015)->setText("10.5"); }, weightRange,
          "edit1015"},
-        {"weight below 0", [](CGetDlg& d) { Edit(d, 1015)->setText("-0.01"); }, weightRange,
+        {"weight below 0", [](TestParametersDialog& d) { Edit(d, 1015)->setText("-0.01"); }, weightRange,
          "edit1015"},
-        {"weight overflowing", [](CGetDlg& d) { Edit(d, 1015)->setText("1e999"); }, weightRange,
+        {"weight overflowing", [](TestParametersDialog& d) { Edit(d, 1015)->setText("1e999"); }, weightRange,
          "edit1015"},
-        {"warm-up not an integer", [](CGetDlg& d) { Edit(d, 1007)->setText("2.0"); },
+        {"warm-up not an integer", [](TestParametersDialog& d) { Edit(d, 1007)->setText("2.0"); },
          QStringLiteral("请键入一个整数。"), "edit1007"},
-        {"warm-up empty", [](CGetDlg& d) { Edit(d, 1007)->clear(); },
+        {"warm-up empty", [](TestParametersDialog& d) { Edit(d, 1007)->clear(); },
          QStringLiteral("请键入一个整数。"), "edit1007"},
-        {"warm-up 6", [](CGetDlg& d) { Edit(d, 1007)->setText("6"); }, intRange.arg(0).arg(5),
+        {"warm-up 6", [](TestParametersDialog& d) { Edit(d, 1007)->setText("6"); }, intRange.arg(0).arg(5),
          "edit1007"},
-        {"timed runs 0", [](CGetDlg& d) { Edit(d, 1012)->setText("0"); }, intRange.arg(1).arg(5),
+        {"timed runs 0", [](TestParametersDialog& d) { Edit(d, 1012)->setText("0"); }, intRange.arg(1).arg(5),
          "edit1012"},
-        {"timed runs 6", [](CGetDlg& d) { Edit(d, 1012)->setText("6"); }, intRange.arg(1).arg(5),
+        {"timed runs 6", [](TestParametersDialog& d) { Edit(d, 1012)->setText("6"); }, intRange.arg(1).arg(5),
          "edit1012"},
-        {"timed runs beyond 32 bits", [](CGetDlg& d) { Edit(d, 1012)->setText("4294967297"); },
+        {"timed runs beyond 32 bits", [](TestParametersDialog& d) { Edit(d, 1012)->setText("4294967297"); },
          intRange.arg(1).arg(5), "edit1012"},
-        {"sample number of 9 characters", [](CGetDlg& d) { Edit(d, 1004)->setText("123456789"); },
+        {"sample number of 9 characters", [](TestParametersDialog& d) { Edit(d, 1004)->setText("123456789"); },
          tooLong, "edit1004"},
-        {"blank time of 9 characters", [](CGetDlg& d) { Edit(d, 1006)->setText("100.00001"); },
+        {"blank time of 9 characters", [](TestParametersDialog& d) { Edit(d, 1006)->setText("100.00001"); },
          tooLong, "edit1006"},
         // The field checks run in their fixed order, before the dialog's own.
         {"weight before warm-up",
-         [](CGetDlg& d) {
+         [](TestParametersDialog& d) {
              Edit(d, 1015)->setText("x");
              Edit(d, 1007)->setText("9");
          },
          QStringLiteral("请键入一个数。"), "edit1015"},
         {"field check before the empty tube",
-         [](CGetDlg& d) {
+         [](TestParametersDialog& d) {
              TubeBox(d)->setEditText({});
              Edit(d, 1012)->setText("0");
          },
@@ -284,7 +284,7 @@ TEST_F(GetDlgTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         messages.clear();
-        CGetDlg d(unit, tubes);
+        TestParametersDialog d(unit, tubes);
         Type(d, QStringLiteral("5"));
         Edit(d, 1006)->setText(QStringLiteral("100"));
         c.edit(d);
@@ -303,7 +303,7 @@ TEST_F(GetDlgTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
 TEST_F(GetDlgTest, OkWritesTheUnitAndAddsANewTubeAtTheTail) {
     unit.m_nUnitIndex = 2;
     unit.m_nSampleNo = 2;
-    CGetDlg d(unit, tubes);
+    TestParametersDialog d(unit, tubes);
     Type(d, QStringLiteral("15"));
     Edit(d, 1004)->setText(QStringLiteral("00000042"));
     Edit(d, 1006)->setText(QStringLiteral(" 101.25"));
@@ -318,7 +318,7 @@ TEST_F(GetDlgTest, OkWritesTheUnitAndAddsANewTubeAtTheTail) {
     EXPECT_EQ(Of(tubes), expected);
 
     // The next OK with the same tube updates that record in place.
-    CGetDlg again(unit, tubes);
+    TestParametersDialog again(unit, tubes);
     EXPECT_EQ(TubeBox(again)->currentText(), QStringLiteral("15"));
     EXPECT_EQ(Edit(again, 1006)->text(), QStringLiteral("101.25"));
     Edit(again, 1006)->setText(QStringLiteral("99"));
@@ -341,7 +341,7 @@ TEST_F(GetDlgTest, OkTakesTheLeadingNumbersOfTheTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tube.toStdString());
-        CGetDlg d(unit, tubes);
+        TestParametersDialog d(unit, tubes);
         TubeBox(d)->setEditText(c.tube);
         Edit(d, 1004)->setText(c.sample);
         Edit(d, 1006)->setText(c.blank);
@@ -357,7 +357,7 @@ TEST_F(GetDlgTest, OkTakesTheLeadingNumbersOfTheTexts) {
 }
 
 TEST_F(GetDlgTest, BlankRunClearsTheFieldsAndNeedsNoBlankTime) {
-    CGetDlg d(unit, tubes);
+    TestParametersDialog d(unit, tubes);
     Choose(d, QStringLiteral("12"));
     Edit(d, 1015)->setText(QStringLiteral("0.7"));
     Radio(d, 1000)->click();
@@ -382,7 +382,7 @@ TEST_F(GetDlgTest, BlankRunClearsTheFieldsAndNeedsNoBlankTime) {
 
 TEST_F(GetDlgTest, BlankRunWithAListedTubeWritesItsBlankTimeBack) {
     unit.m_nMode = 0;
-    CGetDlg d(unit, tubes);
+    TestParametersDialog d(unit, tubes);
     Choose(d, QStringLiteral("12"));
     EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("100.50"));
     const Tubes before = Of(tubes);
@@ -395,7 +395,7 @@ TEST_F(GetDlgTest, BlankRunWithAListedTubeWritesItsBlankTimeBack) {
 TEST_F(GetDlgTest, SampleRunRestoresTheSampleDefaultsOfTheUnitNumber) {
     unit.m_nMode = 0;
     unit.m_nUnitIndex = 2;
-    CGetDlg d(unit, tubes);
+    TestParametersDialog d(unit, tubes);
     Edit(d, 1007)->setText(QStringLiteral("4"));
     Radio(d, 1001)->click();
     for (int id : {1004, 1006, 1015})
@@ -408,11 +408,11 @@ TEST_F(GetDlgTest, SampleRunRestoresTheSampleDefaultsOfTheUnitNumber) {
 }
 
 TEST_F(GetDlgTest, SpinControlsStepWithinTheirRanges) {
-    CGetDlg d(unit, tubes);
-    auto* warmup = d.findChild<CUpDownCtrl*>(QStringLiteral("spin1010"));
-    auto* timed = d.findChild<CUpDownCtrl*>(QStringLiteral("spin1014"));
+    TestParametersDialog d(unit, tubes);
+    auto* warmup = d.findChild<UpDownControl*>(QStringLiteral("spin1010"));
+    auto* timed = d.findChild<UpDownControl*>(QStringLiteral("spin1014"));
     struct Case {
-        CUpDownCtrl* spin;
+        UpDownControl* spin;
         int field;
         QString before;
         int step;
@@ -437,7 +437,7 @@ TEST_F(GetDlgTest, SpinControlsStepWithinTheirRanges) {
 }
 
 TEST_F(GetDlgTest, SampleWeightAndWarmupFieldsSelectTheirTextOnFocus) {
-    CGetDlg d(unit, tubes);
+    TestParametersDialog d(unit, tubes);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     // A click gives the focus without selecting anything by itself; these
@@ -456,7 +456,7 @@ TEST_F(GetDlgTest, SampleWeightAndWarmupFieldsSelectTheirTextOnFocus) {
 
 TEST_F(GetDlgTest, ModalOkAndCancelThroughTheButtons) {
     {
-        CGetDlg d(unit, tubes);
+        TestParametersDialog d(unit, tubes);
         QTimer::singleShot(0, &d, [&d] {
             Type(d, QStringLiteral("33"));
             Edit(d, 1006)->setText(QStringLiteral("120.5"));
@@ -469,7 +469,7 @@ TEST_F(GetDlgTest, ModalOkAndCancelThroughTheButtons) {
     const Params before = Of(unit);
     const Tubes tubesBefore = Of(tubes);
     for (bool escape : {false, true}) {
-        CGetDlg d(unit, tubes);
+        TestParametersDialog d(unit, tubes);
         QTimer::singleShot(0, &d, [&d, escape] {
             Choose(d, QStringLiteral("7"));
             Edit(d, 1006)->setText(QStringLiteral("1"));
@@ -518,7 +518,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    CZELVApp m_app;
+    StationSettings m_app;
 };
 
 // Tube 8 is stored at 90.0 s. The operator types 95 as the blank time, then
@@ -529,16 +529,16 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
     const QByteArray file = QByteArray::fromHex("31320000 0000c942"
                                                 "38000000 0000b442"
                                                 "37000000 00008c42");
-    const auto clickOk = [](CGetDlg& d) {
+    const auto clickOk = [](TestParametersDialog& d) {
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("button1")), Qt::LeftButton);
     };
     struct Case {
         const char* how;
-        std::function<void(CGetDlg&)> leave;
+        std::function<void(TestParametersDialog&)> leave;
     } cases[] = {
-        {"Enter", [](CGetDlg&) { Key(Qt::Key_Return); }},
+        {"Enter", [](TestParametersDialog&) { Key(Qt::Key_Return); }},
         {"Tab, then a click on 确定",
-         [&](CGetDlg& d) {
+         [&](TestParametersDialog& d) {
              Key(Qt::Key_Tab);
              EXPECT_EQ(FocusName(d), QStringLiteral("edit1004"));
              EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("95"));
@@ -552,7 +552,7 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
         m_app.LoadSettings();
         UnitRecord unit;
         unit.m_fSampleWeight = 0.13f;
-        CGetDlg d(unit, m_app.TubeNumberList);
+        TestParametersDialog d(unit, m_app.tubes);
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
 
@@ -584,7 +584,7 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
 // one: with the arrow keys in the box, or in the opened list.
 TEST_F(GetDlgTest, ChoosingFromTheListWithTheKeyboardFillsTheBlankTime) {
     tubes.StoreBlankTime(QStringLiteral("8"), 90.0f); // the box: 12, 7, 8, a0, A1
-    CGetDlg d(unit, tubes);
+    TestParametersDialog d(unit, tubes);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     QTest::mouseClick(Edit(d, 1006), Qt::LeftButton);
@@ -615,9 +615,9 @@ TEST_F(GetDlgTest, ChoosingFromTheListWithTheKeyboardFillsTheBlankTime) {
 // A record with an empty tube number (a file written elsewhere) is an entry
 // like any other when chosen, but is never looked up while none is chosen.
 TEST_F(GetDlgTest, NoChosenEntryLooksUpNothing) {
-    tubes = TubeNumberList::FromBytes(QByteArray::fromHex("00000000 0000a041"
+    tubes = TubeList::FromBytes(QByteArray::fromHex("00000000 0000a041"
                                                           "38000000 0000b442"));
-    CGetDlg d(unit, tubes);
+    TestParametersDialog d(unit, tubes);
     EXPECT_EQ(Edit(d, 1006)->text(), QString());
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
@@ -645,7 +645,7 @@ TEST_F(GetDlgTest, TabEntersTheModeGroupOnTheCheckedButton) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         unit.m_nMode = c.mode;
-        CGetDlg d(unit, tubes);
+        TestParametersDialog d(unit, tubes);
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         QTest::mouseClick(Edit(d, 1012), Qt::LeftButton);

@@ -1,7 +1,7 @@
-#include "shell/AboutDlg.h"
-#include "shell/MessageBox.h"
-#include "shell/PortSetDlg.h"
-#include "shell/QtTranslation.h"
+#include "ui/AboutDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/PortSettingsDialog.h"
+#include "ui/QtTranslation.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -26,8 +26,8 @@ QStringList Shown(QWidget& d) {
     return out;
 }
 
-CSerialPort::LineSettings Line4800() {
-    CSerialPort::LineSettings s;
+SerialChannel::LineSettings Line4800() {
+    SerialChannel::LineSettings s;
     s.baudRate = 4800;
     s.dataBits = 8;
     s.parity = 0;
@@ -37,24 +37,24 @@ CSerialPort::LineSettings Line4800() {
 }
 
 TEST(PortSetDlg, ShowsTheLineInUseWithEveryBoxDisabled) {
-    CPortSetDlg first(Line4800(), 1);
+    PortSettingsDialog first(Line4800(), 1);
     EXPECT_EQ(first.windowTitle(), QStringLiteral("串口设置"));
     EXPECT_EQ(Shown(first), (QStringList{"COM1", "4800", "8", "1", "无", "没有"}));
     for (int id = 6000; id <= 6005; ++id)
         EXPECT_FALSE(Box(first, id)->isEnabled()) << id;
 
-    CPortSetDlg second(Line4800(), 2);
+    PortSettingsDialog second(Line4800(), 2);
     EXPECT_EQ(Shown(second), (QStringList{"COM2", "4800", "8", "1", "无", "没有"}));
 }
 
 TEST(PortSetDlg, ValuesOutsideTheListsShowEmptyBoxes) {
-    CSerialPort::LineSettings odd;
+    SerialChannel::LineSettings odd;
     odd.baudRate = 110;
     odd.dataBits = 4;
     odd.parity = 5;
     odd.stopBits = 2;
     odd.inXonXoff = true;
-    CPortSetDlg d(odd, 5);
+    PortSettingsDialog d(odd, 5);
     EXPECT_EQ(Shown(d), (QStringList{"", "", "", "2", "", "Xon/Xoff"}));
     // The items keep their resource order, which is the settings' codes.
     EXPECT_EQ(Box(d, 6004)->itemText(3), QStringLiteral("标记"));
@@ -63,7 +63,7 @@ TEST(PortSetDlg, ValuesOutsideTheListsShowEmptyBoxes) {
 }
 
 TEST(PortSetDlg, OkReadsTheBoxesBackCancelDoesNot) {
-    CPortSetDlg ok(Line4800(), 2);
+    PortSettingsDialog ok(Line4800(), 2);
     ok.m_strBaud.clear();
     ok.m_nPort = -1;
     QTimer::singleShot(0, &ok, [&ok] { ok.findChild<QPushButton*>("button1")->click(); });
@@ -75,7 +75,7 @@ TEST(PortSetDlg, OkReadsTheBoxesBackCancelDoesNot) {
     EXPECT_EQ(ok.m_nStopBits, 0);
     EXPECT_EQ(ok.m_nFlowControl, 0);
 
-    CPortSetDlg cancel(Line4800(), 1);
+    PortSettingsDialog cancel(Line4800(), 1);
     cancel.m_nPort = -1;
     QTimer::singleShot(0, &cancel, [&cancel] { QTest::keyClick(&cancel, Qt::Key_Escape); });
     EXPECT_EQ(cancel.exec(), QDialog::Rejected);
@@ -83,7 +83,7 @@ TEST(PortSetDlg, OkReadsTheBoxesBackCancelDoesNot) {
 }
 
 TEST(AboutDlg, ShowsNameVersionMakerBuildDateAndClosesWithItsButton) {
-    CAboutDlg d;
+    AboutDialog d;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("关于 QDV-2型自动粘度测定仪"));
     QStringList texts;
     for (const QLabel* l : d.findChildren<QLabel*>())

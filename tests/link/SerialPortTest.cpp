@@ -1,4 +1,4 @@
-#include "link/SerialPort.h"
+#include "core/link/SerialChannel.h"
 
 #include "CpuTime.h"
 #include "Pty.h"
@@ -69,7 +69,7 @@ protected:
         line = dir.filePath(QStringLiteral("line"));
         ASSERT_TRUE(PointLink(line, pty.SlavePath()));
         qputenv("ZELV_COM3", line.toLocal8Bit());
-        port = std::make_unique<CSerialPort>();
+        port = std::make_unique<SerialChannel>();
         ASSERT_TRUE(port->Open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
     }
     void TearDown() override {
@@ -98,7 +98,7 @@ protected:
     QTemporaryDir dir;
     QString line;
     QObject owner;
-    std::unique_ptr<CSerialPort> port;
+    std::unique_ptr<SerialChannel> port;
 };
 
 const QByteArray kStatus1 = QByteArray::fromHex("F0E0010101");
@@ -107,7 +107,7 @@ const QByteArray kStatus2 = QByteArray::fromHex("F0E0020102");
 } // namespace
 
 TEST_F(SerialPortTest, ReadsBackTheLineSettingsInUse) {
-    const CSerialPort::LineSettings s = port->GetLineSettings();
+    const SerialChannel::LineSettings s = port->GetLineSettings();
     EXPECT_EQ(s.baudRate, 4800u);
     EXPECT_EQ(s.dataBits, 8);
     EXPECT_EQ(s.parity, 0);   // none
@@ -118,7 +118,7 @@ TEST_F(SerialPortTest, ReadsBackTheLineSettingsInUse) {
 
 TEST_F(SerialPortTest, FramesCloseTogetherShareABlockAndAPauseCutsThem) {
     StartMonitor();
-    QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
+    QSignalSpy spy(port.get(), &SerialChannel::BlockReceived);
 
     // 50 ms apart: one block. The pause between the writes is the subject of
     // the test, not a wait for something to happen.
@@ -145,7 +145,7 @@ TEST_F(SerialPortTest, FramesCloseTogetherShareABlockAndAPauseCutsThem) {
 
 TEST_F(SerialPortTest, ABurstIsCutAt4096Bytes) {
     StartMonitor();
-    QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
+    QSignalSpy spy(port.get(), &SerialChannel::BlockReceived);
     QByteArray burst(5000, '\0');
     for (int i = 0; i < burst.size(); ++i)
         burst[i] = char(i * 7);
@@ -176,7 +176,7 @@ TEST_F(SerialPortTest, LengthMinusOneStopsAtTheFirstZeroByte) {
 
 TEST_F(SerialPortTest, ReceivedBytesSurviveAWrite) {
     StartMonitor();
-    QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
+    QSignalSpy spy(port.get(), &SerialChannel::BlockReceived);
     pty.Write(kStatus1);
     const auto stop = QByteArray::fromHex("FFFE0301");
     port->Send(stop.constData(), int(stop.size()));
@@ -196,8 +196,8 @@ TEST_F(SerialPortTest, CloseEndsAWaitingMonitor) {
 
 TEST_F(SerialPortTest, AHangUpClosesThePortOnceWithoutSpinning) {
     StartMonitor();
-    QSignalSpy lost(port.get(), &CSerialPort::LineLost);
-    QSignalSpy failures(port.get(), &CSerialPort::FailureReported);
+    QSignalSpy lost(port.get(), &SerialChannel::LineLost);
+    QSignalSpy failures(port.get(), &SerialChannel::FailureReported);
     const double cpuBefore = ProcessCpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -221,7 +221,7 @@ TEST_F(SerialPortTest, AHangUpClosesThePortOnceWithoutSpinning) {
 
 TEST_F(SerialPortTest, AfterAHangUpThePortOpensAgainOnTheDeviceThatTookItsName) {
     StartMonitor();
-    QSignalSpy lost(port.get(), &CSerialPort::LineLost);
+    QSignalSpy lost(port.get(), &SerialChannel::LineLost);
     pty.HangUp();
     ASSERT_TRUE(lost.wait(3000));
     EXPECT_TRUE(port->Close());
@@ -233,7 +233,7 @@ TEST_F(SerialPortTest, AfterAHangUpThePortOpensAgainOnTheDeviceThatTookItsName) 
     ASSERT_TRUE(port->Open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
     EXPECT_TRUE(port->IsOpen());
     StartMonitor();
-    QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
+    QSignalSpy spy(port.get(), &SerialChannel::BlockReceived);
     const auto poll = QByteArray::fromHex("FFF00100");
     port->Send(poll.constData(), int(poll.size()));
     EXPECT_EQ(second.Read(4, 3000), poll);
@@ -249,7 +249,7 @@ TEST_F(SerialPortTest, AfterAHangUpThePortOpensAgainOnTheDeviceThatTookItsName) 
 // arrival, not from when the writing lets go of the monitor.
 TEST_F(SerialPortTest, BytesArrivingBehindAStalledWriteAreStillCutAtTheirPause) {
     StartMonitor();
-    QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
+    QSignalSpy spy(port.get(), &SerialChannel::BlockReceived);
     const QByteArray chunk(512, 'x');
     for (int i = 0; i < 80; ++i)
         port->Send(chunk.constData(), int(chunk.size()));
@@ -280,7 +280,7 @@ class SerialPortPauseTest : public SerialPortTest,
 TEST_P(SerialPortPauseTest, APauseIsMeasuredFromTheBytesArrival) {
     const PauseCase& c = GetParam();
     StartMonitor();
-    QSignalSpy spy(port.get(), &CSerialPort::BlockReceived);
+    QSignalSpy spy(port.get(), &SerialChannel::BlockReceived);
     CpuHogs hogs(c.machineLoaded ? 2 * QThread::idealThreadCount() : 0);
     pty.Write(kStatus1);
     BusyFor(c.gapMs);
@@ -308,8 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SerialPortOpen, AMissingDeviceFailsQuietlyAndTheChannelGoesAtOnce) {
     qputenv("ZELV_COM4", "/nonexistent/qdv2-port");
     QObject owner;
-    auto port = std::make_unique<CSerialPort>();
-    QSignalSpy failures(port.get(), &CSerialPort::FailureReported);
+    auto port = std::make_unique<SerialChannel>();
+    QSignalSpy failures(port.get(), &SerialChannel::FailureReported);
     EXPECT_FALSE(port->Open(&owner, 4, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
     EXPECT_FALSE(port->IsOpen());
     port.reset();
@@ -319,8 +319,8 @@ TEST(SerialPortOpen, AMissingDeviceFailsQuietlyAndTheChannelGoesAtOnce) {
 
 TEST(SerialPortOpen, DeviceNamesFollowTheEnvironmentOrTheSystemPorts) {
     qunsetenv("ZELV_COM2");
-    EXPECT_EQ(CSerialPort::DeviceForPort(2), QStringLiteral("/dev/ttyS1"));
+    EXPECT_EQ(SerialChannel::DeviceForPort(2), QStringLiteral("/dev/ttyS1"));
     qputenv("ZELV_COM2", "/dev/ttyUSB0");
-    EXPECT_EQ(CSerialPort::DeviceForPort(2), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(SerialChannel::DeviceForPort(2), QStringLiteral("/dev/ttyUSB0"));
     qunsetenv("ZELV_COM2");
 }

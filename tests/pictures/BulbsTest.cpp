@@ -1,5 +1,5 @@
-#include "res/Bulbs.h"
-#include "res/Icons.h"
+#include "ui/BulbPictures.h"
+#include "ui/Icons.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "shell/FrameClient.h"
+#include "ui/WorkspacePainter.h"
 
 #include <QImage>
 #include <QMdiArea>
@@ -41,7 +41,7 @@ TEST(FrameClient, LayoutTruncatesTowardZero) {
 TEST(FrameClient, PaintsGreyWithTwoCentredLinesInTheUpperPart) {
     const int W = 900;
     const int H = 650;
-    const QImage image = CFrameClient::ComposeBackground(QSize(W, H)).toImage();
+    const QImage image = WorkspacePainter::ComposeBackground(QSize(W, H)).toImage();
     ASSERT_EQ(image.size(), QSize(W, H));
     EXPECT_EQ(image.pixel(0, 0) | 0xFF000000u, kBackground);
     EXPECT_EQ(image.pixel(W - 1, H - 1) | 0xFF000000u, kBackground);
@@ -82,7 +82,7 @@ TEST(FrameClient, AttachedWorkspacePaintsItsBackground) {
     area.resize(400, 300);
     const QRgb plain = area.grab().toImage().pixel(5, 5) | 0xFF000000u;
 
-    auto client = std::make_unique<CFrameClient>();
+    auto client = std::make_unique<WorkspacePainter>();
     client->Attach(&area);
     EXPECT_EQ(area.grab().toImage().pixel(5, 5) | 0xFF000000u, kBackground);
     // Released with its owner, the workspace paints as before.
@@ -90,7 +90,7 @@ TEST(FrameClient, AttachedWorkspacePaintsItsBackground) {
     EXPECT_EQ(area.grab().toImage().pixel(5, 5) | 0xFF000000u, plain);
 
     // A workspace torn down first leaves nothing dangling behind.
-    CFrameClient outliving;
+    WorkspacePainter outliving;
     auto gone = std::make_unique<QMdiArea>();
     outliving.Attach(gone.get());
     gone.reset();

@@ -1,10 +1,10 @@
 // The report blocks to the byte, the report file names, and the appending of
 // blocks to the files: create, append, never truncate, the operator's
 // messages, and two programs writing to one file.
-#include "units/Report.h"
-#include "shell/MessageBox.h"
-#include "units/ReportWriter.h"
-#include "units/Viscosity.h"
+#include "core/unit/Report.h"
+#include "ui/MessageBox.h"
+#include "ui/ReportWriter.h"
+#include "core/unit/Viscosity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "shell/InstanceIdentity.h"
-#include "shell/ZELVApp.h"
+#include "ui/InstanceIdentity.h"
+#include "core/settings/StationSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +33,13 @@ protected:
             QString("zelv-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
     }
 
-    std::unique_ptr<CZELVApp> MakeApp() const {
-        auto app = std::make_unique<CZELVApp>();
+    std::unique_ptr<StationSettings> MakeApp() const {
+        auto app = std::make_unique<StationSettings>();
         app->SetTubeFileFolder(m_dir.filePath("bin"));
         app->SetProfileCompany(kCompany);
         app->SetInstanceName(m_instanceName);
         app->SetOtherCopyProbe(
-            [name = m_instanceName] { return CInstanceIdentity::OtherInstanceRunning(name); });
+            [name = m_instanceName] { return InstanceIdentity::OtherInstanceRunning(name); });
         return app;
     }
 
@@ -69,14 +69,14 @@ TEST_F(SettingsTest, FirstRunGivesDefaultsAndWritesNothing) {
     {
         auto app = MakeApp();
         app->LoadSettings();
-        EXPECT_EQ(app->TubeNumberList.size(), 0);
-        EXPECT_EQ(app->MeasureMethod, 1);
+        EXPECT_EQ(app->tubes.size(), 0);
+        EXPECT_EQ(app->measureMethod, 1);
         EXPECT_EQ(app->m_szPortSetting, "1,4800,N,8,1");
     }
     EXPECT_FALSE(QFile::exists(TubeFile()));
     EXPECT_FALSE(QFile::exists(ProfileFile()));
 
-    CZELVApp defaults;
+    StationSettings defaults;
     EXPECT_EQ(defaults.TubeFilePath(), QCoreApplication::applicationDirPath() + "/qdv2.sav");
     EXPECT_EQ(defaults.ProfileCompany(), QStringLiteral("樾川仪器有限公司"));
     EXPECT_EQ(defaults.InstanceName(), "New_QDV2_6");
@@ -86,11 +86,11 @@ TEST_F(SettingsTest, SavedSettingsAreTheNextStartsSettings) {
     {
         auto app = MakeApp();
         app->LoadSettings();
-        app->MeasureMethod = 4;
-        app->TubeNumberList.StoreBlankTime("12", 100.0f);
-        app->TubeNumberList.StoreBlankTime(QStringLiteral("粘"), 55.5f);
-        app->TubeNumberList.StoreBlankTime("3", 1.0f);
-        app->TubeNumberList.StoreBlankTime("12", 101.5f);
+        app->measureMethod = 4;
+        app->tubes.StoreBlankTime("12", 100.0f);
+        app->tubes.StoreBlankTime(QStringLiteral("粘"), 55.5f);
+        app->tubes.StoreBlankTime("3", 1.0f);
+        app->tubes.StoreBlankTime("12", 101.5f);
         app->SaveSettings();
     }
     EXPECT_EQ(Read(TubeFile()).toHex(), QByteArray::fromHex("31320000 0000cb42"
@@ -101,19 +101,19 @@ TEST_F(SettingsTest, SavedSettingsAreTheNextStartsSettings) {
 
     auto app = MakeApp();
     app->LoadSettings();
-    EXPECT_EQ(app->MeasureMethod, 4);
+    EXPECT_EQ(app->measureMethod, 4);
     EXPECT_EQ(app->m_szPortSetting, "1,4800,N,8,1");
-    EXPECT_EQ(app->TubeNumberList.Texts(), QStringList({"12", QStringLiteral("粘"), "3"}));
-    EXPECT_EQ(app->TubeNumberList.Find("12")->fBlankTime, 101.5f);
+    EXPECT_EQ(app->tubes.Texts(), QStringList({"12", QStringLiteral("粘"), "3"}));
+    EXPECT_EQ(app->tubes.Find("12")->fBlankTime, 101.5f);
 
     // An emptied list is saved as an empty file and loads as no tubes.
-    app->TubeNumberList.RetainOnly({});
+    app->tubes.RetainOnly({});
     app->SaveSettings();
     ASSERT_TRUE(QFile::exists(TubeFile()));
     EXPECT_EQ(QFileInfo(TubeFile()).size(), 0);
-    app->TubeNumberList.StoreBlankTime("9", 9.0f);
+    app->tubes.StoreBlankTime("9", 9.0f);
     app->LoadSettings();
-    EXPECT_EQ(app->TubeNumberList.size(), 0);
+    EXPECT_EQ(app->tubes.size(), 0);
 }
 
 TEST_F(SettingsTest, StoredCheckModeIsUsedAndWrittenBackUnchanged) {
@@ -126,7 +126,7 @@ TEST_F(SettingsTest, StoredCheckModeIsUsedAndWrittenBackUnchanged) {
         WriteCheckMode(c.stored);
         auto app = MakeApp();
         app->LoadSettings();
-        EXPECT_EQ(app->MeasureMethod, c.method);
+        EXPECT_EQ(app->measureMethod, c.method);
         app->SaveSettings();
         EXPECT_EQ(QSettings(kCompany, "ZELV").value("Settings/CheckMode").toString(),
                   QString::number(c.method));
@@ -138,7 +138,7 @@ TEST_F(SettingsTest, DamagedTubeFileLoadsWhatItHolds) {
     Write(TubeFile(), QByteArray::fromHex("31320000 0000c842 41424344 0000803f 58000000 00"));
     auto app = MakeApp();
     app->LoadSettings();
-    EXPECT_EQ(app->TubeNumberList.Texts(), QStringList({"12", "ABC", "X"}));
+    EXPECT_EQ(app->tubes.Texts(), QStringList({"12", "ABC", "X"}));
     app->SaveSettings();
     EXPECT_EQ(Read(TubeFile()).toHex(), QByteArray::fromHex("31320000 0000c842"
                                                             "41424300 0000803f"
@@ -154,7 +154,7 @@ TEST_F(SettingsTest, SaveThatFailsHalfWayLeavesTheOldFileWhole) {
     auto app = MakeApp();
     app->LoadSettings();
     for (int i = 0; i < 50; ++i)
-        app->TubeNumberList.StoreBlankTime(QString::number(i), float(i));
+        app->tubes.StoreBlankTime(QString::number(i), float(i));
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -182,7 +182,7 @@ TEST_F(SettingsTest, UnwritableFolderLeavesTheOldFileWhole) {
     Write(TubeFile(), old);
     auto app = MakeApp();
     app->LoadSettings();
-    app->TubeNumberList.StoreBlankTime("5", 5.0f);
+    app->tubes.StoreBlankTime("5", 5.0f);
     const QString folder = m_dir.filePath("bin");
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     app->SaveSettings();
@@ -196,7 +196,7 @@ TEST_F(SettingsTest, MissingFolderSavesNoTubesAndReportsNothing) {
     auto app = MakeApp();
     app->SetTubeFileFolder(m_dir.filePath("gone"));
     app->LoadSettings();
-    app->TubeNumberList.StoreBlankTime("5", 5.0f);
+    app->tubes.StoreBlankTime("5", 5.0f);
     app->SaveSettings();
     EXPECT_FALSE(QFile::exists(m_dir.filePath("gone/qdv2.sav")));
 }
@@ -205,14 +205,14 @@ TEST_F(SettingsTest, CopyStartedWhileAnotherRunsTakesTheSecondPort) {
     auto first = MakeApp();
     first->LoadSettings();
     EXPECT_EQ(first->m_szPortSetting, "1,4800,N,8,1");
-    auto firstIdentity = std::make_unique<CInstanceIdentity>(m_instanceName);
+    auto firstIdentity = std::make_unique<InstanceIdentity>(m_instanceName);
     ASSERT_TRUE(firstIdentity->Listen());
 
     auto second = MakeApp();
     second->LoadSettings();
     EXPECT_EQ(second->m_szPortSetting, "2,4800,N,8,1");
     // The second copy cannot take the live name; a third still finds the first.
-    CInstanceIdentity secondIdentity(m_instanceName);
+    InstanceIdentity secondIdentity(m_instanceName);
     EXPECT_FALSE(secondIdentity.Listen());
     EXPECT_TRUE(firstIdentity->IsListening());
     auto third = MakeApp();
@@ -246,15 +246,15 @@ TEST_F(SettingsTest, StaleSocketFileIsNoRunningCopy) {
     ::close(fd);
     ASSERT_TRUE(QFile::exists(path));
 
-    EXPECT_FALSE(CInstanceIdentity::OtherInstanceRunning(m_instanceName));
+    EXPECT_FALSE(InstanceIdentity::OtherInstanceRunning(m_instanceName));
     auto app = MakeApp();
     app->LoadSettings();
     EXPECT_EQ(app->m_szPortSetting, "1,4800,N,8,1");
 
     // The next copy to listen clears the stale name and answers under it.
-    CInstanceIdentity identity(m_instanceName);
+    InstanceIdentity identity(m_instanceName);
     ASSERT_TRUE(identity.Listen());
-    EXPECT_TRUE(CInstanceIdentity::OtherInstanceRunning(m_instanceName));
+    EXPECT_TRUE(InstanceIdentity::OtherInstanceRunning(m_instanceName));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "shell/TubeNumberList.h"
+#include "core/settings/TubeList.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,15 @@ QByteArray Hex(const char* hex) {
     return QByteArray::fromHex(hex);
 }
 
-std::vector<float> BlankTimes(const TubeNumberList& list) {
+std::vector<float> BlankTimes(const TubeList& list) {
     std::vector<float> times;
     for (const TubeRecord& record : list.Records())
         times.push_back(record.fBlankTime);
     return times;
 }
 
-TEST(TubeNumberList, RecordsAreEightBytesOfTextAndLittleEndianSingle) {
-    TubeNumberList list;
+TEST(TubeList, RecordsAreEightBytesOfTextAndLittleEndianSingle) {
+    TubeList list;
     list.StoreBlankTime("12", 100.0f);
     list.StoreBlankTime(QStringLiteral("粘"), 55.5f);
     list.StoreBlankTime("", 0.0f);
@@ -32,14 +32,14 @@ TEST(TubeNumberList, RecordsAreEightBytesOfTextAndLittleEndianSingle) {
                                     "41316200 0000a0bf");
     EXPECT_EQ(list.ToBytes().toHex(), expected.toHex());
 
-    const TubeNumberList back = TubeNumberList::FromBytes(expected);
+    const TubeList back = TubeList::FromBytes(expected);
     EXPECT_EQ(back.Texts(), QStringList({"12", QStringLiteral("粘"), "", "A1b"}));
     EXPECT_EQ(BlankTimes(back), BlankTimes(list));
-    EXPECT_EQ(TubeNumberList().ToBytes(), QByteArray());
+    EXPECT_EQ(TubeList().ToBytes(), QByteArray());
 }
 
-TEST(TubeNumberList, StoreUpdatesKnownTubeInPlaceAndAppendsNewOnes) {
-    TubeNumberList list;
+TEST(TubeList, StoreUpdatesKnownTubeInPlaceAndAppendsNewOnes) {
+    TubeList list;
     list.StoreBlankTime("1", 10.0f);
     list.StoreBlankTime("2", 20.0f);
     list.StoreBlankTime("3", 30.0f);
@@ -57,8 +57,8 @@ TEST(TubeNumberList, StoreUpdatesKnownTubeInPlaceAndAppendsNewOnes) {
     EXPECT_EQ(list.Find(""), nullptr);
 }
 
-TEST(TubeNumberList, LongTextKeepsItsFirstThreeBytesAndIsNotFoundAgain) {
-    TubeNumberList list;
+TEST(TubeList, LongTextKeepsItsFirstThreeBytesAndIsNotFoundAgain) {
+    TubeList list;
     list.StoreBlankTime("A12B", 5.0f);
     EXPECT_EQ(list.ToBytes(), Hex("41313200 0000a040"));
     EXPECT_EQ(list.Find("A12B"), nullptr);
@@ -67,22 +67,22 @@ TEST(TubeNumberList, LongTextKeepsItsFirstThreeBytesAndIsNotFoundAgain) {
     EXPECT_EQ(list.size(), 2);
 }
 
-TEST(TubeNumberList, EqualRecordsFindTheFirstAndAreKeptOrDroppedTogether) {
-    const TubeNumberList loaded = TubeNumberList::FromBytes(Hex("37000000 0000803f"
+TEST(TubeList, EqualRecordsFindTheFirstAndAreKeptOrDroppedTogether) {
+    const TubeList loaded = TubeList::FromBytes(Hex("37000000 0000803f"
                                                                 "38000000 00000040"
                                                                 "37000000 00004040"));
     ASSERT_NE(loaded.Find("7"), nullptr);
     EXPECT_EQ(loaded.Find("7"), &loaded.Records()[0]);
 
-    TubeNumberList keep = loaded;
+    TubeList keep = loaded;
     keep.RetainOnly({"7"});
     EXPECT_EQ(BlankTimes(keep), std::vector<float>({1.0f, 3.0f}));
 
-    TubeNumberList drop = loaded;
+    TubeList drop = loaded;
     drop.RetainOnly({"8", "9"});
     EXPECT_EQ(BlankTimes(drop), std::vector<float>({2.0f}));
 
-    TubeNumberList all = loaded;
+    TubeList all = loaded;
     all.RetainOnly(all.Texts());
     EXPECT_EQ(all.ToBytes(), loaded.ToBytes());
     all.RetainOnly({});
@@ -91,8 +91,8 @@ TEST(TubeNumberList, EqualRecordsFindTheFirstAndAreKeptOrDroppedTogether) {
 
 // "粘度管" cut to three bytes leaves half of "度": the record shows a
 // replacement character, and the shown text still names it, and only it.
-TEST(TubeNumberList, CutCharacterIsShownAndSurvivesTheRoundTripThroughTexts) {
-    TubeNumberList list;
+TEST(TubeList, CutCharacterIsShownAndSurvivesTheRoundTripThroughTexts) {
+    TubeList list;
     list.StoreBlankTime(QStringLiteral("粘度管"), 9.0f);
     list.StoreBlankTime(QStringLiteral("粘"), 8.0f);
     EXPECT_EQ(list.ToBytes(), Hex("d5b3b600 00001041"
@@ -104,18 +104,18 @@ TEST(TubeNumberList, CutCharacterIsShownAndSurvivesTheRoundTripThroughTexts) {
     EXPECT_EQ(list.Find(texts[0])->fBlankTime, 9.0f);
     EXPECT_EQ(list.Find(QStringLiteral("粘"))->fBlankTime, 8.0f);
 
-    TubeNumberList same = list;
+    TubeList same = list;
     same.RetainOnly(texts);
     EXPECT_EQ(same.ToBytes(), list.ToBytes());
-    TubeNumberList genuine = list;
+    TubeList genuine = list;
     genuine.RetainOnly({QStringLiteral("粘")});
     EXPECT_EQ(BlankTimes(genuine), std::vector<float>({8.0f}));
-    TubeNumberList cut = list;
+    TubeList cut = list;
     cut.RetainOnly({texts[0]});
     EXPECT_EQ(BlankTimes(cut), std::vector<float>({9.0f}));
 
     // The replacement character is no question mark: a tube "?" is another tube.
-    TubeNumberList lone = TubeNumberList::FromBytes(Hex("3f000000 0000803f d5"));
+    TubeList lone = TubeList::FromBytes(Hex("3f000000 0000803f d5"));
     const QStringList loneTexts = lone.Texts();
     EXPECT_EQ(loneTexts, QStringList({"?", QStringLiteral("\uFFFD")}));
     EXPECT_EQ(lone.Find(loneTexts[1]), &lone.Records()[1]);
@@ -131,7 +131,7 @@ struct DamagedCase {
     const char* rewrittenHex;
 };
 
-TEST(TubeNumberList, DamagedFilesLoadWhatTheyHoldAndAreWrittenBackWhole) {
+TEST(TubeList, DamagedFilesLoadWhatTheyHoldAndAreWrittenBackWhole) {
     const DamagedCase cases[] = {
         {"empty file", "", {}, {}, ""},
         {"one byte left over",
@@ -160,35 +160,35 @@ TEST(TubeNumberList, DamagedFilesLoadWhatTheyHoldAndAreWrittenBackWhole) {
     };
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const TubeNumberList list = TubeNumberList::FromBytes(Hex(c.fileHex));
+        const TubeList list = TubeList::FromBytes(Hex(c.fileHex));
         EXPECT_EQ(list.Texts(), c.texts);
         EXPECT_EQ(BlankTimes(list), c.blankTimes);
         EXPECT_EQ(list.ToBytes().toHex(), Hex(c.rewrittenHex).toHex());
     }
 }
 
-TEST(TubeNumberList, BlankTimeBitsAreCarriedUnchanged) {
+TEST(TubeList, BlankTimeBitsAreCarriedUnchanged) {
     // Whatever a file holds there (not-a-number, infinity) goes back as it came.
     const QByteArray bytes = Hex("31000000 ffffff7f 32000000 0000807f");
-    const TubeNumberList list = TubeNumberList::FromBytes(bytes);
+    const TubeList list = TubeList::FromBytes(bytes);
     EXPECT_TRUE(std::isnan(list.Records()[0].fBlankTime));
     EXPECT_EQ(list.ToBytes(), bytes);
 }
 
-TEST(TubeNumberList, ArbitraryBytesNeverBreakTheList) {
+TEST(TubeList, ArbitraryBytesNeverBreakTheList) {
     QRandomGenerator random(20240611);
     for (int length = 0; length <= 96; ++length) {
         QByteArray bytes(length, '\0');
         for (char& b : bytes)
             b = char(random.bounded(256));
-        const TubeNumberList list = TubeNumberList::FromBytes(bytes);
+        const TubeList list = TubeList::FromBytes(bytes);
         ASSERT_EQ(list.size(), (length + 7) / 8);
         const QStringList texts = list.Texts();
         const QByteArray written = list.ToBytes();
         ASSERT_EQ(written.size(), 8 * list.size());
         // Written records read back the same, and Texts names each of them.
-        EXPECT_EQ(TubeNumberList::FromBytes(written).ToBytes(), written);
-        TubeNumberList retained = list;
+        EXPECT_EQ(TubeList::FromBytes(written).ToBytes(), written);
+        TubeList retained = list;
         retained.RetainOnly(texts);
         EXPECT_EQ(retained.ToBytes(), written) << bytes.toHex().constData();
         for (const QString& text : texts)
@@ -200,7 +200,7 @@ TEST(TubeNumberList, ArbitraryBytesNeverBreakTheList) {
 // must answer as a walk through the list does: Find gives the first record
 // shown as the text, StoreBlankTime updates that record or appends one, and
 // RetainOnly keeps exactly the records shown as one of the texts, in order.
-TEST(TubeNumberList, LookupsAgreeWithAWalkThroughTheListThroughEveryEdit) {
+TEST(TubeList, LookupsAgreeWithAWalkThroughTheListThroughEveryEdit) {
     // Few byte values, so that texts repeat, with lead bytes that cut characters.
     const char alphabet[] = {'1', '7', 'A', 'a', '\xd5', '\xb3', '\xb6', '\x80', '\xff', '\0'};
     const QStringList probes = {"",
@@ -232,10 +232,10 @@ TEST(TubeNumberList, LookupsAgreeWithAWalkThroughTheListThroughEveryEdit) {
         QByteArray bytes(int(random.bounded(0, 14)) * 8 + int(random.bounded(0, 2)), '\0');
         for (char& b : bytes)
             b = alphabet[random.bounded(int(sizeof alphabet))];
-        TubeNumberList list = TubeNumberList::FromBytes(bytes);
+        TubeList list = TubeList::FromBytes(bytes);
         std::vector<Entry> model;
         for (const TubeRecord& record : list.Records())
-            model.push_back({TubeNumberList::TextOf(record), record.fBlankTime});
+            model.push_back({TubeList::TextOf(record), record.fBlankTime});
 
         for (int step = 0; step < 12; ++step) {
             const QStringList shown = list.Texts();
@@ -251,7 +251,7 @@ TEST(TubeNumberList, LookupsAgreeWithAWalkThroughTheListThroughEveryEdit) {
                 if (const int at = firstShownAs(model, text); at >= 0) {
                     model[std::size_t(at)].blankTime = time;
                 } else {
-                    TubeNumberList one;
+                    TubeList one;
                     one.StoreBlankTime(text, time);
                     model.push_back({one.Texts().first(), time});
                 }
@@ -266,7 +266,7 @@ TEST(TubeNumberList, LookupsAgreeWithAWalkThroughTheListThroughEveryEdit) {
             const std::string state = list.ToBytes().toHex(' ').toStdString();
             ASSERT_EQ(list.size(), int(model.size())) << state;
             for (std::size_t i = 0; i < model.size(); ++i) {
-                ASSERT_EQ(TubeNumberList::TextOf(list.Records()[i]), model[i].text) << state;
+                ASSERT_EQ(TubeList::TextOf(list.Records()[i]), model[i].text) << state;
                 ASSERT_EQ(std::bit_cast<quint32>(list.Records()[i].fBlankTime),
                           std::bit_cast<quint32>(model[i].blankTime))
                     << state;
@@ -284,8 +284,8 @@ TEST(TubeNumberList, LookupsAgreeWithAWalkThroughTheListThroughEveryEdit) {
 
 } // namespace
 
-TEST(TubeNumberList, DialogsListTubesByCodePageBytesAndLettersWithoutCase) {
-    TubeNumberList tubes;
+TEST(TubeList, DialogsListTubesByCodePageBytesAndLettersWithoutCase) {
+    TubeList tubes;
     for (const char* text : {"b", "中", "A", "12", "粘", "a", "B", "1"})
         tubes.StoreBlankTime(QString::fromUtf8(text), 0.0f);
     // Equal keys keep their list order; 粘 (D5B3) comes before 中 (D6D0).

@@ -4,8 +4,8 @@
 // opens after that. A program of its own, as the end cannot be taken back.
 #include "StationFixture.h"
 
-#include "link/SerialPort.h"
-#include "shell/Startup.h"
+#include "core/link/SerialChannel.h"
+#include "ui/Startup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,14 +1,14 @@
 #include "StationFixture.h"
 
 #include "CpuTime.h"
-#include "link/Protocol.h"
+#include "core/link/Protocol.h"
 
-#include "link/LinkSupervisor.h"
-#include "link/SerialPort.h"
-#include "shell/ChildFrm.h"
-#include "shell/InstanceIdentity.h"
-#include "shell/Startup.h"
-#include "units/ZELVView.h"
+#include "core/link/LinkSupervisor.h"
+#include "core/link/SerialChannel.h"
+#include "ui/UnitWindow.h"
+#include "ui/InstanceIdentity.h"
+#include "ui/Startup.h"
+#include "ui/UnitView.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,11 +26,11 @@ namespace {
 const QByteArray kPoll = QByteArray::fromHex("FFF00100");
 const QByteArray kConfirm = QByteArray::fromHex("FFFE0400");
 
-bool ShownAbsent(const CZELVView* unit) {
+bool ShownAbsent(const UnitView* unit) {
     return unit->PictureId() == 169 && !unit->StartButton()->isEnabled() &&
            !unit->StopButton()->isEnabled();
 }
-bool ShownIdle(const CZELVView* unit) {
+bool ShownIdle(const UnitView* unit) {
     return unit->PictureId() == 158 && unit->StartButton()->isEnabled() &&
            unit->StopButton()->isEnabled();
 }
@@ -173,9 +173,9 @@ TEST_F(Link, FramesReachTheUnitTheirNumberNames) {
 // over unit 1's frames and results.
 TEST_F(Link, NoSeventhUnitWindow) {
     StartStation();
-    QAction* newUnit = frame->CommandAction(CMainFrame::ID_FILE_NEW);
+    QAction* newUnit = frame->CommandAction(MainWindow::ID_FILE_NEW);
     EXPECT_FALSE(newUnit->isEnabled());
-    CZELVView* first = Unit(0);
+    UnitView* first = Unit(0);
     EXPECT_EQ(frame->NewUnitWindow(), nullptr);
     newUnit->trigger();
     QTest::keyClick(frame.get(), Qt::Key_N, Qt::ControlModifier);
@@ -192,7 +192,7 @@ TEST_F(Link, UnitsRegisterInCreationOrder) {
     const auto windows = frame->Workspace()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 6);
     for (int i = 0; i < 6; ++i) {
-        auto* child = qobject_cast<CChildFrame*>(windows[i]);
+        auto* child = qobject_cast<UnitWindow*>(windows[i]);
         ASSERT_TRUE(child);
         EXPECT_EQ(child->windowTitle(), QStringLiteral("测定单元%1").arg(i + 1));
         EXPECT_EQ(child->View(), Unit(i));

@@ -2,10 +2,10 @@
 // saving a unit document, the port settings.
 #include "StationFixture.h"
 
-#include "shell/ChildFrm.h"
-#include "shell/PortSetDlg.h"
-#include "shell/TextViewer.h"
-#include "shell/ZELVDoc.h"
+#include "ui/UnitWindow.h"
+#include "ui/PortSettingsDialog.h"
+#include "ui/TextViewer.h"
+#include "ui/UnitDocument.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,13 +26,13 @@
 using Menus = StationFixture;
 
 namespace {
-QMenu* MethodMenu(CMainFrame* frame) {
+QMenu* MethodMenu(MainWindow* frame) {
     return frame->menuBar()->findChild<QMenu*>(QStringLiteral("menuMethods"));
 }
 
 // The check marks as the menu shows them when it opens, in menu order
 // 国标1:1, 涤纶2:3, 邻二氯苯, 聚氯乙烯.
-QList<bool> ChecksShown(CMainFrame* frame) {
+QList<bool> ChecksShown(MainWindow* frame) {
     QMenu* menu = MethodMenu(frame);
     emit menu->aboutToShow();
     QList<bool> checks;
@@ -52,29 +52,29 @@ TEST_F(Menus, MethodCheckMarksFollowTheStoredMethod) {
                  {3, {false, false, true, false}},  {4, {false, false, false, true}},
                  {0, {false, false, false, false}}, {7, {false, false, false, false}}};
     for (const auto& c : cases) {
-        app->MeasureMethod = c.method;
+        app->measureMethod = c.method;
         EXPECT_EQ(ChecksShown(frame.get()), c.checks) << "method " << c.method;
     }
 }
 
 TEST_F(Menus, TheChosenMethodIsTheOneSaved) {
     StartStation();
-    const std::pair<int, int> commands[] = {{CMainFrame::ID_METHOD_1, 1},
-                                            {CMainFrame::ID_METHOD_2, 2},
-                                            {CMainFrame::ID_METHOD_3, 3},
-                                            {CMainFrame::ID_METHOD_4, 4}};
+    const std::pair<int, int> commands[] = {{MainWindow::ID_METHOD_1, 1},
+                                            {MainWindow::ID_METHOD_2, 2},
+                                            {MainWindow::ID_METHOD_3, 3},
+                                            {MainWindow::ID_METHOD_4, 4}};
     for (const auto& [command, method] : commands) {
         frame->CommandAction(command)->trigger();
-        EXPECT_EQ(app->MeasureMethod, method);
+        EXPECT_EQ(app->measureMethod, method);
     }
-    frame->CommandAction(CMainFrame::ID_METHOD_2)->trigger();
+    frame->CommandAction(MainWindow::ID_METHOD_2)->trigger();
     frame.reset();
     app->SaveSettings();
     QSettings profile(app->ProfileCompany(), QStringLiteral("ZELV"));
     EXPECT_EQ(profile.value(QStringLiteral("Settings/CheckMode")).toInt(), 2);
-    app->MeasureMethod = 1;
+    app->measureMethod = 1;
     app->LoadSettings();
-    EXPECT_EQ(app->MeasureMethod, 2);
+    EXPECT_EQ(app->measureMethod, 2);
 }
 
 class Viewer : public StationFixture {
@@ -94,8 +94,8 @@ protected:
         qputenv("ZELV_VIEWER_RECORD", record.toLocal8Bit());
     }
     void TearDown() override {
-        CZELVDoc::SetOpenDialogHook({});
-        CZELVDoc::SetSaveDialogHook({});
+        UnitDocument::SetOpenDialogHook({});
+        UnitDocument::SetSaveDialogHook({});
         qunsetenv("ZELV_TEXT_VIEWER");
         qunsetenv("ZELV_VIEWER_RECORD");
         StationFixture::TearDown();
@@ -116,7 +116,7 @@ protected:
 
 TEST_F(Viewer, HelpOpensHelpTxtFromTheCurrentFolder) {
     StartStation();
-    frame->CommandAction(CMainFrame::ID_HELP)->trigger();
+    frame->CommandAction(MainWindow::ID_HELP)->trigger();
     EXPECT_EQ(ViewerArguments(), QByteArray("1\nhelp.txt\n"));
 }
 
@@ -133,10 +133,10 @@ TEST_F(Viewer, AReportFileReachesTheViewerWholeAsItsOneArgument) {
     for (const QString& name : names) {
         const QString path = QDir(folder).filePath(name);
         QFile(path).open(QIODevice::WriteOnly);
-        CZELVDoc::SetOpenDialogHook([&](QWidget*, const QString&) { return path; });
-        auto* unit = qobject_cast<CChildFrame*>(frame->Workspace()->subWindowList().first());
+        UnitDocument::SetOpenDialogHook([&](QWidget*, const QString&) { return path; });
+        auto* unit = qobject_cast<UnitWindow*>(frame->Workspace()->subWindowList().first());
         frame->Workspace()->setActiveSubWindow(unit);
-        frame->CommandAction(CMainFrame::ID_FILE_OPEN)->trigger();
+        frame->CommandAction(MainWindow::ID_FILE_OPEN)->trigger();
         EXPECT_EQ(ViewerArguments(), "1\n" + name.toUtf8() + "\n") << name.toStdString();
         // The chosen file's folder is the current folder from now on.
         EXPECT_EQ(QDir::currentPath(), QDir(folder).canonicalPath());
@@ -145,8 +145,8 @@ TEST_F(Viewer, AReportFileReachesTheViewerWholeAsItsOneArgument) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pwned"))));
 
     // Cancelling the dialog does nothing.
-    CZELVDoc::SetOpenDialogHook([](QWidget*, const QString&) { return QString(); });
-    frame->CommandAction(CMainFrame::ID_FILE_OPEN)->trigger();
+    UnitDocument::SetOpenDialogHook([](QWidget*, const QString&) { return QString(); });
+    frame->CommandAction(MainWindow::ID_FILE_OPEN)->trigger();
     EXPECT_FALSE(WaitFor([&] { return QFile::exists(record); }, 500));
 }
 
@@ -156,9 +156,9 @@ TEST_F(Viewer, ADashNameReachesTheViewerAsAPath) {
     StartStation();
     const QString path = dir.filePath(QStringLiteral("-rf.txt"));
     QFile(path).open(QIODevice::WriteOnly);
-    CZELVDoc::SetOpenDialogHook([&](QWidget*, const QString&) { return path; });
+    UnitDocument::SetOpenDialogHook([&](QWidget*, const QString&) { return path; });
     frame->Workspace()->setActiveSubWindow(frame->Workspace()->subWindowList().first());
-    frame->CommandAction(CMainFrame::ID_FILE_OPEN)->trigger();
+    frame->CommandAction(MainWindow::ID_FILE_OPEN)->trigger();
     EXPECT_EQ(ViewerArguments(), QByteArray("1\n./-rf.txt\n"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(Viewer, ADashNameReachesTheViewerAsAPath) {
 TEST_F(Viewer, AViewerThatCannotStartIsReported) {
     StartStation();
     qputenv("ZELV_TEXT_VIEWER", dir.filePath(QStringLiteral("no-such-viewer")).toLocal8Bit());
-    frame->CommandAction(CMainFrame::ID_HELP)->trigger();
+    frame->CommandAction(MainWindow::ID_HELP)->trigger();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("ZELV"));
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("no-such-viewer")))
@@ -194,7 +194,7 @@ TEST_F(Viewer, TheStationsOwnViewerDecodesAndFinds) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(help.toUtf8());
     }
-    frame->CommandAction(CMainFrame::ID_HELP)->trigger();
+    frame->CommandAction(MainWindow::ID_HELP)->trigger();
     TextViewerWindow* viewer = OpenViewer();
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->Text()->toPlainText(), help);
@@ -212,9 +212,9 @@ TEST_F(Viewer, TheStationsOwnViewerDecodesAndFinds) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(report);
     }
-    CZELVDoc::SetOpenDialogHook([&](QWidget*, const QString&) { return path; });
+    UnitDocument::SetOpenDialogHook([&](QWidget*, const QString&) { return path; });
     frame->Workspace()->setActiveSubWindow(frame->Workspace()->subWindowList().first());
-    frame->CommandAction(CMainFrame::ID_FILE_OPEN)->trigger();
+    frame->CommandAction(MainWindow::ID_FILE_OPEN)->trigger();
     viewer = OpenViewer();
     ASSERT_TRUE(viewer);
     EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("240508.txt")));
@@ -243,7 +243,7 @@ TEST_F(Viewer, TheStationsOwnViewerDecodesAndFinds) {
 
     // A file that cannot be read: a box says so.
     QFile::remove(dir.filePath(QStringLiteral("help.txt")));
-    frame->CommandAction(CMainFrame::ID_HELP)->trigger();
+    frame->CommandAction(MainWindow::ID_HELP)->trigger();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("help.txt")));
 }
@@ -251,14 +251,14 @@ TEST_F(Viewer, TheStationsOwnViewerDecodesAndFinds) {
 TEST_F(Viewer, SavingAUnitWritesAnEmptyFileAndRenamesTheWindow) {
     StartStation();
     const QString path = dir.filePath(QStringLiteral("unit.sav"));
-    CZELVDoc::SetSaveDialogHook([&](QWidget*, const QString& proposed) {
+    UnitDocument::SetSaveDialogHook([&](QWidget*, const QString& proposed) {
         EXPECT_EQ(proposed, QStringLiteral("测定单元2"));
         return path;
     });
-    auto* unit = qobject_cast<CChildFrame*>(
+    auto* unit = qobject_cast<UnitWindow*>(
         frame->Workspace()->subWindowList(QMdiArea::CreationOrder).at(1));
     frame->Workspace()->setActiveSubWindow(unit);
-    frame->CommandAction(CMainFrame::ID_FILE_SAVE)->trigger();
+    frame->CommandAction(MainWindow::ID_FILE_SAVE)->trigger();
     QFile file(path);
     ASSERT_TRUE(file.exists());
     EXPECT_EQ(file.size(), 0);
@@ -266,11 +266,11 @@ TEST_F(Viewer, SavingAUnitWritesAnEmptyFileAndRenamesTheWindow) {
 
     // Saved once, it saves again to the same file without asking.
     QFile(path).open(QIODevice::Append);
-    CZELVDoc::SetSaveDialogHook([](QWidget*, const QString&) {
+    UnitDocument::SetSaveDialogHook([](QWidget*, const QString&) {
         ADD_FAILURE() << "asked again for a file name";
         return QString();
     });
-    frame->CommandAction(CMainFrame::ID_FILE_SAVE)->trigger();
+    frame->CommandAction(MainWindow::ID_FILE_SAVE)->trigger();
     EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 
@@ -285,11 +285,11 @@ TEST_F(Viewer, SavingOverAFileWithContentsIsRefused) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(reports);
     }
-    CZELVDoc::SetSaveDialogHook([&](QWidget*, const QString&) { return report; });
-    auto* unit = qobject_cast<CChildFrame*>(frame->Workspace()->subWindowList().at(0));
+    UnitDocument::SetSaveDialogHook([&](QWidget*, const QString&) { return report; });
+    auto* unit = qobject_cast<UnitWindow*>(frame->Workspace()->subWindowList().at(0));
     frame->Workspace()->setActiveSubWindow(unit);
     const QString title = unit->windowTitle();
-    frame->CommandAction(CMainFrame::ID_FILE_SAVE)->trigger();
+    frame->CommandAction(MainWindow::ID_FILE_SAVE)->trigger();
 
     QFile file(report);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -306,7 +306,7 @@ TEST_F(Menus, ThePortDialogShowsTheLineInUse) {
     QStringList shown;
     bool allDisabled = true;
     QTimer::singleShot(0, frame.get(), [&] {
-        auto* dialog = qobject_cast<CPortSetDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<PortSettingsDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
         for (int id = 6000; id <= 6005; ++id) {
             auto* box = dialog->findChild<QComboBox*>(QStringLiteral("combo%1").arg(id));
@@ -316,7 +316,7 @@ TEST_F(Menus, ThePortDialogShowsTheLineInUse) {
         }
         dialog->accept();
     });
-    frame->CommandAction(CMainFrame::ID_PORT_SETTINGS)->trigger();
+    frame->CommandAction(MainWindow::ID_PORT_SETTINGS)->trigger();
     EXPECT_EQ(shown, QStringList({"COM1", "4800", "8", "1", "无", "没有"}));
     EXPECT_TRUE(allDisabled);
 }

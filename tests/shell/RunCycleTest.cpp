@@ -2,11 +2,11 @@
 // the instrument on the line.
 #include "StationFixture.h"
 
-#include "link/Protocol.h"
-#include "res/Gbk.h"
-#include "units/GetDlg.h"
-#include "units/RunLog.h"
-#include "units/ZELVView.h"
+#include "core/link/Protocol.h"
+#include "core/text/Gbk.h"
+#include "ui/TestParametersDialog.h"
+#include "core/unit/RunLog.h"
+#include "ui/UnitView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,11 +73,11 @@ protected:
 
     // Presses 开始 on the unit and answers the parameter dialog: fills it in
     // and confirms, or cancels.
-    void Start(CZELVView* unit, const Entry& entry, bool confirm = true) {
+    void Start(UnitView* unit, const Entry& entry, bool confirm = true) {
         bool answered = false;
         auto* poll = new QTimer(unit);
         QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-            auto* dialog = qobject_cast<CGetDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<TestParametersDialog*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
             poll->stop();
@@ -114,16 +114,16 @@ protected:
         QFile file(dir.filePath(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    static QString ResultTimeText(const CZELVView* unit) {
+    static QString ResultTimeText(const UnitView* unit) {
         return QDateTime::fromSecsSinceEpoch(unit->Unit().record().m_tResultTime).toString("yyyy-MM-dd HH:mm");
     }
-    static QString DailyName(const CZELVView* unit) {
+    static QString DailyName(const UnitView* unit) {
         return QDateTime::fromSecsSinceEpoch(unit->Unit().record().m_tResultTime).toString("yyMMdd") + ".txt";
     }
 };
 
 TEST_F(RunCycle, ASampleRunFromStartToReport) {
-    CZELVView* unit = Unit(2);
+    UnitView* unit = Unit(2);
     Start(unit, Entry{});
     EXPECT_FALSE(unit->StartButton()->isEnabled());
     EXPECT_TRUE(unit->StopButton()->isEnabled());
@@ -177,12 +177,12 @@ TEST_F(RunCycle, ASampleRunFromStartToReport) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("空白.txt"))));
     EXPECT_TRUE(boxes.isEmpty());
     // The tube and its blank time are remembered.
-    ASSERT_TRUE(app->TubeNumberList.Find(QStringLiteral("7")));
-    EXPECT_EQ(app->TubeNumberList.Find(QStringLiteral("7"))->fBlankTime, 100.0f);
+    ASSERT_TRUE(app->tubes.Find(QStringLiteral("7")));
+    EXPECT_EQ(app->tubes.Find(QStringLiteral("7"))->fBlankTime, 100.0f);
 }
 
 TEST_F(RunCycle, ABlankRunWritesTheBlankFileAndShowsOnlyTheAverage) {
-    CZELVView* unit = Unit(0);
+    UnitView* unit = Unit(0);
     Entry entry;
     entry.blankMode = true;
     Start(unit, entry);
@@ -204,8 +204,8 @@ TEST_F(RunCycle, ABlankRunWritesTheBlankFileAndShowsOnlyTheAverage) {
 }
 
 TEST_F(RunCycle, APvcRunShowsTheFivePvcLines) {
-    app->MeasureMethod = 4;
-    CZELVView* unit = Unit(5);
+    app->measureMethod = 4;
+    UnitView* unit = Unit(5);
     Entry entry;
     entry.weight = QStringLiteral("0.5");
     Start(unit, entry);
@@ -218,7 +218,7 @@ TEST_F(RunCycle, APvcRunShowsTheFivePvcLines) {
 }
 
 TEST_F(RunCycle, CancelSendsNothingAndKeepsTheLog) {
-    CZELVView* unit = Unit(1);
+    UnitView* unit = Unit(1);
     Start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
     Deliver(TimeFrame(2, 0x04, 20.0f));
@@ -232,7 +232,7 @@ TEST_F(RunCycle, CancelSendsNothingAndKeepsTheLog) {
 }
 
 TEST_F(RunCycle, StopBeforeTheAcknowledgementEndsTheRepeats) {
-    CZELVView* unit = Unit(3);
+    UnitView* unit = Unit(3);
     Start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(4, 2, 3));
     unit->StopButton()->click();
@@ -245,7 +245,7 @@ TEST_F(RunCycle, StopBeforeTheAcknowledgementEndsTheRepeats) {
 }
 
 TEST_F(RunCycle, StatusEightThenOneStopsOnlyAnAcknowledgedRun) {
-    CZELVView* unit = Unit(4);
+    UnitView* unit = Unit(4);
     Start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(5, 2, 3));
     // Starting: 8 then 1 change the labels only.
@@ -271,7 +271,7 @@ TEST_F(RunCycle, StatusEightThenOneStopsOnlyAnAcknowledgedRun) {
 }
 
 TEST_F(RunCycle, StatusBytesShowTheirTextsAndFaultsInRed) {
-    CZELVView* unit = Unit(0);
+    UnitView* unit = Unit(0);
     struct Case {
         int byte;
         const char* flag;
@@ -296,7 +296,7 @@ TEST_F(RunCycle, StatusBytesShowTheirTextsAndFaultsInRed) {
 
 TEST_F(RunCycle, ARejectedResultStopsTheUnitWithoutAResult) {
     for (int countByte : {6, 0x80}) {
-        CZELVView* unit = Unit(1);
+        UnitView* unit = Unit(1);
         Start(unit, Entry{});
         ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
         Deliver(QByteArray::fromHex("FFFE0202"));
@@ -312,7 +312,7 @@ TEST_F(RunCycle, ARejectedResultStopsTheUnitWithoutAResult) {
 }
 
 TEST_F(RunCycle, FramesBehindAValidResultAreStillHandled) {
-    CZELVView* unit = Unit(1);
+    UnitView* unit = Unit(1);
     Start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
     Deliver(QByteArray::fromHex("FFFE0202"));
@@ -324,8 +324,8 @@ TEST_F(RunCycle, FramesBehindAValidResultAreStillHandled) {
 }
 
 TEST_F(RunCycle, AUnitReportedPresentAgainIsUsableAgain) {
-    CZELVView* idle = Unit(0);
-    CZELVView* running = Unit(1);
+    UnitView* idle = Unit(0);
+    UnitView* running = Unit(1);
     Start(running, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
     Deliver(QByteArray::fromHex("FFFE0202"));
@@ -346,11 +346,11 @@ TEST_F(RunCycle, AUnitReportedPresentAgainIsUsableAgain) {
 }
 
 TEST_F(RunCycle, EndingTheProgramWhileTheDialogIsOpenEndsTheDialogFirst) {
-    CZELVView* unit = Unit(2);
+    UnitView* unit = Unit(2);
     bool closed = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!qobject_cast<CGetDlg*>(QApplication::activeModalWidget()))
+        if (!qobject_cast<TestParametersDialog*>(QApplication::activeModalWidget()))
             return;
         poll.stop();
         closed = frame->close();
@@ -372,7 +372,7 @@ TEST_F(RunCycle, EndingTheProgramWhileTheDialogIsOpenEndsTheDialogFirst) {
 TEST_F(RunCycle, AResultIsTakenFromTheStartOnWhetherAcknowledgedOrNot) {
     for (bool acknowledged : {true, false}) {
         SCOPED_TRACE(acknowledged);
-        CZELVView* unit = Unit(2);
+        UnitView* unit = Unit(2);
         EXPECT_FALSE(unit->Unit().isRunAsked());
         Start(unit, Entry{});
         EXPECT_TRUE(unit->Unit().isRunAsked());
@@ -397,8 +397,8 @@ TEST_F(RunCycle, AResultIsTakenFromTheStartOnWhetherAcknowledgedOrNot) {
 // unit's run has ended: the unit shows the times it was sent and that it
 // asked for no run, and nothing reaches its figures or the report files.
 TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
-    CZELVView* fresh = Unit(0);
-    CZELVView* done = Unit(1);
+    UnitView* fresh = Unit(0);
+    UnitView* done = Unit(1);
     Start(done, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
     Deliver(QByteArray::fromHex("FFFE0202"));
@@ -415,7 +415,7 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
     // it asks for no run.
     struct Case {
         const char* name;
-        CZELVView* unit;
+        UnitView* unit;
         QByteArray frames;
         QStringList added;
     } cases[] = {
@@ -466,7 +466,7 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
 // more is said.
 TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
     const int limitMs = 400;
-    CZELVView* unit = Unit(3);
+    UnitView* unit = Unit(3);
     unit->Unit().setSilenceLimit(limitMs);
     Start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(4, 2, 3));
@@ -508,7 +508,7 @@ TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
 // instrument that never answers is reported too, while StartRun goes on
 // being repeated.
 TEST_F(RunCycle, AStartNeverAnsweredIsReportedAsSilence) {
-    CZELVView* unit = Unit(4);
+    UnitView* unit = Unit(4);
     unit->Unit().setSilenceLimit(300);
     Start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(5, 2, 3));

@@ -1,11 +1,11 @@
 #include "StationFixture.h"
 
-#include "link/SerialPort.h"
-#include "res/DialogUnits.h"
-#include "shell/ChildFrm.h"
-#include "shell/InstanceIdentity.h"
-#include "shell/Startup.h"
-#include "units/ZELVView.h"
+#include "core/link/SerialChannel.h"
+#include "ui/DialogUnits.h"
+#include "ui/UnitWindow.h"
+#include "ui/InstanceIdentity.h"
+#include "ui/Startup.h"
+#include "ui/UnitView.h"
 
 #include <QFile>
 #include <QLabel>
@@ -40,7 +40,7 @@ TEST(ChildFrameColumns, EachUnitStandsInItsColumn) {
         {"测定单元", {600, 300}, 420, QRect(QPoint(-100, 0), QPoint(-1, 299))},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CChildFrame::ColumnRect(QString::fromUtf8(c.title), c.workspace, c.windowHeight),
+        EXPECT_EQ(UnitWindow::ColumnRect(QString::fromUtf8(c.title), c.workspace, c.windowHeight),
                   c.expected)
             << c.title;
 }
@@ -50,7 +50,7 @@ TEST_F(Shell, StartUpTilesTheUnitsIntoTheirColumns) {
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("QDV-2 型自动粘度测定仪:COM1"));
     const QSize workspace = frame->Workspace()->viewport()->size();
     const auto column = [&](QMdiSubWindow* window) {
-        return CChildFrame::ColumnRect(window->windowTitle(), workspace,
+        return UnitWindow::ColumnRect(window->windowTitle(), workspace,
                                        window->minimumSizeHint().height());
     };
     for (QMdiSubWindow* window : frame->Workspace()->subWindowList()) {
@@ -62,7 +62,7 @@ TEST_F(Shell, StartUpTilesTheUnitsIntoTheirColumns) {
         EXPECT_EQ(window->geometry(), column(window));
     }
     // Cascading leaves every window in its column as well.
-    frame->CommandAction(CMainFrame::ID_WINDOW_CASCADE)->trigger();
+    frame->CommandAction(MainWindow::ID_WINDOW_CASCADE)->trigger();
     for (QMdiSubWindow* window : frame->Workspace()->subWindowList())
         EXPECT_EQ(window->geometry(), column(window));
 
@@ -102,7 +102,7 @@ TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("预热  1: 137.95s")),
               metrics.horizontalAdvance(QStringLiteral("      1: 137.95s")));
     // A taller unit window gives the log more lines; never fewer than laid out.
-    CZELVView* unit = Unit(0);
+    UnitView* unit = Unit(0);
     const int laidOut = DialogUnits(unit->font()).Y(101);
     unit->resize(unit->width(), unit->minimumHeight() + 200);
     EXPECT_EQ(log->height(), laidOut + 200);
@@ -168,7 +168,7 @@ TEST_F(Shell, AFailedOpenEndsTheStartAndStillWritesTheSettingsBack) {
 }
 
 TEST_F(Shell, ASecondProgramWorksOnTheSecondPort) {
-    CInstanceIdentity first(app->InstanceName());
+    InstanceIdentity first(app->InstanceName());
     ASSERT_TRUE(first.Listen());
     qputenv("ZELV_COM2", pty.SlavePath().toLocal8Bit());
     StartStation();
@@ -185,10 +185,10 @@ TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
         float weight;
     } cases[] = {{1, 0.125f}, {2, 0.13f}, {3, 0.2f}, {4, 0.125f}, {0, 0.0f}, {7, 0.0f}};
     for (const auto& c : cases) {
-        app->MeasureMethod = c.method;
-        frame = std::make_unique<CMainFrame>(*app);
+        app->measureMethod = c.method;
+        frame = std::make_unique<MainWindow>(*app);
         ASSERT_EQ(frame->OnCreate(), 0);
-        CChildFrame* window = frame->NewUnitWindow();
+        UnitWindow* window = frame->NewUnitWindow();
         EXPECT_EQ(window->View()->Unit().record().m_fSampleWeight, c.weight) << "method " << c.method;
         frame.reset();
     }
@@ -197,7 +197,7 @@ TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
 TEST_F(Shell, AMaximisedUnitKeepsTheTitleAndAMinimisedOneItsColumn) {
     StartStation();
     const QString title = frame->windowTitle();
-    auto* unit3 = qobject_cast<CChildFrame*>(
+    auto* unit3 = qobject_cast<UnitWindow*>(
         frame->Workspace()->subWindowList(QMdiArea::CreationOrder).at(2));
     unit3->showMaximized();
     EXPECT_TRUE(unit3->isMaximized());
@@ -206,7 +206,7 @@ TEST_F(Shell, AMaximisedUnitKeepsTheTitleAndAMinimisedOneItsColumn) {
     EXPECT_EQ(frame->windowTitle(), title);
 
     const QRect column =
-        CChildFrame::ColumnRect(unit3->windowTitle(), frame->Workspace()->viewport()->size(),
+        UnitWindow::ColumnRect(unit3->windowTitle(), frame->Workspace()->viewport()->size(),
                                 unit3->minimumSizeHint().height());
     EXPECT_EQ(unit3->geometry(), column);
     unit3->showMinimized();
@@ -220,12 +220,12 @@ TEST_F(Shell, AMaximisedUnitKeepsTheTitleAndAMinimisedOneItsColumn) {
 TEST(InstanceIdentityHandOver, ASecondCopyTakesTheNameWhenTheFirstEnds) {
     const QString name =
         QStringLiteral("zelv-test-handover-%1").arg(QCoreApplication::applicationPid());
-    auto first = std::make_unique<CInstanceIdentity>(name);
+    auto first = std::make_unique<InstanceIdentity>(name);
     ASSERT_TRUE(first->Listen());
-    CInstanceIdentity second(name);
+    InstanceIdentity second(name);
     second.ListenWhenFree();
     EXPECT_FALSE(second.IsListening());
     first.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return second.IsListening(); }, 5000));
-    EXPECT_TRUE(CInstanceIdentity::OtherInstanceRunning(name));
+    EXPECT_TRUE(InstanceIdentity::OtherInstanceRunning(name));
 }

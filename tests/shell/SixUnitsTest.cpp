@@ -3,10 +3,10 @@
 // file, none lost, none interleaved, and the window keeps handling events.
 #include "StationFixture.h"
 
-#include "InstrumentSim.h"
-#include "res/Gbk.h"
-#include "units/GetDlg.h"
-#include "units/ZELVView.h"
+#include "InstrumentSimulator.h"
+#include "core/text/Gbk.h"
+#include "ui/TestParametersDialog.h"
+#include "ui/UnitView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,10 +22,10 @@ using SixUnits = StationFixture;
 
 namespace {
 // Presses 开始 and confirms the dialog with a tube, blank time and sample.
-void StartUnit(CZELVView* unit, int tube) {
+void StartUnit(UnitView* unit, int tube) {
     auto* answer = new QTimer(unit);
     QObject::connect(answer, &QTimer::timeout, answer, [answer, tube] {
-        auto* dialog = qobject_cast<CGetDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<TestParametersDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         answer->stop();
@@ -45,7 +45,7 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
     settings.m_dSpeed = 100;
     settings.m_nSeed = 7;
     settings.m_dRatio = {1.38, 1.2, 1.5, 1.1, 1.8, 1.3};
-    CInstrumentSim sim(pty.MasterFd(), settings);
+    InstrumentSimulator sim(pty.MasterFd(), settings);
     ASSERT_TRUE(sim.Start());
     StartStation();
     ASSERT_TRUE(WaitFor([&] { return !frame->IsTimerActive(2); }, 5000)) << "no presence list";
@@ -96,7 +96,7 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
     const QStringList blocks = text.split(QStringLiteral("\r\n\r\n\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(blocks.size(), 6);
     for (int slot = 0; slot < 6; ++slot) {
-        const CZELVView* unit = Unit(slot);
+        const UnitView* unit = Unit(slot);
         const QString channel = QStringLiteral("COM1-%1单元").arg(slot + 1, 2);
         const auto own = std::count_if(blocks.begin(), blocks.end(),
                                        [&](const QString& b) { return b.contains(channel); });
@@ -120,9 +120,9 @@ TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
     SimSettings settings;
     settings.m_dSpeed = 2000;
     settings.m_nSeed = 11;
-    CInstrumentSim sim(pty.MasterFd(), settings);
+    InstrumentSimulator sim(pty.MasterFd(), settings);
     int startRuns = 0;
-    QObject::connect(&sim, &CInstrumentSim::Trace, [&startRuns](const QString& line) {
+    QObject::connect(&sim, &InstrumentSimulator::Trace, [&startRuns](const QString& line) {
         startRuns += line.startsWith(QStringLiteral("rx FF FE 02"));
     });
     ASSERT_TRUE(sim.Start());

@@ -1,9 +1,9 @@
 #include "StationFixture.h"
 
-#include "link/SerialPort.h"
-#include "shell/ChildFrm.h"
-#include "shell/InstanceIdentity.h"
-#include "shell/Startup.h"
+#include "core/link/SerialChannel.h"
+#include "ui/UnitWindow.h"
+#include "ui/InstanceIdentity.h"
+#include "ui/Startup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,13 +22,13 @@ void StationFixture::SetUp() {
     qputenv("ZELV_COM1", pty.SlavePath().toLocal8Bit());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("profile"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("profile"));
-    app = std::make_unique<CZELVApp>();
+    app = std::make_unique<StationSettings>();
     app->SetTubeFileFolder(dir.path());
     app->SetProfileCompany(QStringLiteral("zelv-test-") +
                            QUuid::createUuid().toString(QUuid::Id128));
     app->SetInstanceName(QStringLiteral("zelv-test-") + QUuid::createUuid().toString(QUuid::Id128));
     app->SetOtherCopyProbe(
-        [this] { return CInstanceIdentity::OtherInstanceRunning(app->InstanceName()); });
+        [this] { return InstanceIdentity::OtherInstanceRunning(app->InstanceName()); });
     SetMessageBoxHook([this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
         boxes.append({caption, text, icon});
         if (whileBoxOpen)
@@ -46,7 +46,7 @@ void StationFixture::TearDown() {
 
 void StationFixture::CreateMainFrame() {
     app->LoadSettings();
-    frame = std::make_unique<CMainFrame>(*app);
+    frame = std::make_unique<MainWindow>(*app);
     ASSERT_EQ(frame->OnCreate(), 0);
 }
 
@@ -56,14 +56,14 @@ void StationFixture::StartStation() {
 }
 
 void StationFixture::Deliver(const QByteArray& block) {
-    QSignalSpy spy(frame->GetSerialPort(), &CSerialPort::BlockReceived);
+    QSignalSpy spy(frame->GetSerialPort(), &SerialChannel::BlockReceived);
     ASSERT_TRUE(pty.Write(block));
     ASSERT_TRUE(spy.wait(3000)) << "block not received";
     // The dispatcher runs in the same event-loop turn as the spy's slot.
     QCoreApplication::processEvents();
 }
 
-CZELVView* StationFixture::Unit(int slot) const {
-    CChildFrame* window = frame->WindowOfSlot(slot);
+UnitView* StationFixture::Unit(int slot) const {
+    UnitWindow* window = frame->WindowOfSlot(slot);
     return window ? window->View() : nullptr;
 }

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "Pty.h"
-#include "shell/MainFrm.h"
-#include "units/MeasuringUnit.h"
-#include "units/ZELVView.h"
-#include "shell/MessageBox.h"
-#include "shell/ZELVApp.h"
+#include "ui/MainWindow.h"
+#include "core/unit/MeasuringUnit.h"
+#include "ui/UnitView.h"
+#include "ui/MessageBox.h"
+#include "core/settings/StationSettings.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -52,14 +52,14 @@ protected:
     }
 
     // The form of the unit in this slot, and the unit itself.
-    CZELVView* Unit(int slot) const;
+    UnitView* Unit(int slot) const;
     MeasuringUnit& Core(int slot) const { return *frame->UnitInSlot(slot); }
 
     QTemporaryDir dir;
     QString previousCurrent;
     PtyPair pty;
-    std::unique_ptr<CZELVApp> app;
-    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<StationSettings> app;
+    std::unique_ptr<MainWindow> frame;
     QList<RecordedBox> boxes;
     // Runs while a box is "open", to stand in for its nested loop.
     std::function<void(const RecordedBox&)> whileBoxOpen;

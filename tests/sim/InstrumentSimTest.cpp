@@ -1,6 +1,6 @@
 // The simulator in process, on a pseudo-terminal, heard through the station's
 // own serial channel: blocks arrive exactly as the station would see them.
-#include "InstrumentSim.h"
+#include "InstrumentSimulator.h"
 #include "Pty.h"
 #include "SimHost.h"
 
@@ -50,7 +50,7 @@ class InstrumentSimTest : public ::testing::Test {
 protected:
     void Start(const SimSettings& settings) {
         ASSERT_TRUE(m_pty.IsValid());
-        m_sim = std::make_unique<CInstrumentSim>(m_pty.MasterFd(), settings);
+        m_sim = std::make_unique<InstrumentSimulator>(m_pty.MasterFd(), settings);
         ASSERT_TRUE(m_sim->Start());
         ASSERT_TRUE(m_host.Open(m_pty.SlavePath()));
     }
@@ -70,7 +70,7 @@ protected:
     }
 
     PtyPair m_pty;
-    std::unique_ptr<CInstrumentSim> m_sim;
+    std::unique_ptr<InstrumentSimulator> m_sim;
     SimHost m_host;
 };
 
@@ -245,7 +245,7 @@ TEST_F(InstrumentSimTest, StartsRepeatedAfterTheResultStartNoSecondTest) {
         PtyPair pty;
         SimSettings s = Fast();
         s.m_nFreshStartAfterMs = 2000;
-        CInstrumentSim sim(pty.MasterFd(), s);
+        InstrumentSimulator sim(pty.MasterFd(), s);
         ASSERT_TRUE(sim.Start());
         SimHost host;
         ASSERT_TRUE(host.Open(pty.SlavePath()));
@@ -425,7 +425,7 @@ TEST_F(InstrumentSimTest, AcknowledgesOnlyTheNthStart) {
         SimSettings s;
         s.m_nAckAfter = c.ackAfter;
         s.m_nSeed = 1; // real speed: the unit stays in its first run
-        CInstrumentSim sim(pty.MasterFd(), s);
+        InstrumentSimulator sim(pty.MasterFd(), s);
         ASSERT_TRUE(sim.Start());
         SimHost host;
         ASSERT_TRUE(host.Open(pty.SlavePath()));
@@ -486,7 +486,7 @@ TEST_F(InstrumentSimTest, ForcesTheResultCount) {
         SimSettings s = Fast();
         s.m_nBadCount = c.count;
         s.m_dNoise = 0;
-        CInstrumentSim sim(pty.MasterFd(), s);
+        InstrumentSimulator sim(pty.MasterFd(), s);
         ASSERT_TRUE(sim.Start());
         SimHost host;
         ASSERT_TRUE(host.Open(pty.SlavePath()));

@@ -1,6 +1,6 @@
 // The instrument-side helpers of the codec, read back by the host's own
 // decoders: what the simulator sends is what the station understands.
-#include "link/Protocol.h"
+#include "core/link/Protocol.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -31,7 +31,7 @@ BlockKind Classify(const QByteArray& block) {
 }
 
 SimHost::SimHost() {
-    connect(&m_port, &CSerialPort::BlockReceived, this,
+    connect(&m_port, &SerialChannel::BlockReceived, this,
             [this](const QByteArray& block, int) { m_blocks.push_back(block); });
 }
 

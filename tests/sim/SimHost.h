@@ -1,9 +1,9 @@
 // The host's end of the line for the simulator tests: the station's own
-// CSerialPort on the pty slave, with every block it delivers kept in order.
+// SerialChannel on the pty slave, with every block it delivers kept in order.
 #pragma once
 
-#include "link/Protocol.h"
-#include "link/SerialPort.h"
+#include "core/link/Protocol.h"
+#include "core/link/SerialChannel.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -61,6 +61,6 @@ public:
     std::vector<WalkedFrame> FramesOf(int unit, std::size_t from = 0) const;
 
 private:
-    CSerialPort m_port;
+    SerialChannel m_port;
     std::vector<QByteArray> m_blocks;
 };

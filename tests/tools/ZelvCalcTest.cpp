@@ -1,7 +1,7 @@
 // zelv-calc as the lab runs it: its log lines, its JSON against a reference
 // computed here in single precision, its report blocks, and its refusals.
-#include "units/Report.h"
-#include "units/Viscosity.h"
+#include "core/unit/Report.h"
+#include "core/unit/Viscosity.h"
 
 #include <gtest/gtest.h>
 

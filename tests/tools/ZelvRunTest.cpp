@@ -4,7 +4,7 @@
 // zelv-calc makes from the same flow times, and its figures against
 // zelv-calc's own.
 #include "Pty.h"
-#include "shell/TubeNumberList.h"
+#include "core/settings/TubeList.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +210,7 @@ TEST_F(ZelvRun, RunsASampleAndABlankUnitAtOnceWithTheStationsReportsAndZelvCalcs
     EXPECT_EQ(report2, fileBytes("calc2.txt"));
 
     // The tubes' blank times, stored as the dialog's OK stores them.
-    const TubeNumberList tubes = TubeNumberList::FromBytes(fileBytes("qdv2.sav"));
+    const TubeList tubes = TubeList::FromBytes(fileBytes("qdv2.sav"));
     ASSERT_EQ(tubes.size(), 2);
     EXPECT_EQ(tubes.Texts(), (QStringList{"12", "中"}));
     EXPECT_EQ(tubes.Records()[0].fBlankTime, 100.0f);
@@ -218,7 +218,7 @@ TEST_F(ZelvRun, RunsASampleAndABlankUnitAtOnceWithTheStationsReportsAndZelvCalcs
 }
 
 TEST_F(ZelvRun, PortTwoIsNamedInTheReportAndABlankRunKeepsTheTubesStoredBlankTime) {
-    TubeNumberList seed;
+    TubeList seed;
     seed.StoreBlankTime(QStringLiteral("7"), 98.25f);
     QFile file(tubeFile());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -233,7 +233,7 @@ TEST_F(ZelvRun, PortTwoIsNamedInTheReportAndABlankRunKeepsTheTubesStoredBlankTim
     EXPECT_TRUE(sim.waitFor("rx FF FE 02 06 02 01", 5000)) << sim.log().constData();
     EXPECT_TRUE(
         QString(QStringDecoder("GBK").decode(fileBytes("空白.txt"))).contains("COM2- 6单元"));
-    const TubeNumberList tubes = TubeNumberList::FromBytes(fileBytes("qdv2.sav"));
+    const TubeList tubes = TubeList::FromBytes(fileBytes("qdv2.sav"));
     ASSERT_EQ(tubes.size(), 1);
     EXPECT_EQ(tubes.Records()[0].fBlankTime, 98.25f);
 }

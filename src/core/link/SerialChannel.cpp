@@ -1,0 +1,480 @@
+#include "core/link/SerialChannel.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QSerialPort>
+#include <QThread>
+#include <algorithm>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+// Traces are off unless asked for: QT_LOGGING_RULES="zelv.*.debug=true".
+Q_LOGGING_CATEGORY(lcLink, "zelv.link", QtInfoMsg)
+
+namespace {
+constexpr int kBlockPauseMs = 200;  // a longer pause between two bytes ends a block
+constexpr int kBlockLimitMs = 4136; // 1 ms per byte of a full read plus 40 ms
+constexpr qsizetype kBlockBytes = 4096;
+
+QSerialPort::Parity ParityFromLetter(char letter, bool& ok) {
+    ok = true;
+    switch (letter) {
+    case 'N':
+    case 'n':
+        return QSerialPort::NoParity;
+    case 'O':
+    case 'o':
+        return QSerialPort::OddParity;
+    case 'E':
+    case 'e':
+        return QSerialPort::EvenParity;
+    case 'M':
+    case 'm':
+        return QSerialPort::MarkParity;
+    case 'S':
+    case 's':
+        return QSerialPort::SpaceParity;
+    default:
+        ok = false;
+        return QSerialPort::NoParity;
+    }
+}
+
+quint8 ParityCode(QSerialPort::Parity parity) {
+    switch (parity) {
+    case QSerialPort::OddParity:
+        return 1;
+    case QSerialPort::EvenParity:
+        return 2;
+    case QSerialPort::MarkParity:
+        return 3;
+    case QSerialPort::SpaceParity:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+quint8 StopBitsCode(QSerialPort::StopBits stopBits) {
+    switch (stopBits) {
+    case QSerialPort::OneAndHalfStop:
+        return 1;
+    case QSerialPort::TwoStop:
+        return 2;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+// The monitor: the body of the monitor thread. The QSerialPort belongs to it
+// from StartMonitor until the loop ends. The thread runs no event loop, so the
+// port's own notifiers never fire: every read and write happens in this loop,
+// which waits on the device and on its wake-up with the time left to the next
+// block cut or write time-out.
+class SerialMonitor {
+public:
+    SerialMonitor(SerialChannel* channel, QSerialPort* port) : m_channel(channel), m_port(port) {
+#ifdef Q_OS_UNIX
+        if (::pipe(m_wake) == 0) {
+            for (int fd : m_wake) {
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            }
+        } else {
+            m_wake[0] = m_wake[1] = -1;
+        }
+#endif
+    }
+    ~SerialMonitor() {
+#ifdef Q_OS_UNIX
+        for (int fd : m_wake)
+            if (fd >= 0)
+                ::close(fd);
+#endif
+    }
+    SerialMonitor(const SerialMonitor&) = delete;
+    SerialMonitor& operator=(const SerialMonitor&) = delete;
+
+    // Any thread: a send request is waiting, or the loop is to end.
+    void Wake() {
+#ifdef Q_OS_UNIX
+        const char byte = 1;
+        // A full pipe already holds a wake-up.
+        [[maybe_unused]] const auto written = ::write(m_wake[1], &byte, 1);
+#endif
+    }
+    void RequestStop() {
+        m_stop = true;
+        Wake();
+    }
+
+    void Run() {
+        m_clock.start();
+        if (m_channel->m_dwEventMask & EV_RXCHAR)
+            QObject::connect(
+                m_port, &QSerialPort::readyRead, m_port, [this] { Receive(); },
+                Qt::DirectConnection);
+        m_port->clear(QSerialPort::AllDirections);
+        m_port->clearError();
+        m_channel->m_bMonitorRunning = true;
+        QString lost;
+        while (!m_stop.load()) {
+            // Requests queued before the monitor ran go out first, in call order.
+            StartNextWrite();
+            const Readiness ready = Wait(MsToNextDeadline());
+            if (ready.readable)
+                m_port->waitForReadyRead(0);
+            if (ready.writable && m_port->bytesToWrite() > 0)
+                m_port->waitForBytesWritten(0);
+            if (LineFailed(lost))
+                break;
+            if (ready.hungUp) {
+                lost = QStringLiteral("the device hung up");
+                break;
+            }
+            CutWhenDue();
+            CheckWrite();
+        }
+        // What arrived before the stop or the loss is handed over whole.
+        Deliver(m_pending.size());
+        m_port->close();
+        delete m_port;
+        m_port = nullptr;
+        if (!lost.isEmpty()) {
+            m_channel->m_bLineLost = true;
+            qCDebug(lcLink, "Line lost: %s\n", qPrintable(lost));
+            emit m_channel->LineLost(lost);
+        }
+        m_channel->m_bMonitorRunning = false;
+    }
+
+private:
+    struct Readiness {
+        bool readable = false;
+        bool writable = false;
+        bool hungUp = false;
+    };
+
+    // Waits up to `timeoutMs` (-1: as long as it takes) for the device or a
+    // request.
+    Readiness Wait(int timeoutMs) {
+        Readiness ready;
+#ifdef Q_OS_UNIX
+        const bool reading = m_channel->m_dwEventMask & EV_RXCHAR;
+        pollfd fds[2] = {
+            {int(m_port->handle()),
+             short((reading ? POLLIN : 0) | (m_port->bytesToWrite() > 0 ? POLLOUT : 0)), 0},
+            {m_wake[0], POLLIN, 0}};
+        // Without a wake-up pipe, requests are looked at every slice.
+        const bool waking = m_wake[0] >= 0;
+        const int limit = waking || (timeoutMs >= 0 && timeoutMs < kSliceMs) ? timeoutMs : kSliceMs;
+        if (::poll(fds, waking ? 2 : 1, limit) <= 0)
+            return ready;
+        if (fds[1].revents & POLLIN) {
+            char drain[64];
+            while (::read(m_wake[0], drain, sizeof drain) > 0) {
+            }
+        }
+        // A hung-up device stays readable for ever; bytes still waiting in
+        // it are read first.
+        ready.readable = fds[0].revents & POLLIN;
+        ready.writable = fds[0].revents & POLLOUT;
+        ready.hungUp = fds[0].revents & (POLLHUP | POLLERR | POLLNVAL);
+#else
+        // No common wait on the device and a wake-up here: the wait is cut
+        // into short slices, and each slice reads or writes what it can.
+        const int slice = timeoutMs < 0 ? kSliceMs : std::min(timeoutMs, kSliceMs);
+        if (m_port->bytesToWrite() > 0)
+            m_port->waitForBytesWritten(slice);
+        else
+            m_port->waitForReadyRead(slice);
+#endif
+        return ready;
+    }
+
+    // The time to the next block cut or write time-out; -1 when none is due.
+    int MsToNextDeadline() const {
+        const qint64 now = m_clock.elapsed();
+        qint64 due = -1;
+        if (!m_pending.isEmpty())
+            due = std::min(m_lastArrival + kBlockPauseMs + 1, m_blockStart + kBlockLimitMs);
+        if (m_writing)
+            due = due < 0 ? m_writeDeadline : std::min(due, m_writeDeadline);
+        return due < 0 ? -1 : int(std::max<qint64>(0, due - now));
+    }
+
+    bool LineFailed(QString& reason) {
+        switch (m_port->error()) {
+        case QSerialPort::NoError:
+            return false;
+        case QSerialPort::TimeoutError:
+        case QSerialPort::UnsupportedOperationError:
+            m_port->clearError();
+            return false;
+        default:
+            reason = m_port->errorString();
+            return true;
+        }
+    }
+
+    // Runs for every read the port makes, at once.
+    void Receive() {
+        const QByteArray bytes = m_port->readAll();
+        if (bytes.isEmpty())
+            return;
+        // A pause or the block's time that ran out before these bytes came
+        // ends the block, however late the loop got round to it.
+        CutWhenDue();
+        const qint64 now = m_clock.elapsed();
+        if (m_pending.isEmpty())
+            m_blockStart = now;
+        m_pending.append(bytes);
+        m_lastArrival = now;
+        while (m_pending.size() >= kBlockBytes) {
+            Deliver(kBlockBytes);
+            m_blockStart = now; // what is left begins the next block
+        }
+    }
+
+    void CutWhenDue() {
+        if (m_pending.isEmpty())
+            return;
+        const qint64 now = m_clock.elapsed();
+        if (now - m_lastArrival > kBlockPauseMs || now - m_blockStart >= kBlockLimitMs)
+            Deliver(m_pending.size());
+    }
+
+    void Deliver(qsizetype count) {
+        if (count <= 0)
+            return;
+        const QByteArray block = m_pending.left(count);
+        m_pending.remove(0, count);
+        emit m_channel->BlockReceived(block, int(m_channel->m_nPortNumber));
+    }
+
+    // Each request is a write of its own: the next one starts when the last
+    // has gone out or its write time-out has passed.
+    void StartNextWrite() {
+        if (m_writing)
+            return;
+        QByteArray request;
+        if (!m_channel->TakeRequest(request))
+            return;
+        const qint64 queued = m_port->write(request);
+        if (queued < 0)
+            return; // the port's error ends the loop
+        m_writing = true;
+        m_writeSize = request.size();
+        // Write time-out of the line: (19200 / baud) ms per byte plus 5 ms,
+        // with room to spare for a loaded machine.
+        const int perByte = 19200 / std::max<qint32>(1, m_port->baudRate());
+        m_writeDeadline = m_clock.elapsed() + std::max(1000, perByte * int(request.size()) + 5);
+    }
+
+    void CheckWrite() {
+        if (!m_writing)
+            return;
+        const qint64 left = m_port->bytesToWrite();
+        if (left > 0 && m_clock.elapsed() < m_writeDeadline)
+            return;
+        m_writing = false;
+        // What is left stays queued ahead of the next request.
+        if (left > 0)
+            qCDebug(lcLink, "WARNING: WriteFile() error.. Bytes Sent: %d; Message Length: %d\n",
+                    int(m_writeSize - left), int(m_writeSize));
+    }
+
+    static constexpr int kSliceMs = 20;
+
+    SerialChannel* m_channel;
+    QSerialPort* m_port;
+    std::atomic<bool> m_stop{false};
+    QElapsedTimer m_clock;
+    QByteArray m_pending;
+    qint64 m_blockStart = 0;  // when the block's first bytes were read
+    qint64 m_lastArrival = 0; // when its latest bytes were read
+    bool m_writing = false;
+    qint64 m_writeSize = 0;
+    qint64 m_writeDeadline = 0;
+#ifdef Q_OS_UNIX
+    int m_wake[2] = {-1, -1};
+#endif
+};
+
+SerialChannel::SerialChannel() = default;
+
+SerialChannel::~SerialChannel() {
+    {
+        QMutexLocker lock(&m_lockSend);
+        m_sendQueue.clear();
+    }
+    if (m_hComm)
+        Close();
+}
+
+QString SerialChannel::DeviceForPort(unsigned portnr) {
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(portnr);
+#else
+    const QByteArray fromEnv = qgetenv(QByteArray("ZELV_COM") + QByteArray::number(portnr));
+    if (!fromEnv.isEmpty())
+        return QString::fromLocal8Bit(fromEnv);
+    return QStringLiteral("/dev/ttyS%1").arg(int(portnr) - 1);
+#endif
+}
+
+bool SerialChannel::Open(QObject* pPortOwner, unsigned portnr, quint32 baud, char parity,
+                       int dataBits, int stopBits, quint32 eventMask, int sendBufferSize) {
+    Q_ASSERT(pPortOwner != nullptr);
+    Q_ASSERT(portnr >= 1 && portnr <= 4);
+    if (m_pMonitorThread) {
+        StopMonitor();
+        qCDebug(lcLink, "Thread ended\n");
+    }
+    m_pOwnerWnd = pPortOwner;
+    {
+        QMutexLocker lock(&m_lockSend);
+        m_sendQueue.clear();
+    }
+    m_bLineLost = false;
+    m_nPortNumber = portnr;
+    m_nSendBufferSize = sendBufferSize;
+    m_dwEventMask = eventMask;
+
+    if (m_hComm) {
+        m_hComm->close();
+        delete m_hComm;
+        m_hComm = nullptr;
+    }
+
+    auto* port = new QSerialPort;
+    port->setPortName(DeviceForPort(portnr));
+    if (!port->open(QIODevice::ReadWrite)) {
+        delete port;
+        return false;
+    }
+    m_hComm = port;
+
+    bool parityOk = false;
+    const QSerialPort::Parity qparity = ParityFromLetter(parity, parityOk);
+    const bool dataOk = dataBits >= 5 && dataBits <= 8;
+    const bool stopOk = stopBits == 1 || stopBits == 2;
+    if (!parityOk || !dataOk || !stopOk) {
+        ReportFailure(QStringLiteral("BuildCommDCB()"), QStringLiteral("Invalid line settings"));
+    } else if (!port->setBaudRate(qint32(baud)) ||
+               !port->setDataBits(QSerialPort::DataBits(dataBits)) || !port->setParity(qparity) ||
+               !port->setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop)) {
+        ReportFailure(QStringLiteral("SetCommState()"), port->errorString());
+    } else {
+        // Request-to-send is held on while the port is open. A pseudo-terminal
+        // has no modem lines, so a refusal here is not a failure of the line.
+        port->setRequestToSend(true);
+    }
+    port->clearError();
+
+    m_lineSettings.baudRate = quint32(port->baudRate());
+    m_lineSettings.dataBits = quint8(port->dataBits());
+    m_lineSettings.parity = ParityCode(port->parity());
+    m_lineSettings.stopBits = StopBitsCode(port->stopBits());
+    m_lineSettings.inXonXoff = port->flowControl() == QSerialPort::SoftwareControl;
+
+    port->clear(QSerialPort::AllDirections);
+    qCDebug(lcLink,
+            "Initialisation for communicationport %d completed.\nUse Startmonitor to "
+            "communicate.\n",
+            int(portnr));
+    return true;
+}
+
+bool SerialChannel::StartMonitor() {
+    if (!m_hComm || m_pMonitorThread || m_bLineLost)
+        return false;
+    m_pMonitor = new SerialMonitor(this, m_hComm);
+    m_pMonitorThread = QThread::create([monitor = m_pMonitor] { monitor->Run(); });
+    m_hComm->moveToThread(m_pMonitorThread);
+    m_pMonitorThread->start(QThread::LowPriority);
+    qCDebug(lcLink, "Thread started\n");
+    return true;
+}
+
+void SerialChannel::Send(const void* bytes, int length) {
+    const auto* data = static_cast<const char*>(bytes);
+    if (length < 0)
+        length = int(std::strlen(data));
+    QByteArray request(data, length);
+    QString trace;
+    for (char c : request)
+        trace += QString::number(int(static_cast<signed char>(c))) + QStringLiteral("  ");
+    qCDebug(lcLink).noquote() << trace;
+    // Nothing can go out while the line is down; the link starts afresh
+    // when it is back.
+    if (!IsOpen())
+        return;
+    {
+        QMutexLocker lock(&m_lockSend);
+        m_sendQueue.push_back(request);
+    }
+    if (m_pMonitor)
+        m_pMonitor->Wake();
+}
+
+bool SerialChannel::TakeRequest(QByteArray& request) {
+    QMutexLocker lock(&m_lockSend);
+    if (m_sendQueue.empty())
+        return false;
+    request = std::move(m_sendQueue.front());
+    m_sendQueue.pop_front();
+    return true;
+}
+
+SerialChannel::LineSettings SerialChannel::GetLineSettings() const {
+    return m_lineSettings;
+}
+
+bool SerialChannel::IsOpen() const {
+    return m_hComm != nullptr && !m_bLineLost;
+}
+
+void SerialChannel::StopMonitor() {
+    m_pMonitor->RequestStop();
+    if (!m_pMonitorThread->wait(3000)) {
+        qCDebug(lcLink, "Terminate thread error!\n");
+        m_pMonitorThread->terminate();
+        m_pMonitorThread->wait();
+        m_bMonitorRunning = false;
+    }
+    delete m_pMonitor;
+    m_pMonitor = nullptr;
+    delete m_pMonitorThread;
+    m_pMonitorThread = nullptr;
+    // The monitor closed and released the device in its own thread.
+    m_hComm = nullptr;
+}
+
+bool SerialChannel::Close() {
+    if (!m_hComm)
+        return true;
+    if (m_pMonitorThread) {
+        StopMonitor();
+        qCDebug(lcLink, "Thread ended\n");
+        return true;
+    }
+    m_hComm->close();
+    delete m_hComm;
+    m_hComm = nullptr;
+    return true;
+}
+
+void SerialChannel::ReportFailure(const QString& operation, const QString& errorText) {
+    emit FailureReported(
+        QStringLiteral("WARNING:  %1 Failed with the following error: \n%2\nPort: %3\n")
+            .arg(operation, errorText)
+            .arg(m_nPortNumber));
+}

@@ -1,0 +1,102 @@
+// SerialChannel owns the one serial line to the instrument.
+//
+// Threading. Every public operation is called on the GUI thread. `StartMonitor`
+// starts a monitor thread at low priority; from then on the QSerialPort belongs
+// to that thread and nowhere else. The monitor thread runs no event loop: it
+// waits on the device itself (and on a wake-up for send and stop requests),
+// reads and writes, and hands every block, as a copy, to the owner through the
+// queued signal `BlockReceived`, so the owner's handling never holds up the
+// next read.
+//
+// Blocks. A block ends at a pause of more than 200 ms between two bytes, at
+// 4096 bytes, or 4136 ms after its first byte, whichever comes first; a frame
+// split by such a pause arrives in two blocks. Each read is timed when it
+// returns, and a pause is the time between two reads: bytes that arrive after
+// a pause begin a new block even when the monitor gets round to cutting late.
+//
+// Sending. `Send` copies the bytes into the send queue under `m_lockSend` and
+// wakes the monitor, which writes the requests one by one in call order. Bytes
+// already received are never discarded to make room for a write; the driver's
+// queues are purged only when the port is opened and when the monitor starts.
+//
+// Losing the line. When the device hangs up (a USB adapter pulled, the other
+// end of a pseudo-terminal closed) or a read or write fails, the monitor hands
+// over what it has received, closes the device, ends and emits `LineLost`
+// once. The channel is then closed; the owner calls `Close` and may `Open` the
+// same port again later. Failures of the configuration at `Open` are reported
+// through `FailureReported` with the text of the "Application Error" box.
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <deque>
+
+class QSerialPort;
+class QThread;
+class SerialMonitor;
+
+// Line events the driver is asked to report (the values of the Win32 mask).
+constexpr quint32 EV_RXCHAR = 0x0001;
+constexpr quint32 EV_TXEMPTY = 0x0004;
+
+class SerialChannel : public QObject {
+    Q_OBJECT
+public:
+    struct LineSettings {
+        quint32 baudRate = 19200;
+        quint8 dataBits = 8;
+        quint8 parity = 0;   // 0 none, 1 odd, 2 even, 3 mark, 4 space
+        quint8 stopBits = 0; // 0 one, 1 one and a half, 2 two
+        bool inXonXoff = false;
+    };
+
+    SerialChannel();
+    ~SerialChannel() override;
+
+    bool Open(QObject* pPortOwner, unsigned portnr, quint32 baud, char parity, int dataBits,
+              int stopBits, quint32 eventMask, int sendBufferSize);
+    bool StartMonitor();
+    // Queues a copy of the bytes; length -1 means up to the first zero byte.
+    // Requests made while the port is closed are dropped.
+    void Send(const void* bytes, int length);
+    LineSettings GetLineSettings() const;
+    unsigned GetPortNumber() const { return m_nPortNumber; }
+    bool Close();
+
+    // Open and not lost.
+    bool IsOpen() const;
+    bool IsMonitorRunning() const { return m_bMonitorRunning.load(); }
+
+    // The device behind port n: COMn on Windows; elsewhere the environment
+    // variable ZELV_COM<n>, else /dev/ttyS<n-1>.
+    static QString DeviceForPort(unsigned portnr);
+
+signals:
+    void BlockReceived(QByteArray block, int portNumber);
+    void FailureReported(QString text);
+    // The device hung up or failed; the text says how (for traces).
+    void LineLost(QString reason);
+
+private:
+    friend class SerialMonitor;
+    void ReportFailure(const QString& operation, const QString& errorText);
+    bool TakeRequest(QByteArray& request);
+    void StopMonitor();
+
+    QThread* m_pMonitorThread = nullptr;
+    SerialMonitor* m_pMonitor = nullptr;
+    QSerialPort* m_hComm = nullptr;
+    QMutex m_lockSend;
+    std::deque<QByteArray> m_sendQueue;
+    std::atomic<bool> m_bMonitorRunning{false};
+    std::atomic<bool> m_bLineLost{false};
+    LineSettings m_lineSettings;
+    QPointer<QObject> m_pOwnerWnd;
+    unsigned m_nPortNumber = 1;
+    quint32 m_dwEventMask = 0;
+    int m_nSendBufferSize = 0;
+};

@@ -1,0 +1,81 @@
+#include "core/settings/StationSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+
+namespace {
+const QString kSection = QStringLiteral("Settings");
+const QString kCheckMode = QStringLiteral("CheckMode");
+const QString kPortSetting = QStringLiteral("PortSetting");
+} // namespace
+
+StationSettings::StationSettings() = default;
+
+StationSettings::~StationSettings() = default;
+
+QString StationSettings::TubeFilePath() const {
+    const QString folder = m_strTubeFileFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                         : m_strTubeFileFolder;
+    return QDir(folder).filePath(kTubeFileName);
+}
+
+void StationSettings::LoadSettings() {
+    // This copy does not listen yet, so only another copy can answer.
+    m_szPortSetting = m_otherCopyRunning && m_otherCopyRunning() ? QStringLiteral("2,4800,N,8,1")
+                                                                 : QStringLiteral("1,4800,N,8,1");
+
+    QSettings profile(m_strProfileCompany, kProfileApplication);
+    profile.beginGroup(kSection);
+    const QVariant checkMode = profile.value(kCheckMode);
+    bool ok = false;
+    const int method = checkMode.toInt(&ok);
+    MeasureMethod = checkMode.isValid() && ok ? method : 1;
+    profile.endGroup();
+
+    TubeList.clear();
+    QFile file(TubeFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // A read that fails part-way keeps what was read.
+    TubeList = TubeList::FromBytes(file.readAll());
+}
+
+void StationSettings::SaveSettings() {
+    {
+        QSettings profile(m_strProfileCompany, kProfileApplication);
+        profile.beginGroup(kSection);
+        profile.setValue(kPortSetting, m_szPortSetting);
+        profile.setValue(kCheckMode, MeasureMethod);
+        profile.endGroup();
+        profile.sync();
+    }
+
+    // The records stay in memory: a second save writes the same file again.
+    saveTubeFile(TubeList, TubeFilePath());
+}
+
+bool saveTubeFile(const TubeList& tubes, const QString& path) {
+    // Unbuffered, each write reports how much really reached the file: a
+    // full disk shows as a short write followed by a failed one, and QSaveFile
+    // itself would commit the shortened file as if nothing had happened.
+    QSaveFile file(path);
+    // Where the folder lets nobody create a file but the tube file itself is
+    // writable (a shared installation), the file is overwritten in place
+    // rather than not saved at all.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray bytes = tubes.ToBytes();
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            file.cancelWriting();
+            return false;
+        }
+        done += written;
+    }
+    return file.commit();
+}

@@ -1,0 +1,65 @@
+// StationSettings holds the station's settings: the measuring method, the port
+// setting and the tube list. The station makes one and hands it to the parts
+// that need it.
+//
+// Settings store. LoadSettings fills the three fields once at start-up,
+// before any window exists; SaveSettings writes them back once at a normal
+// exit. In between they live only in memory.
+//
+// - Profile (per user): QSettings(company, "ZELV"), group "Settings", the
+//   integer "CheckMode" (MeasureMethod, 1 when absent or not a number, used
+//   unchanged otherwise) and the text "PortSetting" (written, never read).
+// - Port setting: "2,4800,N,8,1" when another copy of the program is running
+//   (as the probe given with SetOtherCopyProbe tells), else "1,4800,N,8,1".
+// - Tube list file "qdv2.sav" beside the executable, the records back to back
+//   (see TubeList). It is replaced as a whole: the new contents go to a
+//   new file that is then renamed over the old one, so a failure at any point
+//   of the save (no access, a full disk, a crash) leaves the old file whole.
+//   Failures are not reported; a missing or damaged file loads what it can.
+#pragma once
+
+#include "core/settings/TubeList.h"
+
+#include <QString>
+#include <functional>
+
+inline const QString kProfileCompany = QStringLiteral("樾川仪器有限公司");
+inline const QString kProfileApplication = QStringLiteral("ZELV");
+inline const QString kTubeFileName = QStringLiteral("qdv2.sav");
+
+class StationSettings {
+public:
+    StationSettings();
+    ~StationSettings();
+    StationSettings(const StationSettings&) = delete;
+    StationSettings& operator=(const StationSettings&) = delete;
+
+    void LoadSettings();
+    void SaveSettings();
+
+    // Where the settings live; tests point them elsewhere. The folder of the
+    // tube file defaults to the executable's folder.
+    void SetTubeFileFolder(const QString& folder) { m_strTubeFileFolder = folder; }
+    void SetProfileCompany(const QString& company) { m_strProfileCompany = company; }
+    void SetInstanceName(const QString& name) { m_strInstanceName = name; }
+    // How LoadSettings learns whether another copy of the program runs (the
+    // windows' identity); without a probe this copy is the first.
+    void SetOtherCopyProbe(std::function<bool()> probe) { m_otherCopyRunning = std::move(probe); }
+    QString TubeFilePath() const;
+    QString ProfileCompany() const { return m_strProfileCompany; }
+    QString InstanceName() const { return m_strInstanceName; }
+
+    TubeList tubes;
+    int measureMethod = 1;
+    QString m_szPortSetting = QStringLiteral("1,4800,N,8,1");
+
+private:
+    QString m_strTubeFileFolder;
+    QString m_strProfileCompany = kProfileCompany;
+    QString m_strInstanceName = QStringLiteral("New_QDV2_6");
+    std::function<bool()> m_otherCopyRunning;
+};
+
+// Writes the tube list to `path` as SaveSettings does (replaced as a whole);
+// false when it could not be written, the old file then stays whole.
+bool saveTubeFile(const TubeList& tubes, const QString& path);

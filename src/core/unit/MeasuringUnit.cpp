@@ -1,0 +1,295 @@
+#include "core/unit/MeasuringUnit.h"
+
+#include "core/link/Protocol.h"
+#include "ui/BulbPictures.h"
+#include "core/text/Strings.h"
+#include "core/settings/StationSettings.h"
+#include "core/unit/Report.h"
+#include "core/unit/RunLog.h"
+#include "core/unit/Viscosity.h"
+
+#include <QDateTime>
+#include <QTimerEvent>
+#include <algorithm>
+
+namespace {
+const QString kNormal = QStringLiteral("正常");
+const QString kFault = QStringLiteral("异常");
+
+// The sample weight a new unit starts with, by measuring method.
+float DefaultSampleWeight(int method) {
+    switch (method) {
+    case kMethodGb11:
+    case kMethodPvc:
+        return 0.125f;
+    case kMethodPet23:
+        return 0.13f;
+    case kMethodODcb:
+        return 0.2f;
+    default:
+        return 0.0f;
+    }
+}
+
+QByteArray Bytes(const auto& command) {
+    return QByteArray(reinterpret_cast<const char*>(command.data()), qsizetype(command.size()));
+}
+} // namespace
+
+MeasuringUnit::MeasuringUnit(int slot, const StationSettings& settings, UnitLine& line, QObject* parent)
+    : QObject(parent), m_settings(settings), m_line(line), m_picture(kBulbIdle) {
+    m_record.m_nMode = 1;
+    m_record.m_nPreheatCount = 2;
+    m_record.m_nMeasureCount = 3;
+    m_record.m_nSampleNo = slot;
+    m_record.m_nUnitIndex = slot;
+    m_record.m_fSampleWeight = DefaultSampleWeight(settings.measureMethod);
+
+    m_silence.setSingleShot(true);
+    m_silence.setInterval(kSilenceLimitMs);
+    connect(&m_silence, &QTimer::timeout, this, &MeasuringUnit::onSilence);
+}
+
+MeasuringUnit::~MeasuringUnit() = default;
+
+bool MeasuringUnit::isFault() const {
+    return m_statusFlag == kFault;
+}
+
+void MeasuringUnit::start(const UnitRecord& parameters) {
+    m_record.m_nMode = parameters.m_nMode;
+    m_record.m_nTubeNo = parameters.m_nTubeNo;
+    m_record.m_nSampleNo = parameters.m_nSampleNo;
+    m_record.m_fSampleWeight = parameters.m_fSampleWeight;
+    m_record.m_fBlankTime = parameters.m_fBlankTime;
+    m_record.m_nMeasureCount = parameters.m_nMeasureCount;
+    m_record.m_nPreheatCount = parameters.m_nPreheatCount;
+
+    setControls(false, true);
+    m_runAsked = true;
+    sendStartRun();
+    m_timers.Set(kStartTimer, kStartRepeatMs);
+    watchSilence();
+    m_state = 0;
+    m_log.clear();
+    emit logCleared();
+    m_measureRun = 0;
+    m_preheatRun = 0;
+    emit runStarted();
+}
+
+void MeasuringUnit::stop() {
+    endRun(RunEnd::Stopped);
+}
+
+void MeasuringUnit::endRun(RunEnd how) {
+    const bool asked = m_runAsked;
+    m_shownAbsent = false;
+    sendStopRun();
+    m_timers.Kill(kStartTimer);
+    m_timers.Kill(kAnimationTimer);
+    m_running = false;
+    m_runAsked = false;
+    m_silence.stop();
+    m_state = 0;
+    setControls(true, true);
+    showIdle();
+    if (asked)
+        emit runEnded(how);
+}
+
+void MeasuringUnit::showIdle() {
+    showPicture(kBulbIdle);
+}
+
+void MeasuringUnit::timerEvent(QTimerEvent* event) {
+    if (const int id = m_timers.IdOf(event->timerId()))
+        onTimer(id);
+    else
+        QObject::timerEvent(event);
+}
+
+void MeasuringUnit::onTimer(int id) {
+    if (id == kStartTimer && !m_running) {
+        m_timers.Kill(kStartTimer);
+        sendStartRun();
+        m_timers.Set(kStartTimer, kStartRepeatMs);
+        return;
+    }
+    m_animationStep = (m_animationStep + 1) % kBulbSteps;
+    showPicture(PictureForStatus(m_statusCode, m_animationStep));
+}
+
+void MeasuringUnit::acknowledgeStart() {
+    watchSilence();
+    if (m_running)
+        return;
+    m_running = true;
+    m_timers.Set(kAnimationTimer, kAnimationMs);
+}
+
+void MeasuringUnit::setPresent(bool present) {
+    if (!present) {
+        setControls(false, false);
+        showPicture(kBulbAbsent);
+        m_shownAbsent = true;
+        return;
+    }
+    if (!m_shownAbsent)
+        return;
+    // The instrument reports the unit again: give back what its run state
+    // calls for, instead of leaving it disabled until the program restarts.
+    m_shownAbsent = false;
+    const bool idle = !m_running && !m_timers.IsActive(kStartTimer);
+    setControls(idle, true);
+    if (idle)
+        showPicture(kBulbIdle);
+}
+
+void MeasuringUnit::lineLost() {
+    if (m_runAsked || m_running) {
+        // Ends as Stop would; its StopRun has no line to go out on.
+        const bool asked = m_runAsked;
+        m_runAsked = false;
+        endRun(RunEnd::LineLost);
+        appendLog(QStringLiteral("串口断开，测定停止"));
+        if (asked)
+            emit runEnded(RunEnd::LineLost);
+    }
+    setPresent(false);
+}
+
+void MeasuringUnit::handleStatus(std::uint8_t status) {
+    const StatusInfo info = DecodeStatusByte(status);
+    m_statusCode = info.code;
+    m_statusText = LoadQString(info.textId);
+    if (info.fault) {
+        m_statusFlag = kFault;
+    } else {
+        m_statusFlag = kNormal;
+        if (m_state == 7 && m_running && info.code == 1)
+            stop();
+        else if (info.code < 9)
+            m_state = info.code - 1;
+    }
+    emit statusChanged();
+}
+
+int MeasuringUnit::handleData(const std::uint8_t* frame, int available) {
+    watchSilence();
+    const FrameSize size = UnitFrameLength(frame, std::size_t(std::max(available, 0)));
+    if (size.RejectedResult()) {
+        if (m_runAsked)
+            endRun(RunEnd::Rejected);
+        else
+            logUnaskedResult(frame, 0);
+        return 0;
+    }
+    if (size.kind != FrameSize::Complete)
+        return 0;
+    switch (size.type) {
+    case Wire::kTypeStatus:
+        handleStatus(frame[4]);
+        break;
+    case Wire::kTypeMeasureTime:
+        ++m_measureRun;
+        appendLog(MeasureLine(m_measureRun, DecodeTime(frame + 4)));
+        break;
+    case Wire::kTypeWarmupTime:
+        ++m_preheatRun;
+        appendLog(WarmupLine(m_preheatRun, DecodeTime(frame + 4)));
+        break;
+    case Wire::kTypeResult: {
+        if (!m_runAsked) {
+            logUnaskedResult(frame, static_cast<std::int8_t>(frame[4]));
+            return size.length;
+        }
+        const int length = handleResult(frame);
+        endRun(RunEnd::Result);
+        return length;
+    }
+    }
+    return size.length;
+}
+
+int MeasuringUnit::handleResult(const std::uint8_t* frame) {
+    const int count = static_cast<std::int8_t>(frame[4]);
+    float times[Wire::kMaxResultTimes] = {};
+    for (int i = 0; i < count; ++i)
+        times[i] = DecodeTime(frame + 5 + 4 * i);
+    TakeResult(m_record, times, count, QDateTime::currentSecsSinceEpoch());
+    appendLog(AverageLine(m_record));
+    ComputeFigures(m_record, m_settings.measureMethod);
+    writeReport();
+    if (m_record.m_nMode == 1)
+        for (const QString& line : FigureLines(m_record, m_settings.measureMethod))
+            appendLog(line);
+    return 5 + 4 * count;
+}
+
+void MeasuringUnit::writeReport() {
+    const int port = PortNumberFromSetting(m_settings.m_szPortSetting);
+    const QByteArray block = m_record.m_nMode != 0
+                                 ? SampleReportBlock(m_record, m_settings.measureMethod, port)
+                                 : BlankReportBlock(m_record, port);
+    const QString failure = ReportFailureText(AppendReport(ReportFileName(m_record), block));
+    if (!failure.isEmpty())
+        emit reportFailed(failure);
+}
+
+// The instrument ran a test nobody asked this unit for. Its times are shown,
+// but a run the operator did not start must not reach the figures or the
+// reports, and there is no run of ours to stop.
+void MeasuringUnit::logUnaskedResult(const std::uint8_t* frame, int count) {
+    float times[Wire::kMaxResultTimes] = {};
+    for (int i = 0; i < count; ++i)
+        times[i] = DecodeTime(frame + 5 + 4 * i);
+    for (const QString& line : UnaskedResultLines(times, count))
+        appendLog(line);
+}
+
+void MeasuringUnit::setSilenceLimit(int ms) {
+    m_silence.setInterval(ms);
+}
+
+// Counts the silence of a run asked for from now: its start, and every frame
+// or acknowledgement the instrument sends for the unit.
+void MeasuringUnit::watchSilence() {
+    if (!m_runAsked)
+        return;
+    m_lastHeardMs = QDateTime::currentMSecsSinceEpoch();
+    m_silence.start();
+}
+
+// Split or lost frames can leave a run waiting for ever; the operator learns
+// of it here, once per silence, and decides whether to stop it.
+void MeasuringUnit::onSilence() {
+    if (m_runAsked)
+        appendLog(SilenceLine(QDateTime::fromMSecsSinceEpoch(m_lastHeardMs).time()));
+}
+
+void MeasuringUnit::showPicture(int picture) {
+    m_picture = picture;
+    emit pictureChanged(picture);
+}
+
+void MeasuringUnit::setControls(bool canStart, bool canStop) {
+    m_canStart = canStart;
+    m_canStop = canStop;
+    emit controlsChanged();
+}
+
+void MeasuringUnit::appendLog(const QString& line) {
+    m_log.append(line);
+    emit logAppended(line);
+}
+
+void MeasuringUnit::sendStartRun() {
+    m_line.sendToInstrument(Bytes(EncodeStartRun(m_record.m_nUnitIndex + 1,
+                                                 m_record.m_nPreheatCount,
+                                                 m_record.m_nMeasureCount)));
+}
+
+void MeasuringUnit::sendStopRun() {
+    m_line.sendToInstrument(Bytes(EncodeStopRun(m_record.m_nUnitIndex + 1)));
+}

@@ -1,0 +1,158 @@
+// MeasuringUnit is one measuring unit of the instrument as the station drives
+// it: its parameters and last result (UnitRecord), its run cycle, and what it
+// makes of the instrument's frames. It owns nothing on the screen; windows and
+// terminal programs observe it through its signals and command it through
+// start() and stop().
+//
+// Run cycle. Idle: Start and Stop allowed. start() sends StartRun and repeats
+// it every 400 ms (the start timer) until the instrument acknowledges; from
+// the acknowledgement on the animation timer steps the bulb picture every
+// 200 ms while status, time and result frames arrive through handleData().
+// A result frame is averaged, its figures computed with the station's
+// measuring method, its report block appended to the day's file (sample run)
+// or to 空白.txt (blank run), the figures logged, and the run stopped with a
+// StopRun. stop() ends a run at any time. A unit the instrument reports
+// absent allows neither Start nor Stop and shows the grey bulb until it is
+// reported present again.
+//
+// A run is asked for from start() until it stops. Only such a run takes a
+// result: a result frame for a unit that asked for none (an instrument that
+// started a test by itself) is logged with its flow times and a note, and
+// changes no figure and no report. While a run is asked for, a unit that
+// hears nothing from the instrument for kSilenceLimitMs says so in its log,
+// once per silence; the run goes on until a result or stop().
+//
+// Everything runs on the thread the unit lives on (the GUI thread in the
+// station): commands, timer ticks and the frames the link supervisor hands
+// over.
+#pragma once
+
+#include "core/NumberedTimers.h"
+#include "core/unit/UnitRecord.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <cstdint>
+
+class StationSettings;
+
+// The way a unit's commands reach the instrument.
+class UnitLine {
+public:
+    virtual ~UnitLine() = default;
+    virtual void sendToInstrument(const QByteArray& bytes) = 0;
+};
+
+class MeasuringUnit : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kStartRepeatMs = 400;
+    static constexpr int kAnimationMs = 200;
+    static constexpr int kSilenceLimitMs = 5 * 60 * 1000;
+    // The numbered timers of the run cycle.
+    static constexpr int kStartTimer = 1;
+    static constexpr int kAnimationTimer = 2;
+
+    // How a run that was asked for ended.
+    enum class RunEnd {
+        Result,   // a result: figures computed, report written
+        Stopped,  // stop(), or the instrument's closing status after the run
+        Rejected, // a result frame with an impossible count
+        LineLost, // the line to the instrument went
+    };
+    Q_ENUM(RunEnd)
+
+    // `slot` 0..5 is the unit's entry in the link's slot table (unit number
+    // slot + 1 on the wire); it is also the default sample number. The
+    // settings give the measuring method and the port the reports name.
+    MeasuringUnit(int slot, const StationSettings& settings, UnitLine& line, QObject* parent = nullptr);
+    ~MeasuringUnit() override;
+
+    int slot() const { return m_record.m_nUnitIndex; }
+    const UnitRecord& record() const { return m_record; }
+
+    // Commands. start() takes the test's parameters (mode, tube, sample,
+    // weight, blank time, counts) from `parameters`.
+    void start(const UnitRecord& parameters);
+    void stop();
+
+    // From the link supervisor.
+    void setPresent(bool present);
+    void acknowledgeStart();
+    void lineLost();
+    // A unit frame from its header on, with the bytes left in the block;
+    // returns the bytes consumed, 0 to end the walk of the block.
+    int handleData(const std::uint8_t* frame, int available);
+
+    // What the unit shows.
+    QString statusText() const { return m_statusText; }
+    QString statusFlag() const { return m_statusFlag; }
+    bool isFault() const;
+    int picture() const { return m_picture; }
+    const QStringList& log() const { return m_log; }
+    bool canStart() const { return m_canStart; }
+    bool canStop() const { return m_canStop; }
+    bool isRunAsked() const { return m_runAsked; }
+    bool isRunning() const { return m_running; }
+    int state() const { return m_state; }
+    bool isTimerActive(int id) const { return m_timers.IsActive(id); }
+
+    // For tests, which cannot wait five minutes.
+    void setSilenceLimit(int ms);
+
+signals:
+    void statusChanged();
+    void pictureChanged(int picture);
+    void controlsChanged();
+    void logCleared();
+    void logAppended(const QString& line);
+    void runStarted();
+    // After a result, record() holds it.
+    void runEnded(MeasuringUnit::RunEnd how);
+    // A report block could not be appended whole; the text says what to do.
+    void reportFailed(const QString& message);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void onTimer(int id);
+    void endRun(RunEnd how);
+    void handleStatus(std::uint8_t status);
+    int handleResult(const std::uint8_t* frame);
+    void logUnaskedResult(const std::uint8_t* frame, int count);
+    void watchSilence();
+    void onSilence();
+    void writeReport();
+    void showIdle();
+    void showPicture(int picture);
+    void setControls(bool canStart, bool canStop);
+    void appendLog(const QString& line);
+    void sendStartRun();
+    void sendStopRun();
+
+    const StationSettings& m_settings;
+    UnitLine& m_line;
+    UnitRecord m_record;
+    NumberedTimers m_timers{this};
+    QTimer m_silence;
+    qint64 m_lastHeardMs = 0;
+
+    QStringList m_log;
+    QString m_statusFlag;
+    QString m_statusText;
+    int m_statusCode = 0;
+    int m_preheatRun = 0;
+    int m_measureRun = 0;
+    int m_state = 0;
+    int m_animationStep = 0;
+    int m_picture;
+    bool m_canStart = true;
+    bool m_canStop = true;
+    bool m_running = false;
+    bool m_runAsked = false;
+    bool m_shownAbsent = false;
+};

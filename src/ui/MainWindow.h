@@ -1,0 +1,117 @@
+// MainWindow is the main window: the workspace with the unit windows, the
+// menus, toolbar and status bar. It owns the station's LinkSupervisor and
+// shows what the link tells: the "出错：通讯失败!" box while polls go
+// unanswered (never two at once), the channel's failure boxes, and a box and a
+// status-bar pane while the line is lost.
+//
+// Each unit window holds one MeasuringUnit, registered with the supervisor in
+// creation order (entry i of the slot table is unit number i + 1 on the wire);
+// there are never more than six.
+#pragma once
+
+#include "ui/WorkspacePainter.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <memory>
+
+class UnitWindow;
+class InstanceIdentity;
+class SerialChannel;
+class StationSettings;
+class LinkSupervisor;
+class MeasuringUnit;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Command numbers of the program's own commands and of the standard ones.
+    enum Command {
+        ID_PORT_SETTINGS = 32771,
+        ID_METHOD_3 = 32772,
+        ID_METHOD_1 = 32773,
+        ID_METHOD_2 = 32774,
+        ID_METHOD_4 = 32775,
+        ID_DELETE_TUBES = 32776,
+        ID_FILE_NEW = 57600,
+        ID_FILE_OPEN = 57601,
+        ID_FILE_SAVE = 57603,
+        ID_EDIT_COPY = 57634,
+        ID_EDIT_CUT = 57635,
+        ID_EDIT_PASTE = 57637,
+        ID_EDIT_UNDO = 57643,
+        ID_FILE_PRINT = 57607,
+        ID_WINDOW_ARRANGE = 57649,
+        ID_WINDOW_CASCADE = 57650,
+        ID_WINDOW_TILE = 57651,
+        ID_APP_ABOUT = 57664,
+        ID_APP_EXIT = 57665,
+        ID_HELP = 57670,
+        ID_NEXT_PANE = 57680,
+        ID_PREV_PANE = 57681,
+        ID_VIEW_TOOLBAR = 59392,
+        ID_VIEW_STATUS_BAR = 59393,
+    };
+
+    explicit MainWindow(StationSettings& app);
+    ~MainWindow() override;
+
+    // The creation step: toolbar, status bar, then the link start.
+    // Returns 0, or -1 when the main window cannot be made (port not opened).
+    int OnCreate();
+    int StartLink();
+
+    LinkSupervisor& Link() const { return *m_link; }
+    SerialChannel* GetSerialPort() const;
+    MeasuringUnit* UnitInSlot(int slot) const;
+    // The unit window whose unit has this slot, or nullptr.
+    UnitWindow* WindowOfSlot(int slot) const;
+
+    // Creates one more unit: document, frame and view (the new-document command).
+    UnitWindow* NewUnitWindow();
+    // Tile, cascade and arrange: every unit window back into its column.
+    void ArrangeUnits();
+    QMdiArea* Workspace() const;
+    QAction* CommandAction(int id) const;
+    bool IsTimerActive(int id) const;
+
+    // Commands.
+    void OnMethod(int method);
+    void OnHelp();
+    void OnAbout();
+    void OnPortSettings();
+    void OnDeleteTubes();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildActions();
+    void AddFileMenu();
+    void AddViewMenu();
+    void BuildMenu128();
+    void BuildMenu129();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void UpdateMethodChecks();
+    void ShowLineFailure(const QString& text);
+    void ShowCommunicationFailing();
+    void ShowLineLost();
+    void SetTitle(const QString& title);
+    QAction* AddAction(int id, const QString& text, const QKeySequence& shortcut = {});
+
+    StationSettings& m_app;
+    std::unique_ptr<LinkSupervisor> m_link;
+    QString m_strTitle;
+    int m_nDocumentCounter = 0;
+    bool m_bMenu129 = false;
+    QMdiArea* m_pWorkspace = nullptr;
+    QLabel* m_pLinkState = nullptr;
+    WorkspacePainter m_wndClient;
+    std::unique_ptr<InstanceIdentity> m_identity;
+    QMap<int, QAction*> m_actions;
+};

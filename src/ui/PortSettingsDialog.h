@@ -1,0 +1,48 @@
+// The port settings dialog (dialog 5999, "串口设置"): shows the line settings
+// of the open port. It only displays them: every setting box is disabled, and
+// neither OK nor Cancel changes the port or anything stored.
+//
+// Boxes carry object names by their numbers: combo6000 (port), combo6001
+// (baud rate), combo6002 (data bits), combo6003 (stop bits), combo6004
+// (parity), combo6005 (flow control); button1 (确定), button2 (取消).
+#pragma once
+
+#include "core/link/SerialChannel.h"
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+
+class QComboBox;
+
+class PortSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Takes a copy of the settings in use and the port number (1..4), and
+    // loads the boxes from them.
+    PortSettingsDialog(const SerialChannel::LineSettings& settings, int portNumber,
+                QWidget* parent = nullptr);
+    ~PortSettingsDialog() override;
+
+    // Loads the boxes from the fields (save false) or reads them back.
+    void DoDataExchange(bool save);
+    void OnInitDialog();
+
+    QString m_strBaud;
+    QString m_strDataBits;
+    std::int32_t m_nParity = -1;
+    std::int32_t m_nStopBits = -1;
+    std::int32_t m_nFlowControl = -1;
+    std::int32_t m_nPort = -1;
+
+    // OK reads the boxes back before closing; the caller discards the result.
+    void accept() override;
+
+private:
+    QComboBox* m_pPort = nullptr;
+    QComboBox* m_pBaud = nullptr;
+    QComboBox* m_pDataBits = nullptr;
+    QComboBox* m_pStopBits = nullptr;
+    QComboBox* m_pParity = nullptr;
+    QComboBox* m_pFlowControl = nullptr;
+};

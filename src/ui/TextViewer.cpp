@@ -1,0 +1,141 @@
+#include "ui/TextViewer.h"
+
+#include "ui/Fonts.h"
+#include "core/text/Gbk.h"
+#include "ui/Icons.h"
+#include "ui/MessageBox.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolBar>
+
+QString FileArgument(const QString& file) {
+    return file.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + file : file;
+}
+
+TextViewerWindow* ShowTextFile(QWidget* parent, const QString& file, TextEncoding encoding) {
+    const QString viewer = qEnvironmentVariable("ZELV_TEXT_VIEWER");
+    if (!viewer.isEmpty()) {
+        if (!QProcess::startDetached(viewer, {FileArgument(file)}))
+            ZelvWarning(parent,
+                        QStringLiteral("无法启动查看程序“%1”。\n请检查环境变量 ZELV_TEXT_VIEWER。")
+                            .arg(viewer));
+        return nullptr;
+    }
+    QFile source(file);
+    if (!QFileInfo(file).isFile() || !source.open(QIODevice::ReadOnly)) {
+        ZelvWarning(parent, QStringLiteral("无法打开文件“%1”。").arg(file));
+        return nullptr;
+    }
+    const QByteArray bytes = source.readAll();
+    const QString text = encoding == TextEncoding::Gbk ? FromGbk(bytes) : QString::fromUtf8(bytes);
+    auto* window = new TextViewerWindow(QFileInfo(file).fileName(), text, parent);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+TextViewerWindow::TextViewerWindow(const QString& title, const QString& text, QWidget* parent)
+    : QMainWindow(parent, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("%1 - 查看").arg(title));
+    setWindowIcon(AppIcon());
+
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("viewerText"));
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setFont(MonospacedFont());
+    m_text->setPlainText(text);
+    setCentralWidget(m_text);
+
+    m_findBar = new QToolBar(QStringLiteral("查找"), this);
+    m_findBar->setObjectName(QStringLiteral("findBar"));
+    m_findBar->setMovable(false);
+    m_findBar->addWidget(new QLabel(QStringLiteral("查找: "), m_findBar));
+    m_find = new QLineEdit(m_findBar);
+    m_find->setObjectName(QStringLiteral("findText"));
+    m_find->setClearButtonEnabled(true);
+    m_findBar->addWidget(m_find);
+    QAction* next = m_findBar->addAction(QStringLiteral("查找下一个"));
+    next->setShortcut(QKeySequence::FindNext);
+    addAction(next);
+    connect(next, &QAction::triggered, this, &TextViewerWindow::FindNext);
+    connect(m_find, &QLineEdit::returnPressed, this, &TextViewerWindow::FindNext);
+    m_findBar->hide();
+    addToolBar(Qt::BottomToolBarArea, m_findBar);
+
+    auto* find = new QAction(QStringLiteral("查找(&F)"), this);
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, &TextViewerWindow::ShowFindBar);
+    auto* print = new QAction(QStringLiteral("打印(&P)..."), this);
+    print->setShortcut(QKeySequence::Print);
+    connect(print, &QAction::triggered, this, &TextViewerWindow::Print);
+    auto* close = new QAction(QStringLiteral("关闭"), this);
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    auto* tools = addToolBar(QStringLiteral("工具"));
+    tools->setObjectName(QStringLiteral("viewerTools"));
+    tools->setMovable(false);
+    tools->addAction(find);
+    tools->addAction(print);
+    addAction(close);
+
+    // A report's lines are about 40 characters wide; give them room.
+    const QFontMetrics metrics(m_text->font());
+    QSize size(metrics.horizontalAdvance(QLatin1Char('0')) * 72, metrics.lineSpacing() * 36);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() * 9 / 10);
+    resize(size);
+}
+
+void TextViewerWindow::ShowFindBar() {
+    m_findBar->show();
+    m_find->setFocus(Qt::ShortcutFocusReason);
+    m_find->selectAll();
+}
+
+bool TextViewerWindow::FindNext() {
+    const QString wanted = m_find->text();
+    if (wanted.isEmpty())
+        return false;
+    if (m_text->find(wanted))
+        return true;
+    // From the top again.
+    QTextCursor cursor = m_text->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    m_text->setTextCursor(cursor);
+    if (m_text->find(wanted))
+        return true;
+    statusBar()->showMessage(QStringLiteral("找不到“%1”").arg(wanted), 3000);
+    return false;
+}
+
+void TextViewerWindow::PrintTo(QPrinter& printer) const {
+    QTextDocument* copy = m_text->document()->clone();
+    copy->setDefaultFont(m_text->font());
+    copy->print(&printer);
+    delete copy;
+}
+
+void TextViewerWindow::Print() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    if (dialog.exec() == QDialog::Accepted)
+        PrintTo(printer);
+}

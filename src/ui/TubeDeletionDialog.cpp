@@ -1,0 +1,130 @@
+#include "ui/TubeDeletionDialog.h"
+
+#include "ui/DialogUnits.h"
+#include "core/text/Gbk.h"
+#include "ui/MessageBox.h"
+#include "core/settings/TubeList.h"
+
+#include <QItemSelectionModel>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+#include <vector>
+
+namespace {
+// Up to this many separate runs of struck entries are taken out where they
+// are; beyond it the list is filled anew, so striking out stays one pass
+// over the list however the struck entries lie.
+constexpr std::size_t kRunsRemovedInPlace = 64;
+} // namespace
+
+TubeDeletionDialog::TubeDeletionDialog(TubeList& tubes, QWidget* pParent)
+    : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_tubes(tubes), m_pList(new QListWidget(this)) {
+    setWindowTitle(QStringLiteral("删除粘度管号"));
+    setFont(DialogFont());
+    const DialogUnits du(font());
+    setFixedSize(du.X(187), du.Y(107));
+
+    m_pList->setObjectName(QStringLiteral("list1023"));
+    m_pList->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_pList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The entries are all one line of the same font; the list need not
+    // measure each of a hundred thousand to lay them out.
+    m_pList->setUniformItemSizes(true);
+    du.Place(m_pList, 7, 7, 118, 93);
+
+    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    ok->setObjectName(QStringLiteral("button1"));
+    ok->setDefault(true);
+    du.Place(ok, 130, 7, 50, 14);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("button2"));
+    du.Place(cancel, 129, 25, 50, 14);
+    auto* strike = new QPushButton(QStringLiteral("删除(&D)"), this);
+    strike->setObjectName(QStringLiteral("button1033"));
+    du.Place(strike, 130, 46, 50, 14);
+
+    connect(ok, &QPushButton::clicked, this, &TubeDeletionDialog::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(strike, &QPushButton::clicked, this, &TubeDeletionDialog::OnDelete);
+
+    // Entries are only added here, so sorting once keeps the box sorted.
+    m_pList->addItems(m_tubes.SortedTexts());
+    m_pList->setFocus();
+}
+
+void TubeDeletionDialog::OnDelete() {
+    // The selected rows, gathered into runs of neighbours from the last up.
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : m_pList->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    if (rows.empty()) {
+        ZelvWarning(this, QStringLiteral("没有选择粘度管号!"));
+        return;
+    }
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    struct Run {
+        int first;
+        int count;
+    };
+    std::vector<Run> runs;
+    for (int row : rows) {
+        if (!runs.empty() && runs.back().first == row + 1) {
+            --runs.back().first;
+            ++runs.back().count;
+        } else {
+            runs.push_back({row, 1});
+        }
+    }
+
+    // Every selected entry goes, so nothing stays selected; dropping the
+    // selection first spares it from following each removal.
+    m_pList->selectionModel()->clearSelection();
+    if (runs.size() <= kRunsRemovedInPlace) {
+        // From the last run up, so the rows still to go keep their numbers.
+        for (const Run& run : runs)
+            m_pList->model()->removeRows(run.first, run.count);
+        return;
+    }
+
+    // Entries struck all over a long list: closing each gap would move the
+    // rest of the list once per gap, so the list is filled anew with what
+    // stays, in one pass, and shows again from the entry that was at its top.
+    std::vector<bool> struck(std::size_t(m_pList->count()), false);
+    for (int row : rows)
+        struck[std::size_t(row)] = true;
+    const int topRow = std::max(0, m_pList->indexAt(QPoint(0, 0)).row());
+    QStringList staying;
+    int newTopRow = 0;
+    for (int row = 0; row < m_pList->count(); ++row) {
+        if (struck[std::size_t(row)])
+            continue;
+        if (row < topRow)
+            ++newTopRow;
+        staying.append(m_pList->item(row)->text());
+    }
+    m_pList->clear();
+    m_pList->addItems(staying);
+    if (QListWidgetItem* top = m_pList->item(std::min(newTopRow, m_pList->count() - 1))) {
+        m_pList->setCurrentItem(top, QItemSelectionModel::NoUpdate);
+        m_pList->scrollToItem(top, QAbstractItemView::PositionAtTop);
+    }
+}
+
+void TubeDeletionDialog::OnOK() {
+    m_tubes.RetainOnly(EntryTexts());
+    accept();
+}
+
+QStringList TubeDeletionDialog::EntryTexts() const {
+    QStringList texts;
+    for (int row = 0; row < m_pList->count(); ++row)
+        texts.append(m_pList->item(row)->text());
+    return texts;
+}

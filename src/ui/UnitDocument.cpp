@@ -1,0 +1,90 @@
+#include "ui/UnitDocument.h"
+
+#include "ui/MessageBox.h"
+#include "ui/TextViewer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+UnitDocument::FileDialogHook& OpenHook() {
+    static UnitDocument::FileDialogHook hook;
+    return hook;
+}
+UnitDocument::FileDialogHook& SaveHook() {
+    static UnitDocument::FileDialogHook hook;
+    return hook;
+}
+} // namespace
+
+UnitDocument::UnitDocument(const QString& title, QObject* parent) : QObject(parent), m_strTitle(title) {}
+
+void UnitDocument::SetTitle(const QString& title) {
+    m_strTitle = title;
+    emit TitleChanged(title);
+}
+
+void UnitDocument::OnFileOpen(QWidget* owner) {
+    QString chosen;
+    if (OpenHook()) {
+        chosen = OpenHook()(owner, QStringLiteral("*.txt"));
+    } else {
+        QFileDialog dialog(owner);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        dialog.setNameFilters(
+            {QStringLiteral("检测数据(*.txt)"), QStringLiteral("All Files (*.*)")});
+        dialog.setDirectory(QDir::current());
+        dialog.selectFile(QStringLiteral("*.txt"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo file(chosen);
+    // Reports written from now on go beside the chosen file, and the viewer
+    // finds it by its bare name.
+    QDir::setCurrent(file.absolutePath());
+    ShowTextFile(owner, file.fileName(), TextEncoding::Gbk);
+}
+
+void UnitDocument::OnFileSave(QWidget* owner) {
+    // Once saved, the document saves to its file without asking again.
+    QString chosen = m_strPathName;
+    if (chosen.isEmpty())
+        chosen = SaveHook() ? SaveHook()(owner, m_strTitle)
+                            : QFileDialog::getSaveFileName(owner, QString(), m_strTitle);
+    if (chosen.isEmpty())
+        return;
+    // The document has no content, so saving only ever creates an empty
+    // file. A file with contents (a day's reports, say) is never emptied, and
+    // nothing but a regular file is opened at all.
+    const QFileInfo existing(chosen);
+    const auto refuse = [&] {
+        ZelvWarning(owner, QStringLiteral("文件“%1”已有内容，保存不会覆盖它。\n请另选一个文件名。")
+                               .arg(existing.fileName()));
+    };
+    if (existing.exists() && (!existing.isFile() || existing.size() > 0))
+        return refuse();
+    QFile file(chosen);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        ZelvWarning(owner, QStringLiteral("保存文件出错!"));
+        return;
+    }
+    const bool hasContents = file.size() > 0; // written by another program meanwhile
+    file.close();
+    if (hasContents)
+        return refuse();
+    m_strPathName = QFileInfo(chosen).absoluteFilePath();
+    SetTitle(QFileInfo(chosen).fileName());
+}
+
+void UnitDocument::SetOpenDialogHook(FileDialogHook hook) {
+    OpenHook() = std::move(hook);
+}
+void UnitDocument::SetSaveDialogHook(FileDialogHook hook) {
+    SaveHook() = std::move(hook);
+}

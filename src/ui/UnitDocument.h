@@ -1,0 +1,40 @@
+// UnitDocument is a unit window's document. It holds no measuring data; it gives
+// the unit window its title (测定单元n, or the name it was saved under) and
+// handles viewing a report file and the standard save.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+class UnitDocument : public QObject {
+    Q_OBJECT
+public:
+    explicit UnitDocument(const QString& title, QObject* parent = nullptr);
+
+    QString Title() const { return m_strTitle; }
+    void SetTitle(const QString& title);
+
+    // View a report file: the operator picks it, its folder becomes the
+    // current folder and the text viewer shows it (decoded from GBK).
+    void OnFileOpen(QWidget* owner);
+    // The standard save: the document has no content, so the file is empty;
+    // the document then carries the file's name. A file that already has
+    // contents is never emptied: the save is refused with a message.
+    void OnFileSave(QWidget* owner);
+
+    // Tests: replaces the file dialogs (open: returns the chosen path, empty
+    // when cancelled; save: likewise, given the proposed name).
+    using FileDialogHook = std::function<QString(QWidget* owner, const QString& proposed)>;
+    static void SetOpenDialogHook(FileDialogHook hook);
+    static void SetSaveDialogHook(FileDialogHook hook);
+
+signals:
+    void TitleChanged(const QString& title);
+
+private:
+    QString m_strTitle;
+    QString m_strPathName; // the file it was saved to, empty until then
+};

@@ -1,0 +1,91 @@
+#include "ui/UnitWindow.h"
+
+#include "ui/Icons.h"
+#include "ui/MainWindow.h"
+#include "ui/UnitDocument.h"
+#include "ui/UnitView.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+// The band above the units shows the painted workspace.
+constexpr int kTop = 250;
+} // namespace
+
+UnitWindow::UnitWindow(UnitDocument* document, UnitView* view, MainWindow* mainFrame)
+    : m_pDocument(document), m_pView(view), m_pMainFrame(mainFrame) {
+    document->setParent(this);
+    setWidget(view);
+    setWindowIcon(UnitIcon());
+    setWindowTitle(document->Title());
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
+    // A unit window cannot be closed, so it offers no Close at all: not in its
+    // window menu, and no close box (UnitWindowStyle).
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions())
+            if (action->shortcut() == QKeySequence::Close ||
+                action->text().contains(QStringLiteral("Close"), Qt::CaseInsensitive) ||
+                action->text().contains(QStringLiteral("关闭")))
+                menu->removeAction(action);
+    connect(document, &UnitDocument::TitleChanged, this, &QWidget::setWindowTitle);
+}
+
+QRect UnitWindow::ColumnRect(const QString& title, const QSize& workspace, int windowHeight) {
+    // The number after the four characters of 测定单元; none gives 0.
+    const int unit = std::atoi(title.mid(4).toLatin1().constData());
+    const int column = unit - 1;
+    const int width = workspace.width() / 6;
+    const int top = std::clamp(workspace.height() - windowHeight, 0, kTop);
+    return QRect(QPoint(column * width, top),
+                 QPoint(column * width + width - 1, workspace.height() - 1));
+}
+
+QRect UnitWindow::PlaceInColumn() {
+    const QRect target = ColumnRect(windowTitle(), m_pMainFrame->Workspace()->viewport()->size(),
+                                    minimumSizeHint().height());
+    m_bPlacing = true;
+    if (isMinimized())
+        move(target.topLeft()); // the icon goes to the top of its column
+    else if (geometry() != target)
+        setGeometry(target);
+    m_bPlacing = false;
+    update();
+    return target;
+}
+
+void UnitWindow::resizeEvent(QResizeEvent* event) {
+    if (isMaximized() || m_bPlacing) {
+        QMdiSubWindow::resizeEvent(event);
+        return;
+    }
+    const QRect target = PlaceInColumn();
+    if (isMinimized()) {
+        QMdiSubWindow::resizeEvent(event);
+        return;
+    }
+    QResizeEvent placed(target.size(), event->oldSize());
+    QMdiSubWindow::resizeEvent(&placed);
+}
+
+void UnitWindow::changeEvent(QEvent* event) {
+    QMdiSubWindow::changeEvent(event);
+    // The workspace lines up minimised windows along its bottom after their
+    // resize; the icon is put into the column once that is done.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                PlaceInColumn();
+        });
+}
+
+void UnitWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
