@@ -8,12 +8,12 @@
 #include <vector>
 
 namespace {
-std::vector<std::uint8_t> BlockOfFrames() {
+std::vector<std::uint8_t> blockOfFrames() {
     std::vector<std::uint8_t> block;
     int unit = 1;
     while (block.size() + 17 <= Wire::kMaxBlock) {
         const std::uint8_t n = std::uint8_t(unit);
-        const auto t = EncodeTime(137.5f);
+        const auto t = encodeTime(137.5f);
         switch (unit % 3) {
         case 0:
             block.insert(block.end(), {0xF0, 0xE0, n, 0x01, 0x06});
@@ -32,14 +32,14 @@ std::vector<std::uint8_t> BlockOfFrames() {
 }
 
 void BM_ClassifyAndWalk(benchmark::State& state) {
-    const auto block = BlockOfFrames();
+    const auto block = blockOfFrames();
     std::int64_t frames = 0;
     for (auto _ : state) {
-        if (ClassifyBlock(block.data(), block.size()) != BlockKind::UnitFrames)
+        if (classifyBlock(block.data(), block.size()) != BlockKind::UnitFrames)
             state.SkipWithError("block not classified as unit frames");
-        WalkUnitFrames(block.data(), block.size(), [&](const std::uint8_t* f, std::size_t left) {
-            const FrameSize size = UnitFrameLength(f, left);
-            benchmark::DoNotOptimize(UnitIndexFromWire(f[2]));
+        walkUnitFrames(block.data(), block.size(), [&](const std::uint8_t* f, std::size_t left) {
+            const FrameSize size = unitFrameLength(f, left);
+            benchmark::DoNotOptimize(unitIndexFromWire(f[2]));
             ++frames;
             return size.kind == FrameSize::Complete ? size.length : 0;
         });

@@ -24,12 +24,12 @@ const QByteArray kPoll = QByteArray::fromHex("FFF00100");
 const QByteArray kConfirm = QByteArray::fromHex("FFFE0400");
 const QByteArray kAllPresent = QByteArray::fromHex("FFF0010203040506");
 
-bool PointLink(const QString& link, const QString& target) {
+bool pointLink(const QString& link, const QString& target) {
     QFile::remove(link);
     return QFile::link(target, link);
 }
 
-bool WaitForError(QProcess& process, const QByteArray& text, QByteArray& seen, int timeoutMs) {
+bool waitForError(QProcess& process, const QByteArray& text, QByteArray& seen, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     while (!seen.contains(text) && clock.elapsed() < timeoutMs) {
@@ -39,7 +39,7 @@ bool WaitForError(QProcess& process, const QByteArray& text, QByteArray& seen, i
     return seen.contains(text);
 }
 
-double Median(std::vector<double> values) {
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         auto first = std::make_unique<PtyPair>();
         const QString line = dir.filePath(QStringLiteral("line"));
-        PointLink(line, first->SlavePath());
+        pointLink(line, first->SlavePath());
         const QString program = dir.filePath(QStringLiteral("zelv"));
         QFile::copy(station, program);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -83,12 +83,12 @@ int main(int argc, char** argv) {
         // The adapter is pulled; once the station has noticed, it comes back.
         QByteArray seen;
         first->HangUp();
-        if (!WaitForError(process, "reopening", seen, 5000)) {
+        if (!waitForError(process, "reopening", seen, 5000)) {
             std::fprintf(stderr, "run %d: the station did not notice the hang-up\n", run + 1);
             return 1;
         }
         PtyPair again;
-        PointLink(line, again.SlavePath());
+        pointLink(line, again.SlavePath());
         QElapsedTimer clock;
         clock.start();
         if (again.Read(4, 10000) != kPoll) {
@@ -112,6 +112,6 @@ int main(int argc, char** argv) {
     }
     std::printf("median of %d runs: PresenceQuery %.1f ms after the device came back; exit %.1f "
                 "ms after SIGTERM with the box open\n",
-                runs, Median(reconnectMs), Median(exitMs));
+                runs, median(reconnectMs), median(exitMs));
     return 0;
 }

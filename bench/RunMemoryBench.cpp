@@ -41,7 +41,7 @@
 
 namespace {
 // VmRSS of this process in KiB.
-long ResidentKiB() {
+long residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
@@ -51,18 +51,18 @@ long ResidentKiB() {
     return 0;
 }
 
-long HeapInUseKiB() {
+long heapInUseKiB() {
     return long(mallinfo2().uordblks / 1024);
 }
 
-void Pause(int ms) {
+void pause(int ms) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // 开始, then the dialog filled in and confirmed; returns once it has closed.
-void StartUnit(UnitView* unit, int tube) {
+void startUnit(UnitView* unit, int tube) {
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&answer, tube] {
         auto* dialog = qobject_cast<TestParametersDialog*>(QApplication::activeModalWidget());
@@ -72,10 +72,10 @@ void StartUnit(UnitView* unit, int tube) {
         dialog->findChild<QComboBox*>(QStringLiteral("combo1003"))
             ->setEditText(QString::number(tube));
         dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(QStringLiteral("100"));
-        dialog->OnOK();
+        dialog->onOK();
     });
     answer.start(5);
-    unit->StartButton()->click();
+    unit->startButton()->click();
 }
 } // namespace
 
@@ -115,23 +115,23 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("profile"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("profile"));
     StationSettings app;
-    app.SetTubeFileFolder(dir.path());
-    app.SetProfileCompany(QStringLiteral("zelv-memory-bench"));
-    app.SetInstanceName(
+    app.setTubeFileFolder(dir.path());
+    app.setProfileCompany(QStringLiteral("zelv-memory-bench"));
+    app.setInstanceName(
         QStringLiteral("zelv-memory-bench-%1").arg(QCoreApplication::applicationPid()));
     int boxes = 0;
-    SetMessageBoxHook([&boxes](const QString&, const QString& text, QMessageBox::Icon) {
+    setMessageBoxHook([&boxes](const QString&, const QString& text, QMessageBox::Icon) {
         ++boxes;
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     });
-    std::unique_ptr<MainWindow> frame = InitInstance(app);
+    std::unique_ptr<MainWindow> frame = initInstance(app);
     if (!frame)
         return 1;
-    Pause(1500); // the presence list
+    pause(1500); // the presence list
 
     std::printf("%8s %10s %8s %10s\n", "runs", "VmRSS KiB", "change", "heap KiB");
-    long previous = ResidentKiB();
-    std::printf("%8d %10ld %8s %10ld\n", 0, previous, "", HeapInUseKiB());
+    long previous = residentKiB();
+    std::printf("%8d %10ld %8s %10ld\n", 0, previous, "", heapInUseKiB());
     std::fflush(stdout);
 
     std::array<bool, 6> started{};
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         if (starting)
             return; // inside a dialog's own loop
         for (int slot = 0; slot < 6; ++slot) {
-            UnitView* unit = frame->WindowOfSlot(slot)->View();
+            UnitView* unit = frame->windowOfSlot(slot)->view();
             if (unit->Unit().isRunAsked())
                 continue;
             if (started[std::size_t(slot)]) {
@@ -151,10 +151,10 @@ int main(int argc, char** argv) {
                 ++ended;
             }
             const auto running = std::count(started.begin(), started.end(), true);
-            if (ended + running >= runs || !unit->StartButton()->isEnabled())
+            if (ended + running >= runs || !unit->startButton()->isEnabled())
                 continue;
             starting = true;
-            StartUnit(unit, slot + 1);
+            startUnit(unit, slot + 1);
             starting = false;
             started[std::size_t(slot)] = unit->Unit().isRunAsked();
         }
@@ -164,8 +164,8 @@ int main(int argc, char** argv) {
     while (ended < runs) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (ended >= next) {
-            const long rss = ResidentKiB();
-            std::printf("%8d %10ld %+8ld %10ld\n", ended, rss, rss - previous, HeapInUseKiB());
+            const long rss = residentKiB();
+            std::printf("%8d %10ld %+8ld %10ld\n", ended, rss, rss - previous, heapInUseKiB());
             std::fflush(stdout);
             previous = rss;
             while (next <= ended)

@@ -22,7 +22,7 @@ const QByteArray kPoll = QByteArray::fromHex("FFF00100");
 const QByteArray kConfirm = QByteArray::fromHex("FFFE0400");
 
 // VmRSS of a process in KiB, 0 when it cannot be read.
-long ResidentKiB(qint64 pid) {
+long residentKiB(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
@@ -32,7 +32,7 @@ long ResidentKiB(qint64 pid) {
     return 0;
 }
 
-template <typename T> T Median(std::vector<T> values) {
+template <typename T> T median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "run %d: the presence list was not confirmed\n", run + 1);
             return 1;
         }
-        rssKiB.push_back(ResidentKiB(process.processId()));
+        rssKiB.push_back(residentKiB(process.processId()));
         process.terminate();
         process.waitForFinished(10000);
         std::printf("run %d: first poll after %.1f ms, %ld KiB resident\n", run + 1, startMs.back(),
@@ -87,6 +87,6 @@ int main(int argc, char** argv) {
     }
     std::printf("median of %d runs: first PresenceQuery after %.1f ms; %ld KiB resident with six "
                 "units up\n",
-                runs, Median(startMs), Median(rssKiB));
+                runs, median(startMs), median(rssKiB));
     return 0;
 }

@@ -38,7 +38,7 @@
 namespace {
 constexpr int kDistinct = 62 * 62 * 62;
 
-QString TubeText(int i) {
+QString tubeText(int i) {
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     i %= kDistinct;
     if (i % 10 == 9) // a Chinese character and one more byte
@@ -52,7 +52,7 @@ QString TubeText(int i) {
 }
 
 // The file's bytes for `count` records in a fixed shuffled order.
-QByteArray TubeFile(int count) {
+QByteArray tubeFile(int count) {
     std::vector<int> order(std::size_t(count), 0);
     for (int i = 0; i < count; ++i)
         order[std::size_t(i)] = i;
@@ -60,7 +60,7 @@ QByteArray TubeFile(int count) {
     QByteArray bytes(qsizetype(count) * 8, '\0');
     char* out = bytes.data();
     for (int i : order) {
-        const QByteArray text = ToGbk(TubeText(i));
+        const QByteArray text = toGbk(tubeText(i));
         std::memcpy(out, text.constData(), std::size_t(std::min<qsizetype>(text.size(), 3)));
         qToLittleEndian(std::bit_cast<quint32>(60.0f + float(i % 1000) / 8), out + 4);
         out += 8;
@@ -68,25 +68,25 @@ QByteArray TubeFile(int count) {
     return bytes;
 }
 
-const TubeList& Tubes(int count) {
+const TubeList& makeTubes(int count) {
     static std::map<int, TubeList> lists;
     auto it = lists.find(count);
     if (it == lists.end())
-        it = lists.emplace(count, TubeList::FromBytes(TubeFile(count))).first;
+        it = lists.emplace(count, TubeList::fromBytes(tubeFile(count))).first;
     return it->second;
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
+void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
 
 // From the unit's Start button to the dialog on the screen. Closing it is
 // not timed.
-void OpenParameterDialog(benchmark::State& state) {
-    TubeList tubes = Tubes(int(state.range(0)));
+void openParameterDialog(benchmark::State& state) {
+    TubeList tubes = makeTubes(int(state.range(0)));
     UnitRecord unit;
-    unit.m_nTubeNo = 7; // an entry begins with "7": it is selected and looked up
-    unit.m_nMode = 1;
+    unit.m_tubeNo = 7; // an entry begins with "7": it is selected and looked up
+    unit.m_mode = 1;
     for (auto _ : state) {
         auto dialog = std::make_unique<TestParametersDialog>(unit, tubes);
         dialog->show();
@@ -98,11 +98,11 @@ void OpenParameterDialog(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(OpenParameterDialog)->Apply(Sizes)->Arg(1000000);
+BENCHMARK(openParameterDialog)->Apply(sizes)->Arg(1000000);
 
 // F4 in the tube box: the list of every tube drops down.
-void DropDownTubeList(benchmark::State& state) {
-    TubeList tubes = Tubes(int(state.range(0)));
+void dropDownTubeList(benchmark::State& state) {
+    TubeList tubes = makeTubes(int(state.range(0)));
     UnitRecord unit;
     TestParametersDialog dialog(unit, tubes);
     dialog.show();
@@ -120,10 +120,10 @@ void DropDownTubeList(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(DropDownTubeList)->Apply(Sizes);
+BENCHMARK(dropDownTubeList)->Apply(sizes);
 
-void OpenDeletionDialog(benchmark::State& state) {
-    TubeList tubes = Tubes(int(state.range(0)));
+void openDeletionDialog(benchmark::State& state) {
+    TubeList tubes = makeTubes(int(state.range(0)));
     for (auto _ : state) {
         auto dialog = std::make_unique<TubeDeletionDialog>(tubes);
         dialog->show();
@@ -135,15 +135,15 @@ void OpenDeletionDialog(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(OpenDeletionDialog)->Apply(Sizes);
+BENCHMARK(openDeletionDialog)->Apply(sizes);
 
 struct Rows {
     int first, last, step;
-    int Count() const { return (last - first) / step + 1; }
+    int count() const { return (last - first) / step + 1; }
 };
 
 // The deletion dialog on the screen with the given rows selected.
-std::unique_ptr<TubeDeletionDialog> DeletionDialog(TubeList& tubes, Rows rows, benchmark::State& state) {
+std::unique_ptr<TubeDeletionDialog> deletionDialog(TubeList& tubes, Rows rows, benchmark::State& state) {
     auto dialog = std::make_unique<TubeDeletionDialog>(tubes);
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog.get()))
@@ -161,41 +161,41 @@ std::unique_ptr<TubeDeletionDialog> DeletionDialog(TubeList& tubes, Rows rows, b
 }
 
 // 删除 pressed with one entry selected, and with every tenth one selected.
-void StrikeOut(benchmark::State& state) {
+void strikeOut(benchmark::State& state) {
     const int count = int(state.range(0));
     const Rows rows = state.range(1) ? Rows{0, count - 1, 10} : Rows{count / 2, count / 2, 1};
     for (auto _ : state) {
         state.PauseTiming();
-        TubeList tubes = Tubes(count);
-        auto dialog = DeletionDialog(tubes, rows, state);
+        TubeList tubes = makeTubes(count);
+        auto dialog = deletionDialog(tubes, rows, state);
         auto* strike = dialog->findChild<QPushButton*>(QStringLiteral("button1033"));
         state.ResumeTiming();
 
         QTest::mouseClick(strike, Qt::LeftButton);
 
         state.PauseTiming();
-        if (dialog->EntryTexts().size() != count - rows.Count())
+        if (dialog->entryTexts().size() != count - rows.count())
             state.SkipWithError("the struck entries are not all gone");
         dialog.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
 }
-BENCHMARK(StrikeOut)
+BENCHMARK(strikeOut)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->ArgNames({"tubes", "every_tenth"})
     ->Unit(benchmark::kMillisecond);
 
 // 确定 clicked after a tenth of the entries were struck out: the list keeps
 // the rest. Closing the dialog's window is not timed.
-void ConfirmDeletionDialog(benchmark::State& state) {
+void confirmDeletionDialog(benchmark::State& state) {
     const int count = int(state.range(0));
     const Rows rows{count / 2, count / 2 + count / 10 - 1, 1};
     for (auto _ : state) {
         state.PauseTiming();
-        TubeList tubes = Tubes(count);
-        auto dialog = DeletionDialog(tubes, rows, state);
-        dialog->OnDelete();
+        TubeList tubes = makeTubes(count);
+        auto dialog = deletionDialog(tubes, rows, state);
+        dialog->onDelete();
         auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("button1"));
         state.ResumeTiming();
 
@@ -209,60 +209,60 @@ void ConfirmDeletionDialog(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(ConfirmDeletionDialog)->Apply(Sizes);
+BENCHMARK(confirmDeletionDialog)->Apply(sizes);
 
-void LoadTubeFile(benchmark::State& state) {
-    const QByteArray bytes = TubeFile(int(state.range(0)));
+void loadTubeFile(benchmark::State& state) {
+    const QByteArray bytes = tubeFile(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(TubeList::FromBytes(bytes));
+        benchmark::DoNotOptimize(TubeList::fromBytes(bytes));
 }
-BENCHMARK(LoadTubeFile)->Apply(Sizes)->Arg(1000000);
+BENCHMARK(loadTubeFile)->Apply(sizes)->Arg(1000000);
 
-void SaveTubeFile(benchmark::State& state) {
-    const TubeList& tubes = Tubes(int(state.range(0)));
+void saveTubeFile(benchmark::State& state) {
+    const TubeList& tubes = makeTubes(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(tubes.ToBytes());
+        benchmark::DoNotOptimize(tubes.toBytes());
 }
-BENCHMARK(SaveTubeFile)->Apply(Sizes)->Arg(1000000);
+BENCHMARK(saveTubeFile)->Apply(sizes)->Arg(1000000);
 
-void SortedTexts(benchmark::State& state) {
-    const TubeList& tubes = Tubes(int(state.range(0)));
+void sortedTexts(benchmark::State& state) {
+    const TubeList& tubes = makeTubes(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(tubes.SortedTexts());
+        benchmark::DoNotOptimize(tubes.sortedTexts());
 }
-BENCHMARK(SortedTexts)->Apply(Sizes)->Arg(1000000);
+BENCHMARK(sortedTexts)->Apply(sizes)->Arg(1000000);
 
 // One OK of the parameter dialog: a lookup, then the store of the blank time.
-void FindAndStore(benchmark::State& state) {
+void findAndStore(benchmark::State& state) {
     const int count = int(state.range(0));
-    TubeList tubes = Tubes(count);
+    TubeList tubes = makeTubes(count);
     int i = 0;
     for (auto _ : state) {
-        const QString text = TubeText(i++ % count);
-        benchmark::DoNotOptimize(tubes.Find(text));
-        tubes.StoreBlankTime(text, 95.0f);
+        const QString text = tubeText(i++ % count);
+        benchmark::DoNotOptimize(tubes.find(text));
+        tubes.storeBlankTime(text, 95.0f);
     }
 }
-BENCHMARK(FindAndStore)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(findAndStore)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 
 // The deletion dialog's texts handed back with every tenth one missing.
-void RetainOnly(benchmark::State& state) {
+void retainOnly(benchmark::State& state) {
     const int count = int(state.range(0));
-    QStringList texts = Tubes(count).Texts();
+    QStringList texts = makeTubes(count).texts();
     for (qsizetype i = texts.size() - 1; i >= 0; i -= 10)
         texts.removeAt(i);
     for (auto _ : state) {
         state.PauseTiming();
-        TubeList tubes = Tubes(count);
+        TubeList tubes = makeTubes(count);
         state.ResumeTiming();
-        tubes.RetainOnly(texts);
+        tubes.retainOnly(texts);
     }
 }
-BENCHMARK(RetainOnly)->Apply(Sizes);
+BENCHMARK(retainOnly)->Apply(sizes);
 // The offscreen platform cannot raise the dropped-down list or give it the
 // keyboard, and says so each time; that says nothing about the tube list.
 QtMessageHandler g_standardHandler = nullptr;
-void QuietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+void quietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (!text.startsWith(QLatin1String("This plugin does not support")))
         g_standardHandler(type, context, text);
 }
@@ -272,9 +272,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    g_standardHandler = qInstallMessageHandler(QuietPlatform);
+    g_standardHandler = qInstallMessageHandler(quietPlatform);
     // A message would wait for a click that never comes.
-    SetMessageBoxHook([](const QString&, const QString& text, QMessageBox::Icon) {
+    setMessageBoxHook([](const QString&, const QString& text, QMessageBox::Icon) {
         qFatal("unexpected message: %s", qPrintable(text));
     });
     benchmark::Initialize(&argc, argv);

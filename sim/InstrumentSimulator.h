@@ -27,7 +27,7 @@
 // - from the result on, the request has been served: a StartRun is a repeat
 //   of it and is neither answered nor starts a test, until the host's StopRun
 //   (which the station sends at the end of every run) or a pause of
-//   `m_nFreshStartAfterMs` in the unit's StartRuns shows that the next one is a
+//   `m_freshStartAfterMs` in the unit's StartRuns shows that the next one is a
 //   new request. A new request that comes while the closing status frames are
 //   still due is not answered; the host's next repeat finds the unit idle.
 //
@@ -67,16 +67,16 @@ public:
     ~InstrumentSimulator() override;
 
     // Starts listening on the descriptor (set non-blocking here).
-    bool Start();
-    const SimSettings& Settings() const { return m_settings; }
+    bool start();
+    const SimSettings& settings() const { return m_settings; }
     // True while unit n (1..6) has a test going, including its closing frames.
-    bool IsUnitBusy(int unitNumber) const;
+    bool isUnitBusy(int unitNumber) const;
     // True while anything queued has not been written to the line yet.
-    bool IsSending() const { return !m_queue.empty() || !m_backlog.isEmpty(); }
+    bool isSending() const { return !m_queue.empty() || !m_backlog.isEmpty(); }
 
 signals:
     // One line per command taken and per write, for a traffic log.
-    void Trace(QString line);
+    void trace(QString line);
 
 private:
     enum class Out { Frame, Alone, Split };
@@ -108,21 +108,21 @@ private:
         std::mt19937_64 rng;
     };
 
-    void OnReadable();
-    void OnWritable();
-    void HandleCommand(const HostCommand& command);
-    void OnStartRun(int unitNumber, int warmups, int measures);
-    void OnStopRun(int unitNumber);
-    void AcknowledgeAgain(int unitNumber);
-    void BuildTest(int unitNumber, int warmups, int measures);
-    void OnUnitTimer(int unitNumber);
-    double DrawFlowTime(int unitNumber);
+    void onReadable();
+    void onWritable();
+    void handleCommand(const HostCommand& command);
+    void onStartRun(int unitNumber, int warmups, int measures);
+    void onStopRun(int unitNumber);
+    void acknowledgeAgain(int unitNumber);
+    void buildTest(int unitNumber, int warmups, int measures);
+    void onUnitTimer(int unitNumber);
+    double drawFlowTime(int unitNumber);
 
-    void Enqueue(QByteArray bytes, Out kind, int unit, int ackOf = 0);
-    void Pump();
-    void Transmit(const QByteArray& bytes);
-    void FlushBacklog();
-    double NowMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    void enqueue(QByteArray bytes, Out kind, int unit, int ackOf = 0);
+    void pump();
+    void transmit(const QByteArray& bytes);
+    void flushBacklog();
+    double nowMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
 
     int m_fd;
     SimSettings m_settings;

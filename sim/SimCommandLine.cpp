@@ -36,14 +36,14 @@ speed factor divides all of it, but not the 400 ms guard times.
 Lists (--absent, --blank, --ratio) are comma-separated and start at unit 1;
 a list shorter than six repeats its last value for the remaining units.)";
 
-bool ParseCount(const QString& text, int& value) {
+bool parseCount(const QString& text, int& value) {
     bool ok = false;
     value = text.trimmed().toInt(&ok, 10);
     return ok && value >= 0;
 }
 
 // A byte as 0x19 or 25.
-bool ParseByte(const QString& text, std::uint8_t& value) {
+bool parseByte(const QString& text, std::uint8_t& value) {
     const QString t = text.trimmed();
     bool ok = false;
     const uint v = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toUInt(&ok, 16)
@@ -54,7 +54,7 @@ bool ParseByte(const QString& text, std::uint8_t& value) {
     return true;
 }
 
-bool ParsePositiveList(const QString& text, SimSettings::PerUnit& values) {
+bool parsePositiveList(const QString& text, SimSettings::PerUnit& values) {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() > int(values.size()))
         return false;
@@ -71,11 +71,11 @@ bool ParsePositiveList(const QString& text, SimSettings::PerUnit& values) {
     return true;
 }
 
-bool ParseUnitList(const QString& text, std::array<bool, Wire::kUnitCount>& units) {
+bool parseUnitList(const QString& text, std::array<bool, Wire::kUnitCount>& units) {
     units.fill(false);
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         int n = 0;
-        if (!ParseCount(part, n) || n < 1 || n > Wire::kUnitCount)
+        if (!parseCount(part, n) || n < 1 || n > Wire::kUnitCount)
             return false;
         units[std::size_t(n - 1)] = true;
     }
@@ -83,7 +83,7 @@ bool ParseUnitList(const QString& text, std::array<bool, Wire::kUnitCount>& unit
 }
 } // namespace
 
-SimCommandLine::Outcome SimCommandLine::Parse(const QStringList& arguments, QString& text) {
+SimCommandLine::Outcome SimCommandLine::parse(const QStringList& arguments, QString& text) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     const QCommandLineOption help = parser.addHelpOption();
@@ -171,24 +171,24 @@ SimCommandLine::Outcome SimCommandLine::Parse(const QStringList& arguments, QStr
         return Error;
     };
 
-    m_strDevice = parser.value(device);
-    m_strLink = parser.value(link);
-    if (!m_strDevice.isEmpty() && !m_strLink.isEmpty()) {
+    m_device = parser.value(device);
+    m_link = parser.value(link);
+    if (!m_device.isEmpty() && !m_link.isEmpty()) {
         text = QStringLiteral("--link makes a name for a pseudo-terminal; it cannot go with "
                               "--device.");
         return Error;
     }
-    m_bVerbose = parser.isSet(verbose);
+    m_verbose = parser.isSet(verbose);
     SimSettings& s = m_settings;
-    if (parser.isSet(absent) && !ParseUnitList(parser.value(absent), s.m_bAbsent))
+    if (parser.isSet(absent) && !parseUnitList(parser.value(absent), s.m_absent))
         return fail(absent, parser.value(absent));
-    if (parser.isSet(presenceAfter) && !ParseCount(parser.value(presenceAfter), s.m_nPresenceAfter))
+    if (parser.isSet(presenceAfter) && !parseCount(parser.value(presenceAfter), s.m_presenceAfter))
         return fail(presenceAfter, parser.value(presenceAfter));
-    if (parser.isSet(ackAfter) && !ParseCount(parser.value(ackAfter), s.m_nAckAfter))
+    if (parser.isSet(ackAfter) && !parseCount(parser.value(ackAfter), s.m_ackAfter))
         return fail(ackAfter, parser.value(ackAfter));
-    if (parser.isSet(blank) && !ParsePositiveList(parser.value(blank), s.m_dBlankTime))
+    if (parser.isSet(blank) && !parsePositiveList(parser.value(blank), s.m_dBlankTime))
         return fail(blank, parser.value(blank));
-    if (parser.isSet(ratio) && !ParsePositiveList(parser.value(ratio), s.m_dRatio))
+    if (parser.isSet(ratio) && !parsePositiveList(parser.value(ratio), s.m_dRatio))
         return fail(ratio, parser.value(ratio));
     if (parser.isSet(noise)) {
         bool ok = false;
@@ -198,7 +198,7 @@ SimCommandLine::Outcome SimCommandLine::Parse(const QStringList& arguments, QStr
     }
     if (parser.isSet(seed)) {
         bool ok = false;
-        s.m_nSeed = parser.value(seed).toULongLong(&ok, 10);
+        s.m_seed = parser.value(seed).toULongLong(&ok, 10);
         if (!ok)
             return fail(seed, parser.value(seed));
     }
@@ -210,17 +210,17 @@ SimCommandLine::Outcome SimCommandLine::Parse(const QStringList& arguments, QStr
     }
     if (parser.isSet(faultStatus)) {
         std::uint8_t byte = 0;
-        if (!ParseByte(parser.value(faultStatus), byte))
+        if (!parseByte(parser.value(faultStatus), byte))
             return fail(faultStatus, parser.value(faultStatus));
-        s.m_nFaultStatus = byte;
+        s.m_faultStatus = byte;
     }
-    s.m_bSplitFrames = parser.isSet(splitFrames);
-    s.m_bGarbage = parser.isSet(garbage);
+    s.m_splitFrames = parser.isSet(splitFrames);
+    s.m_garbage = parser.isSet(garbage);
     if (parser.isSet(badCount)) {
         std::uint8_t byte = 0;
-        if (!ParseByte(parser.value(badCount), byte))
+        if (!parseByte(parser.value(badCount), byte))
             return fail(badCount, parser.value(badCount));
-        s.m_nBadCount = byte;
+        s.m_badCount = byte;
     }
     return Run;
 }

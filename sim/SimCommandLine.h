@@ -11,11 +11,11 @@ struct SimCommandLine {
     enum Outcome { Run, Help, Error };
 
     SimSettings m_settings;
-    QString m_strDevice; // empty: a new pseudo-terminal
-    QString m_strLink;   // a symbolic link to the pty slave, made at start, removed at exit
-    bool m_bVerbose = false;
+    QString m_device; // empty: a new pseudo-terminal
+    QString m_link;   // a symbolic link to the pty slave, made at start, removed at exit
+    bool m_verbose = false;
 
     // Reads `arguments` (the program name first). Help and Error leave the
     // text to print in `text`.
-    Outcome Parse(const QStringList& arguments, QString& text);
+    Outcome parse(const QStringList& arguments, QString& text);
 };

@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 namespace {
-QString ErrnoText(const char* what) {
+QString errnoText(const char* what) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what),
                                         QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-bool MakeRaw(int fd, bool setSpeed) {
+bool makeRaw(int fd, bool setSpeed) {
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0)
         return false;
@@ -30,10 +30,10 @@ bool MakeRaw(int fd, bool setSpeed) {
 } // namespace
 
 SimulatorLine::~SimulatorLine() {
-    Close();
+    close();
 }
 
-void SimulatorLine::Close() {
+void SimulatorLine::close() {
     if (m_slaveKeepAlive >= 0)
         ::close(m_slaveKeepAlive);
     if (m_fd >= 0)
@@ -43,39 +43,39 @@ void SimulatorLine::Close() {
     m_path.clear();
 }
 
-bool SimulatorLine::OpenPty(QString* error) {
-    Close();
+bool SimulatorLine::openPty(QString* error) {
+    close();
     m_fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (m_fd < 0) {
-        *error = ErrnoText("posix_openpt");
+        *error = errnoText("posix_openpt");
         return false;
     }
     const char* slave = nullptr;
     if (::grantpt(m_fd) != 0 || ::unlockpt(m_fd) != 0 || !(slave = ::ptsname(m_fd))) {
-        *error = ErrnoText("grantpt/unlockpt/ptsname");
-        Close();
+        *error = errnoText("grantpt/unlockpt/ptsname");
+        close();
         return false;
     }
     m_path = QString::fromLocal8Bit(slave);
     m_slaveKeepAlive = ::open(slave, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_slaveKeepAlive < 0 || !MakeRaw(m_slaveKeepAlive, true)) {
-        *error = ErrnoText("open pty slave");
-        Close();
+    if (m_slaveKeepAlive < 0 || !makeRaw(m_slaveKeepAlive, true)) {
+        *error = errnoText("open pty slave");
+        close();
         return false;
     }
     return true;
 }
 
-bool SimulatorLine::OpenDevice(const QString& path, QString* error) {
-    Close();
+bool SimulatorLine::openDevice(const QString& path, QString* error) {
+    close();
     m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (m_fd < 0) {
-        *error = ErrnoText("open");
+        *error = errnoText("open");
         return false;
     }
-    if (!MakeRaw(m_fd, true)) {
-        *error = ErrnoText("tcsetattr");
-        Close();
+    if (!makeRaw(m_fd, true)) {
+        *error = errnoText("tcsetattr");
+        close();
         return false;
     }
     ::tcflush(m_fd, TCIOFLUSH);

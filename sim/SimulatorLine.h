@@ -15,15 +15,15 @@ public:
     // A new pseudo-terminal. The slave is held open here as well and set raw,
     // so the line neither hangs up nor echoes while the host is not attached
     // or reopens its port.
-    bool OpenPty(QString* error);
-    bool OpenDevice(const QString& path, QString* error);
+    bool openPty(QString* error);
+    bool openDevice(const QString& path, QString* error);
 
-    int Fd() const { return m_fd; }
+    int fd() const { return m_fd; }
     // The path the host opens: the pty slave, or the device itself.
-    QString Path() const { return m_path; }
+    QString pathOf() const { return m_path; }
 
 private:
-    void Close();
+    void close();
 
     int m_fd = -1;
     int m_slaveKeepAlive = -1;

@@ -19,20 +19,20 @@
 namespace {
 int g_signalPipe[2] = {-1, -1};
 
-void OnSignal(int) {
+void onSignal(int) {
     const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
     errno = saved;
 }
 
-bool CatchSignals(QString* error) {
+bool catchSignals(QString* error) {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     struct sigaction action {};
-    action.sa_handler = OnSignal;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
@@ -40,13 +40,13 @@ bool CatchSignals(QString* error) {
     return true;
 }
 
-void PrintErr(const QString& text) {
+void printErr(const QString& text) {
     std::fprintf(stderr, "qdv2-sim: %s\n", text.toLocal8Bit().constData());
 }
 
 // Makes `linkPath` a symbolic link to `target`. An older symbolic link there
 // (left by a simulator that was killed) is replaced; anything else is kept.
-bool MakeLink(const QString& linkPath, const QString& target, QString* error) {
+bool makeLink(const QString& linkPath, const QString& target, QString* error) {
     const QByteArray link = QFile::encodeName(linkPath);
     const QFileInfo info(linkPath);
     if (info.isSymLink()) {
@@ -63,7 +63,7 @@ bool MakeLink(const QString& linkPath, const QString& target, QString* error) {
     return true;
 }
 
-void RemoveLink(const QString& linkPath, const QString& target) {
+void removeLink(const QString& linkPath, const QString& target) {
     const QFileInfo info(linkPath);
     // Only our own link: another simulator may have taken the name since.
     if (info.isSymLink() && info.symLinkTarget() == QFileInfo(target).absoluteFilePath())
@@ -77,32 +77,32 @@ int main(int argc, char** argv) {
 
     SimCommandLine commandLine;
     QString text;
-    switch (commandLine.Parse(QCoreApplication::arguments(), text)) {
+    switch (commandLine.parse(QCoreApplication::arguments(), text)) {
     case SimCommandLine::Help:
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     case SimCommandLine::Error:
-        PrintErr(text + QStringLiteral("\nTry qdv2-sim --help."));
+        printErr(text + QStringLiteral("\nTry qdv2-sim --help."));
         return 2;
     case SimCommandLine::Run:
         break;
     }
 
     QString error;
-    if (!CatchSignals(&error)) {
-        PrintErr(error);
+    if (!catchSignals(&error)) {
+        printErr(error);
         return 1;
     }
     SimulatorLine line;
-    const bool opened = commandLine.m_strDevice.isEmpty()
-                            ? line.OpenPty(&error)
-                            : line.OpenDevice(commandLine.m_strDevice, &error);
+    const bool opened = commandLine.m_device.isEmpty()
+                            ? line.openPty(&error)
+                            : line.openDevice(commandLine.m_device, &error);
     if (!opened) {
-        PrintErr(error);
+        printErr(error);
         return 1;
     }
-    if (!commandLine.m_strLink.isEmpty() && !MakeLink(commandLine.m_strLink, line.Path(), &error)) {
-        PrintErr(error);
+    if (!commandLine.m_link.isEmpty() && !makeLink(commandLine.m_link, line.pathOf(), &error)) {
+        printErr(error);
         return 1;
     }
 
@@ -114,27 +114,27 @@ int main(int argc, char** argv) {
         QCoreApplication::quit();
     });
 
-    InstrumentSimulator sim(line.Fd(), commandLine.m_settings);
+    InstrumentSimulator sim(line.fd(), commandLine.m_settings);
     QElapsedTimer clock;
     clock.start();
-    if (commandLine.m_bVerbose) {
-        QObject::connect(&sim, &InstrumentSimulator::Trace, &app, [&clock](const QString& trace) {
+    if (commandLine.m_verbose) {
+        QObject::connect(&sim, &InstrumentSimulator::trace, &app, [&clock](const QString& trace) {
             std::fprintf(stderr, "%9.3f %s\n", double(clock.nsecsElapsed()) / 1e9,
                          trace.toLocal8Bit().constData());
         });
     }
-    if (!sim.Start()) {
-        PrintErr(QStringLiteral("cannot listen on %1").arg(line.Path()));
-        if (!commandLine.m_strLink.isEmpty())
-            RemoveLink(commandLine.m_strLink, line.Path());
+    if (!sim.start()) {
+        printErr(QStringLiteral("cannot listen on %1").arg(line.pathOf()));
+        if (!commandLine.m_link.isEmpty())
+            removeLink(commandLine.m_link, line.pathOf());
         return 1;
     }
 
-    std::fprintf(stdout, "%s\n", line.Path().toLocal8Bit().constData());
+    std::fprintf(stdout, "%s\n", line.pathOf().toLocal8Bit().constData());
     std::fflush(stdout);
 
     const int rc = QCoreApplication::exec();
-    if (!commandLine.m_strLink.isEmpty())
-        RemoveLink(commandLine.m_strLink, line.Path());
+    if (!commandLine.m_link.isEmpty())
+        removeLink(commandLine.m_link, line.pathOf());
     return rc;
 }

@@ -11,12 +11,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("ZELV"));
     // Before anything that can show a box: a request to end during the
     // start-up ends the program the orderly way too.
-    EndOnRequests(application);
-    InstallQtTranslation(application);
+    endOnRequests(application);
+    installQtTranslation(application);
     StationSettings app;
     int result = 1;
-    if (std::unique_ptr<MainWindow> mainFrame = InitInstance(app))
-        result = EndRequested() ? 0 : QApplication::exec();
-    ExitInstance(app);
+    if (std::unique_ptr<MainWindow> mainFrame = initInstance(app))
+        result = endRequested() ? 0 : QApplication::exec();
+    exitInstance(app);
     return result;
 }

@@ -24,13 +24,13 @@
 #include <cstdio>
 
 namespace {
-void Pause(int ms) {
+void pause(int ms) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void StartUnit(UnitView* unit, const QString& tube, const QString& blank) {
+void startUnit(UnitView* unit, const QString& tube, const QString& blank) {
     auto* answer = new QTimer(unit);
     QObject::connect(answer, &QTimer::timeout, answer, [answer, tube, blank] {
         auto* dialog = qobject_cast<TestParametersDialog*>(QApplication::activeModalWidget());
@@ -39,10 +39,10 @@ void StartUnit(UnitView* unit, const QString& tube, const QString& blank) {
         answer->stop();
         dialog->findChild<QComboBox*>(QStringLiteral("combo1003"))->setEditText(tube);
         dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(blank);
-        dialog->OnOK();
+        dialog->onOK();
     });
     answer->start(10);
-    unit->StartButton()->click();
+    unit->startButton()->click();
     delete answer;
 }
 } // namespace
@@ -67,21 +67,21 @@ int main(int argc, char** argv) {
     QDir::setCurrent(dir.path());
     // Nothing of this run may touch the user's own settings.
     StationSettings app;
-    app.SetTubeFileFolder(dir.path());
-    app.SetProfileCompany(QStringLiteral("zelv-screenshot"));
-    app.SetInstanceName(QStringLiteral("zelv-screenshot"));
-    SetMessageBoxHook([](const QString&, const QString& text, QMessageBox::Icon) {
+    app.setTubeFileFolder(dir.path());
+    app.setProfileCompany(QStringLiteral("zelv-screenshot"));
+    app.setInstanceName(QStringLiteral("zelv-screenshot"));
+    setMessageBoxHook([](const QString&, const QString& text, QMessageBox::Icon) {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     });
-    std::unique_ptr<MainWindow> frame = InitInstance(app);
+    std::unique_ptr<MainWindow> frame = initInstance(app);
     if (!frame)
         return 1;
     frame->resize(1400, 900);
-    Pause(1500);
-    StartUnit(frame->WindowOfSlot(0)->View(), QStringLiteral("7"), QStringLiteral("100"));
-    StartUnit(frame->WindowOfSlot(1)->View(), QStringLiteral("12"), QStringLiteral("98.5"));
-    StartUnit(frame->WindowOfSlot(2)->View(), QStringLiteral("3"), QStringLiteral("101.2"));
-    Pause(14000);
+    pause(1500);
+    startUnit(frame->windowOfSlot(0)->view(), QStringLiteral("7"), QStringLiteral("100"));
+    startUnit(frame->windowOfSlot(1)->view(), QStringLiteral("12"), QStringLiteral("98.5"));
+    startUnit(frame->windowOfSlot(2)->view(), QStringLiteral("3"), QStringLiteral("101.2"));
+    pause(14000);
     const bool saved = frame->grab().save(output);
     std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(output));
     frame.reset();

@@ -62,7 +62,7 @@ struct Options {
     std::optional<int> sampleNo;
 };
 
-int ParseInt(std::string_view name, std::string_view text) {
+int parseInt(std::string_view name, std::string_view text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
@@ -73,7 +73,7 @@ int ParseInt(std::string_view name, std::string_view text) {
 
 // Decimal text to a 32-bit float through double, as the parameter dialog
 // converts what the operator types.
-float ParseFloat(std::string_view name, std::string_view text) {
+float parseFloat(std::string_view name, std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
@@ -85,7 +85,7 @@ float ParseFloat(std::string_view name, std::string_view text) {
     return static_cast<float>(value);
 }
 
-Options ParseArguments(int argc, char** argv) {
+Options parseArguments(int argc, char** argv) {
     Options o;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -93,7 +93,7 @@ Options ParseArguments(int argc, char** argv) {
         if (optionsEnded || !arg.starts_with("--")) {
             if (o.times.size() == kMaxTimes)
                 throw BadArguments{"at most five flow times"};
-            o.times.push_back(std::fabs(ParseFloat("a flow time", arg)));
+            o.times.push_back(std::fabs(parseFloat("a flow time", arg)));
             continue;
         }
         if (arg == "--") {
@@ -120,15 +120,15 @@ Options ParseArguments(int argc, char** argv) {
             value = argv[++i];
         }
         if (name == "--method") {
-            o.method = ParseInt(name, value);
+            o.method = parseInt(name, value);
         } else if (name == "--mode") {
             if (value != "sample" && value != "blank")
                 throw BadArguments{"--mode is sample or blank, not \"" + std::string(value) + "\""};
             o.sample = value == "sample";
         } else if (name == "--blank") {
-            o.blank = ParseFloat(name, value);
+            o.blank = parseFloat(name, value);
         } else if (name == "--weight") {
-            o.weight = ParseFloat(name, value);
+            o.weight = parseFloat(name, value);
         } else if (name == "--report") {
             if (value.empty())
                 throw BadArguments{"--report needs a file name"};
@@ -136,13 +136,13 @@ Options ParseArguments(int argc, char** argv) {
         } else if (name == "--at") {
             o.at = std::string(value);
         } else if (name == "--port") {
-            o.port = ParseInt(name, value);
+            o.port = parseInt(name, value);
         } else if (name == "--unit") {
-            o.unit = ParseInt(name, value);
+            o.unit = parseInt(name, value);
         } else if (name == "--tube") {
-            o.tube = ParseInt(name, value);
+            o.tube = parseInt(name, value);
         } else if (name == "--sample") {
-            o.sampleNo = ParseInt(name, value);
+            o.sampleNo = parseInt(name, value);
         } else {
             throw BadArguments{"unknown option " + std::string(name)};
         }
@@ -169,26 +169,26 @@ Options ParseArguments(int argc, char** argv) {
 // "YYYY-MM-DD HH:MM" as a local time. The report prints the time back from the
 // stored value, so a text that does not come back the same (a time skipped by
 // a daylight-saving change) is refused rather than reported differently.
-std::int64_t ParseLocalTime(const std::string& text) {
+std::int64_t parseLocalTime(const std::string& text) {
     const QString at = QString::fromStdString(text);
     const QDateTime time = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (at.size() != 16 || !time.isValid() || ReportTimeText(time.toSecsSinceEpoch()) != at)
+    if (at.size() != 16 || !time.isValid() || reportTimeText(time.toSecsSinceEpoch()) != at)
         throw BadArguments{"--at needs a local time \"YYYY-MM-DD HH:MM\", not \"" + text + "\""};
     return time.toSecsSinceEpoch();
 }
 
-QString Json(const UnitRecord& unit, int method) {
-    const bool sample = unit.m_nMode != 0;
+QString json(const UnitRecord& unit, int method) {
+    const bool sample = unit.m_mode != 0;
     const bool pvc = sample && method == kMethodPvc;
     const QString null = QStringLiteral("null");
     return QStringLiteral("{\"count\": %1, \"avg_time\": %2, \"relative_viscosity\": %3, "
                           "\"result\": %4, \"k_value\": %5, \"poly_degree\": %6}")
-        .arg(QString::number(unit.m_nTimeCount), jsonNumber(unit.m_fAvgTime),
-             sample ? jsonNumber(RelativeViscosity(unit)) : null, jsonNumber(unit.m_fResult),
-             pvc ? jsonNumber(unit.m_fKValue) : null, pvc ? jsonNumber(unit.m_fPolyDegree) : null);
+        .arg(QString::number(unit.m_timeCount), jsonNumber(unit.m_avgTime),
+             sample ? jsonNumber(relativeViscosity(unit)) : null, jsonNumber(unit.m_result),
+             pvc ? jsonNumber(unit.m_kValue) : null, pvc ? jsonNumber(unit.m_polyDegree) : null);
 }
 
-void Print(const QString& text) {
+void print(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
@@ -208,34 +208,34 @@ int main(int argc, char** argv) {
     Options o;
     UnitRecord unit;
     try {
-        o = ParseArguments(argc, argv);
-        unit.m_nMode = o.sample ? 1 : 0;
-        unit.m_fBlankTime = o.blank.value_or(0.0f);
-        unit.m_fSampleWeight = o.weight.value_or(0.0f);
+        o = parseArguments(argc, argv);
+        unit.m_mode = o.sample ? 1 : 0;
+        unit.m_blankTime = o.blank.value_or(0.0f);
+        unit.m_sampleWeight = o.weight.value_or(0.0f);
         if (o.report) {
-            unit.m_nUnitIndex = *o.unit - 1;
-            unit.m_nTubeNo = *o.tube;
-            unit.m_nSampleNo = o.sampleNo.value_or(0);
+            unit.m_unitIndex = *o.unit - 1;
+            unit.m_tubeNo = *o.tube;
+            unit.m_sampleNo = o.sampleNo.value_or(0);
         }
         const std::int64_t resultTime =
-            o.at ? ParseLocalTime(*o.at) : QDateTime::currentSecsSinceEpoch();
-        TakeResult(unit, o.times.data(), int(o.times.size()), resultTime);
+            o.at ? parseLocalTime(*o.at) : QDateTime::currentSecsSinceEpoch();
+        takeResult(unit, o.times.data(), int(o.times.size()), resultTime);
     } catch (const BadArguments& bad) {
         std::fprintf(stderr, "zelv-calc: %s (see --help)\n", bad.message.c_str());
         return 2;
     }
 
-    ComputeFigures(unit, o.method);
+    computeFigures(unit, o.method);
     if (o.json)
-        Print(Json(unit, o.method) + QLatin1Char('\n'));
+        print(json(unit, o.method) + QLatin1Char('\n'));
     else
-        Print(ResultLines(unit, o.method).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        print(resultLines(unit, o.method).join(QLatin1Char('\n')) + QLatin1Char('\n'));
     std::fflush(stdout);
 
     if (o.report) {
         const QString path = QString::fromLocal8Bit(o.report->c_str());
-        const QByteArray block = ReportBlock(unit, o.method, *o.port);
-        const QString failure = ReportFailureText(AppendReport(path, block));
+        const QByteArray block = reportBlock(unit, o.method, *o.port);
+        const QString failure = reportFailureText(appendReport(path, block));
         if (!failure.isEmpty()) {
             std::fprintf(stderr, "zelv-calc: %s %s\n", failure.toUtf8().constData(),
                          o.report->c_str());

@@ -238,13 +238,13 @@ void fillParameters(UnitRequest& unit, const UnitRecord& fresh, const TubeList& 
     };
     const bool sample = t.mode == 1;
     t.tubeNo = given("tube", QString());
-    t.sampleNo = given("sample", sample ? QString::asprintf("%08d", fresh.m_nSampleNo) : QString());
-    t.weight = given("weight", QString::asprintf("%.6g", double(fresh.m_fSampleWeight)));
+    t.sampleNo = given("sample", sample ? QString::asprintf("%08d", fresh.m_sampleNo) : QString());
+    t.weight = given("weight", QString::asprintf("%.6g", double(fresh.m_sampleWeight)));
     t.preheatCount = given("preheat", QStringLiteral("2"));
     t.measureCount = given("measure", sample ? QStringLiteral("3") : QStringLiteral("5"));
     QString storedBlank;
     if (!sample)
-        if (const TubeRecord* record = tubes.Find(t.tubeNo))
+        if (const TubeRecord* record = tubes.find(t.tubeNo))
             storedBlank = blankTimeText(record->fBlankTime);
     t.blankTime = given("blank", storedBlank);
     unit.parameters = fresh;
@@ -442,8 +442,8 @@ private:
         m_started = true;
         for (const UnitRequest& request : m_options.units) {
             // As the parameter dialog's OK: the tube's blank time into the list.
-            m_settings.tubes.StoreBlankTime(request.texts.tubeNo,
-                                                     request.parameters.m_fBlankTime);
+            m_settings.tubes.storeBlankTime(request.texts.tubeNo,
+                                                     request.parameters.m_blankTime);
             m_units[std::size_t(request.number - 1)]->start(request.parameters);
         }
         m_timeout.setSingleShot(true);
@@ -508,15 +508,15 @@ private:
         const std::size_t i = std::size_t(request.number - 1);
         const UnitRecord& r = m_units[i]->record();
         const bool result = m_ended[i] && *m_ended[i] == MeasuringUnit::RunEnd::Result;
-        const bool sample = request.parameters.m_nMode == 1;
+        const bool sample = request.parameters.m_mode == 1;
         const int method = m_settings.measureMethod;
         const bool figure = result && sample && method >= kMethodGb11 && method <= kMethodPvc;
         const bool pvc = figure && method == kMethodPvc;
         const QString null = QStringLiteral("null");
         QStringList times;
         if (result)
-            for (int k = 0; k < r.m_nTimeCount; ++k)
-                times << jsonNumber(r.m_fTime[k]);
+            for (int k = 0; k < r.m_timeCount; ++k)
+                times << jsonNumber(r.m_time[k]);
         return QStringLiteral("{\"unit\":%1,\"mode\":\"%2\",\"tube\":%3,\"sample\":%4,"
                               "\"times\":[%5],\"avg_time\":%6,\"relative_viscosity\":%7,"
                               "\"result\":%8,\"k_value\":%9,\"poly_degree\":%10,"
@@ -524,13 +524,13 @@ private:
             .arg(QString::number(request.number),
                  sample ? QStringLiteral("sample") : QStringLiteral("blank"),
                  jsonString(request.texts.tubeNo),
-                 sample ? jsonString(QString::asprintf("%08d", request.parameters.m_nSampleNo))
+                 sample ? jsonString(QString::asprintf("%08d", request.parameters.m_sampleNo))
                         : null,
-                 times.join(QLatin1Char(',')), result ? jsonNumber(r.m_fAvgTime) : null,
-                 result && sample ? jsonNumber(RelativeViscosity(r)) : null,
-                 figure ? jsonNumber(r.m_fResult) : null, pvc ? jsonNumber(r.m_fKValue) : null)
-            .arg(pvc ? jsonNumber(r.m_fPolyDegree) : null,
-                 result ? jsonString(ReportFileName(r)) : null);
+                 times.join(QLatin1Char(',')), result ? jsonNumber(r.m_avgTime) : null,
+                 result && sample ? jsonNumber(relativeViscosity(r)) : null,
+                 figure ? jsonNumber(r.m_result) : null, pvc ? jsonNumber(r.m_kValue) : null)
+            .arg(pvc ? jsonNumber(r.m_polyDegree) : null,
+                 result ? jsonString(reportFileName(r)) : null);
     }
 
     Options m_options;
@@ -571,22 +571,22 @@ int main(int argc, char** argv) {
     }
 
     StationSettings settings;
-    settings.LoadSettings();
+    settings.loadSettings();
     if (options.method)
         settings.measureMethod = *options.method;
-    settings.m_szPortSetting = QStringLiteral("%1,4800,N,8,1").arg(options.port);
-    QString tubeFile = settings.TubeFilePath();
+    settings.m_portSetting = QStringLiteral("%1,4800,N,8,1").arg(options.port);
+    QString tubeFile = settings.tubeFilePath();
     if (options.tubeFile) {
         tubeFile = *options.tubeFile;
         QFile file(tubeFile);
         settings.tubes = file.open(QIODevice::ReadOnly)
-                                      ? TubeList::FromBytes(file.readAll())
+                                      ? TubeList::fromBytes(file.readAll())
                                       : TubeList();
     }
     if (options.device)
         qputenv(QByteArray("ZELV_COM") + QByteArray::number(options.port),
                 QFile::encodeName(*options.device));
-    const QString device = SerialChannel::DeviceForPort(unsigned(options.port));
+    const QString device = SerialChannel::deviceForPort(unsigned(options.port));
 
     std::vector<UnitRequest> requests = options.units;
     Session session(std::move(options), settings, tubeFile, device);

@@ -11,20 +11,20 @@ public:
     explicit NumberedTimers(QObject* owner) : m_owner(owner) {}
 
     // (Re)starts timer `id` with the period `ms`.
-    void Set(int id, int ms) {
-        Kill(id);
+    void set(int id, int ms) {
+        kill(id);
         m_timers[id] = m_owner->startTimer(ms, Qt::PreciseTimer);
     }
-    void Kill(int id) {
+    void kill(int id) {
         const auto it = m_timers.find(id);
         if (it == m_timers.end())
             return;
         m_owner->killTimer(it->second);
         m_timers.erase(it);
     }
-    bool IsActive(int id) const { return m_timers.count(id) != 0; }
+    bool isActive(int id) const { return m_timers.count(id) != 0; }
     // The number of the timer behind a Qt timer id, 0 when it is none of ours.
-    int IdOf(int qtTimerId) const {
+    int idOf(int qtTimerId) const {
         for (const auto& [id, qtId] : m_timers)
             if (qtId == qtTimerId)
                 return id;

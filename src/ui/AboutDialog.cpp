@@ -10,23 +10,23 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("关于 QDV-2型自动粘度测定仪"));
-    setWindowIcon(AppIcon());
-    setFont(DialogFont());
+    setWindowIcon(appIcon());
+    setFont(dialogFont());
     const DialogUnits du(font());
-    setFixedSize(du.X(235), du.Y(71));
+    setFixedSize(du.pixelsX(235), du.pixelsY(71));
 
     // The icon keeps its own size, as icon pictures do, at its place.
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("staticIcon"));
-    icon->setPixmap(AppIcon().pixmap(32, 32));
-    icon->setGeometry(du.X(11), du.Y(17), 32, 32);
+    icon->setPixmap(appIcon().pixmap(32, 32));
+    icon->setGeometry(du.pixelsX(11), du.pixelsY(17), 32, 32);
 
     const auto text = [&](const char* name, const QString& line, int y, int cx) {
         auto* l = new QLabel(line, this);
         l->setObjectName(QLatin1String(name));
         l->setTextFormat(Qt::PlainText); // shown as it stands, no mnemonics
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        du.Place(l, 40, y, cx, 8);
+        du.place(l, 40, y, cx, 8);
     };
     // Only what is true of this build: no contact lines that nobody answers.
     text("staticVersion", QStringLiteral("QDV-2型自动粘度测定仪 %1 版").arg(ZELV_VERSION), 10, 131);
@@ -36,7 +36,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("button1"));
     ok->setDefault(true);
-    du.Place(ok, 178, 7, 50, 14);
+    du.place(ok, 178, 7, 50, 14);
     connect(ok, &QPushButton::clicked, this, &AboutDialog::accept);
     ok->setFocus();
 }

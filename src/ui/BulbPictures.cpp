@@ -13,7 +13,7 @@ const QColor kArrow(0, 128, 0);
 
 // The glass: a filling tube, the measuring bulb between the two timing marks,
 // the capillary and the small bulb below it, drawn as one outline.
-void DrawOutline(QPainter& p) {
+void drawOutline(QPainter& p) {
     QPainterPath glass;
     glass.setFillRule(Qt::WindingFill); // the pieces overlap: one outline round them all
     glass.addRect(31, 1, 8, 14);
@@ -34,7 +34,7 @@ void DrawOutline(QPainter& p) {
 // A dashed shaft inside the bulb and a solid head. The dashes move one fifth of
 // their period towards the head with every step, so the five steps shown in
 // turn make the liquid seem to flow.
-void DrawArrow(QPainter& p, bool down, int step) {
+void drawArrow(QPainter& p, bool down, int step) {
     // The shaft spans top..bottom; the head lies beyond it, its tip in the
     // capillary (down) or in the filling tube (up).
     const int top = down ? 15 : 18;
@@ -65,7 +65,7 @@ void DrawArrow(QPainter& p, bool down, int step) {
 }
 } // namespace
 
-QPixmap BulbPicture(int id) {
+QPixmap bulbPicture(int id) {
     if (id < kBulbIdle || id > kBulbAbsent)
         return {};
     QPixmap picture(kBulbSize, kBulbSize);
@@ -73,10 +73,10 @@ QPixmap BulbPicture(int id) {
     QPainter p(&picture);
     // Plain pixels in the stated colours, as the 256-colour pictures have.
     p.setRenderHint(QPainter::Antialiasing, false);
-    DrawOutline(p);
+    drawOutline(p);
     if (id >= kBulbDownFirst && id < kBulbDownFirst + kBulbSteps)
-        DrawArrow(p, true, id - kBulbDownFirst);
+        drawArrow(p, true, id - kBulbDownFirst);
     else if (id >= kBulbUpFirst && id < kBulbUpFirst + kBulbSteps)
-        DrawArrow(p, false, id - kBulbUpFirst);
+        drawArrow(p, false, id - kBulbUpFirst);
     return picture;
 }

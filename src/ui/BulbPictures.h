@@ -22,13 +22,13 @@ inline constexpr int kBulbSize = 70;
 inline constexpr int kBulbSteps = 5;
 
 // The picture with resource number `id`; a null pixmap for any other number.
-QPixmap BulbPicture(int id);
+QPixmap bulbPicture(int id);
 
 // The picture for the last status code (low four bits of the status byte) at
 // animation step `animFrame` (0..4): while the instrument lifts the liquid
 // (codes 1..4) the arrow points up, while it falls back (5..7) down; any other
 // code shows the idle bulb.
-constexpr int PictureForStatus(int statusCode, int animFrame) {
+constexpr int pictureForStatus(int statusCode, int animFrame) {
     if (statusCode >= 1 && statusCode <= 4)
         return kBulbUpFirst + animFrame;
     if (statusCode >= 5 && statusCode <= 7)

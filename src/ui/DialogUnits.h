@@ -20,11 +20,11 @@ public:
         m_charWidth = (fm.horizontalAdvance(sample) / 26 + 1) / 2;
         m_charHeight = fm.height();
     }
-    int X(int du) const { return du * m_charWidth / 4; }
-    int Y(int du) const { return du * m_charHeight / 8; }
-    QRect Rect(int x, int y, int w, int h) const { return QRect(X(x), Y(y), X(w), Y(h)); }
-    void Place(QWidget* w, int x, int y, int cx, int cy) const {
-        w->setGeometry(Rect(x, y, cx, cy));
+    int pixelsX(int du) const { return du * m_charWidth / 4; }
+    int pixelsY(int du) const { return du * m_charHeight / 8; }
+    QRect rect(int x, int y, int w, int h) const { return QRect(pixelsX(x), pixelsY(y), pixelsX(w), pixelsY(h)); }
+    void place(QWidget* w, int x, int y, int cx, int cy) const {
+        w->setGeometry(rect(x, y, cx, cy));
     }
 
 private:

@@ -6,7 +6,7 @@
 
 namespace {
 // The viscometer glass scaled into `box`: filling tube, bulb, capillary.
-QPainterPath Glass(const QRectF& box) {
+QPainterPath glass(const QRectF& box) {
     const qreal w = box.width();
     const qreal h = box.height();
     const qreal cx = box.center().x();
@@ -18,7 +18,7 @@ QPainterPath Glass(const QRectF& box) {
     return glass.simplified();
 }
 
-QPixmap AppPixmap(int size) {
+QPixmap appPixmap(int size) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -30,11 +30,11 @@ QPixmap AppPixmap(int size) {
     const QRectF inner = r.adjusted(size * 0.2, size * 0.12, -size * 0.2, -size * 0.12);
     p.setBrush(QColor(128, 255, 255));
     p.setPen(QPen(Qt::white, std::max(1.0, size / 24.0)));
-    p.drawPath(Glass(inner));
+    p.drawPath(glass(inner));
     return pm;
 }
 
-QPixmap UnitPixmap(int size) {
+QPixmap unitPixmap(int size) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -54,21 +54,21 @@ QPixmap UnitPixmap(int size) {
     p.drawPath(page);
     p.setBrush(QColor(128, 255, 255));
     p.setPen(QPen(QColor(0, 128, 0), std::max(1.0, size / 24.0)));
-    p.drawPath(Glass(QRectF(size * 0.3, size * 0.2, size * 0.4, size * 0.7)));
+    p.drawPath(glass(QRectF(size * 0.3, size * 0.2, size * 0.4, size * 0.7)));
     return pm;
 }
 } // namespace
 
-QIcon AppIcon() {
+QIcon appIcon() {
     QIcon icon;
     for (int size : {16, 32, 48})
-        icon.addPixmap(AppPixmap(size));
+        icon.addPixmap(appPixmap(size));
     return icon;
 }
 
-QIcon UnitIcon() {
+QIcon unitIcon() {
     QIcon icon;
     for (int size : {16, 32, 48})
-        icon.addPixmap(UnitPixmap(size));
+        icon.addPixmap(unitPixmap(size));
     return icon;
 }

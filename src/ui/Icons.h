@@ -4,5 +4,5 @@
 
 #include <QIcon>
 
-QIcon AppIcon();
-QIcon UnitIcon();
+QIcon appIcon();
+QIcon unitIcon();

@@ -11,48 +11,48 @@ constexpr int kConnectTimeoutMs = 1000;
 } // namespace
 
 InstanceIdentity::InstanceIdentity(const QString& name, QObject* pParent)
-    : QObject(pParent), m_strName(name), m_pServer(new QLocalServer(this)) {
+    : QObject(pParent), m_name(name), m_server(new QLocalServer(this)) {
     // The socket keeps the default options on purpose: with access options
     // set, Qt creates the socket elsewhere and renames it into place, which
     // would silently take the name from a copy that is still running.
-    connect(m_pServer, &QLocalServer::newConnection, this, &InstanceIdentity::OnNewConnection);
+    connect(m_server, &QLocalServer::newConnection, this, &InstanceIdentity::onNewConnection);
 }
 
 InstanceIdentity::~InstanceIdentity() = default;
 
-bool InstanceIdentity::Listen() {
-    if (m_pServer->isListening())
+bool InstanceIdentity::listen() {
+    if (m_server->isListening())
         return true;
-    if (m_pServer->listen(m_strName))
+    if (m_server->listen(m_name))
         return true;
-    if (m_pServer->serverError() != QAbstractSocket::AddressInUseError)
+    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
         return false;
-    if (OtherInstanceRunning(m_strName))
+    if (otherInstanceRunning(m_name))
         return false;
     // Left behind by a copy that did not end normally.
-    QLocalServer::removeServer(m_strName);
-    return m_pServer->listen(m_strName);
+    QLocalServer::removeServer(m_name);
+    return m_server->listen(m_name);
 }
 
-void InstanceIdentity::ListenWhenFree() {
-    if (Listen())
+void InstanceIdentity::listenWhenFree() {
+    if (listen())
         return;
-    if (!m_pRetry) {
-        m_pRetry = new QTimer(this);
-        m_pRetry->setInterval(1000);
-        connect(m_pRetry, &QTimer::timeout, this, [this] {
-            if (Listen())
-                m_pRetry->stop();
+    if (!m_retry) {
+        m_retry = new QTimer(this);
+        m_retry->setInterval(1000);
+        connect(m_retry, &QTimer::timeout, this, [this] {
+            if (listen())
+                m_retry->stop();
         });
     }
-    m_pRetry->start();
+    m_retry->start();
 }
 
-bool InstanceIdentity::IsListening() const {
-    return m_pServer->isListening();
+bool InstanceIdentity::isListening() const {
+    return m_server->isListening();
 }
 
-bool InstanceIdentity::OtherInstanceRunning(const QString& name) {
+bool InstanceIdentity::otherInstanceRunning(const QString& name) {
     QLocalSocket socket;
     socket.connectToServer(name);
     const bool connected = socket.waitForConnected(kConnectTimeoutMs);
@@ -60,9 +60,9 @@ bool InstanceIdentity::OtherInstanceRunning(const QString& name) {
     return connected;
 }
 
-void InstanceIdentity::OnNewConnection() {
+void InstanceIdentity::onNewConnection() {
     // A probe only needs the connection to be accepted; nothing is exchanged.
-    while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         socket->abort();
         socket->deleteLater();
     }

@@ -26,20 +26,20 @@ public:
 
     // Starts answering under the name. False when another live copy holds it
     // or the name cannot be taken.
-    bool Listen();
+    bool listen();
     // Listens now, or as soon as the copy holding the name has ended, so
     // that a later copy still finds a running one.
-    void ListenWhenFree();
-    bool IsListening() const;
-    QString Name() const { return m_strName; }
+    void listenWhenFree();
+    bool isListening() const;
+    QString name() const { return m_name; }
 
     // True only when a live server answers under the name.
-    static bool OtherInstanceRunning(const QString& name = kInstanceName);
+    static bool otherInstanceRunning(const QString& name = kInstanceName);
 
 private:
-    void OnNewConnection();
+    void onNewConnection();
 
-    QString m_strName;
-    QLocalServer* m_pServer;
-    QTimer* m_pRetry = nullptr;
+    QString m_name;
+    QLocalServer* m_server;
+    QTimer* m_retry = nullptr;
 };

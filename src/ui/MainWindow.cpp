@@ -40,11 +40,11 @@ const QString kLinkCaption = QStringLiteral("QDV2出错");
 const QString kLineFailureCaption = QStringLiteral("Application Error");
 
 // The status-line prompt of a command: its text up to the tooltip part.
-QString Prompt(int id) {
-    return LoadQString(id).section(QLatin1Char('\n'), 0, 0);
+QString prompt(int id) {
+    return loadQString(id).section(QLatin1Char('\n'), 0, 0);
 }
-QString Tooltip(int id) {
-    return LoadQString(id).section(QLatin1Char('\n'), 1, 1);
+QString tooltip(int id) {
+    return loadQString(id).section(QLatin1Char('\n'), 1, 1);
 }
 
 } // namespace
@@ -63,127 +63,127 @@ constexpr MethodCommand kMethodCommands[] = {{MainWindow::ID_METHOD_1, 1, "国�
 } // namespace
 
 MainWindow::MainWindow(StationSettings& app) : m_app(app), m_link(std::make_unique<LinkSupervisor>()) {
-    SetTitle(LoadQString(128));
+    setTitle(loadQString(128));
     // The title is the program's own: a maximised unit window does not add
     // its name to it.
     connect(this, &QWidget::windowTitleChanged, this, [this](const QString& title) {
-        if (title != m_strTitle)
-            setWindowTitle(m_strTitle);
+        if (title != m_title)
+            setWindowTitle(m_title);
     });
-    setWindowIcon(AppIcon());
-    UnitWindowStyle::Install();
+    setWindowIcon(appIcon());
+    UnitWindowStyle::install();
     // The identity by which a second running program finds this one.
-    m_identity = std::make_unique<InstanceIdentity>(app.InstanceName());
-    m_identity->ListenWhenFree();
+    m_identity = std::make_unique<InstanceIdentity>(app.instanceName());
+    m_identity->listenWhenFree();
 
-    m_pWorkspace = new QMdiArea(this);
-    setCentralWidget(m_pWorkspace);
+    m_workspace = new QMdiArea(this);
+    setCentralWidget(m_workspace);
     // The painter of the workspace's background hooks on at once.
-    m_wndClient.Attach(m_pWorkspace);
-    BuildActions();
-    BuildMenu128();
+    m_client.attach(m_workspace);
+    buildActions();
+    buildMenu128();
 }
 
 MainWindow::~MainWindow() {
     // The unit windows go first, each leaving the slot table as it goes, so
     // no block reaches a unit that is being destroyed.
-    const auto windows = m_pWorkspace->subWindowList();
+    const auto windows = m_workspace->subWindowList();
     for (QMdiSubWindow* window : windows)
         delete window;
     m_link.reset();
 }
 
-QMdiArea* MainWindow::Workspace() const {
-    return m_pWorkspace;
+QMdiArea* MainWindow::workspace() const {
+    return m_workspace;
 }
 
-int MainWindow::OnCreate() {
-    BuildToolBar();
-    BuildStatusBar();
-    return StartLink();
+int MainWindow::onCreate() {
+    buildToolBar();
+    buildStatusBar();
+    return startLink();
 }
 
-int MainWindow::StartLink() {
+int MainWindow::startLink() {
     int port = 1;
     int baud = 0, dataBits = 0, stopBits = 0;
     char parity = 'N';
-    const QByteArray setting = m_app.m_szPortSetting.toLatin1();
+    const QByteArray setting = m_app.m_portSetting.toLatin1();
     std::sscanf(setting.constData(), "%d,%d,%c,%d,%d", &port, &baud, &parity, &dataBits, &stopBits);
-    SetTitle(QStringLiteral("QDV-2 型自动粘度测定仪:COM%1").arg(port));
+    setTitle(QStringLiteral("QDV-2 型自动粘度测定仪:COM%1").arg(port));
 
-    connect(m_link.get(), &LinkSupervisor::channelFailure, this, &MainWindow::ShowLineFailure);
+    connect(m_link.get(), &LinkSupervisor::channelFailure, this, &MainWindow::showLineFailure);
     connect(m_link.get(), &LinkSupervisor::communicationFailing, this,
-            &MainWindow::ShowCommunicationFailing);
-    connect(m_link.get(), &LinkSupervisor::lineLost, this, &MainWindow::ShowLineLost);
+            &MainWindow::showCommunicationFailing);
+    connect(m_link.get(), &LinkSupervisor::lineLost, this, &MainWindow::showLineLost);
     connect(m_link.get(), &LinkSupervisor::lineRestored, this, [this] {
-        if (m_pLinkState)
-            m_pLinkState->hide();
+        if (m_linkState)
+            m_linkState->hide();
     });
     if (!m_link->start(port)) {
-        ZelvWarning(this, QStringLiteral("串口初始化出错!"));
+        zelvWarning(this, QStringLiteral("串口初始化出错!"));
         return -1;
     }
     return 0;
 }
 
-SerialChannel* MainWindow::GetSerialPort() const {
+SerialChannel* MainWindow::getSerialPort() const {
     return m_link->channel();
 }
 
-MeasuringUnit* MainWindow::UnitInSlot(int slot) const {
+MeasuringUnit* MainWindow::unitInSlot(int slot) const {
     return m_link->unitInSlot(slot);
 }
 
-UnitWindow* MainWindow::WindowOfSlot(int slot) const {
+UnitWindow* MainWindow::windowOfSlot(int slot) const {
     MeasuringUnit* unit = m_link->unitInSlot(slot);
-    for (QMdiSubWindow* window : m_pWorkspace->subWindowList())
+    for (QMdiSubWindow* window : m_workspace->subWindowList())
         if (auto* frame = qobject_cast<UnitWindow*>(window); frame && unit &&
-                                                              &frame->View()->Unit() == unit)
+                                                              &frame->view()->Unit() == unit)
             return frame;
     return nullptr;
 }
 
-bool MainWindow::IsTimerActive(int id) const {
+bool MainWindow::isTimerActive(int id) const {
     return m_link->isTimerActive(id);
 }
 
-void MainWindow::ShowCommunicationFailing() {
+void MainWindow::showCommunicationFailing() {
     // The box's own loop keeps polling and dispatching; the caption check
     // keeps a second box from opening meanwhile.
-    if (!IsMessageBoxOpen(kLinkCaption))
-        ZelvMessageBox(this, kLinkCaption, QStringLiteral("出错：通讯失败!"),
+    if (!isMessageBoxOpen(kLinkCaption))
+        zelvMessageBox(this, kLinkCaption, QStringLiteral("出错：通讯失败!"),
                        QMessageBox::Critical);
 }
 
-void MainWindow::ShowLineLost() {
-    if (m_pLinkState) {
-        m_pLinkState->setText(QStringLiteral("串口连接中断，正在重新打开…"));
-        m_pLinkState->show();
+void MainWindow::showLineLost() {
+    if (m_linkState) {
+        m_linkState->setText(QStringLiteral("串口连接中断，正在重新打开…"));
+        m_linkState->show();
     }
     // Once per outage; the box's own loop keeps the reopening going.
-    if (!IsMessageBoxOpen(kLinkCaption))
-        ZelvMessageBox(this, kLinkCaption,
+    if (!isMessageBoxOpen(kLinkCaption))
+        zelvMessageBox(this, kLinkCaption,
                        QStringLiteral("出错：串口连接中断!\n"
                                       "正在进行的测定已停止；串口恢复后自动重新连接仪器。"),
                        QMessageBox::Critical);
 }
 
-UnitWindow* MainWindow::NewUnitWindow() {
+UnitWindow* MainWindow::newUnitWindow() {
     // One window per unit on the line: a seventh would take over unit 1's
     // slot and receive its frames and results.
-    if (m_pWorkspace->subWindowList().size() >= kUnitWindows)
+    if (m_workspace->subWindowList().size() >= kUnitWindows)
         return nullptr;
-    auto* document = new UnitDocument(QStringLiteral("测定单元%1").arg(++m_nDocumentCounter));
+    auto* document = new UnitDocument(QStringLiteral("测定单元%1").arg(++m_documentCounter));
     auto* unit = new MeasuringUnit(m_link->nextSlot(), m_app, *m_link);
     auto* view = new UnitView(*unit, m_app.tubes);
     unit->setParent(view); // the unit lives as long as its window
     auto* frame = new UnitWindow(document, view, this);
-    m_pWorkspace->addSubWindow(frame, frame->windowFlags());
-    if (!m_bMenu129)
-        BuildMenu129();
+    m_workspace->addSubWindow(frame, frame->windowFlags());
+    if (!m_menu129)
+        buildMenu129();
     frame->show();
     m_link->registerUnit(unit);
-    m_actions[ID_FILE_NEW]->setEnabled(m_pWorkspace->subWindowList().size() < kUnitWindows);
+    m_actions[ID_FILE_NEW]->setEnabled(m_workspace->subWindowList().size() < kUnitWindows);
     return frame;
 }
 
@@ -202,35 +202,35 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void MainWindow::ArrangeUnits() {
+void MainWindow::arrangeUnits() {
     // QMdiArea's own tiling would re-tile on every later resize of the main
     // window; the units only move when they themselves are resized.
-    for (QMdiSubWindow* window : m_pWorkspace->subWindowList(QMdiArea::CreationOrder)) {
+    for (QMdiSubWindow* window : m_workspace->subWindowList(QMdiArea::CreationOrder)) {
         auto* frame = qobject_cast<UnitWindow*>(window);
         if (!frame)
             continue;
         if (frame->isMaximized())
             frame->showNormal();
-        frame->PlaceInColumn();
+        frame->placeInColumn();
     }
 }
 
-void MainWindow::SetTitle(const QString& title) {
-    m_strTitle = title;
+void MainWindow::setTitle(const QString& title) {
+    m_title = title;
     setWindowTitle(title);
 }
 
-QAction* MainWindow::CommandAction(int id) const {
+QAction* MainWindow::commandAction(int id) const {
     return m_actions.value(id);
 }
 
-QAction* MainWindow::AddAction(int id, const QString& text, const QKeySequence& shortcut) {
+QAction* MainWindow::addCommand(int id, const QString& text, const QKeySequence& shortcut) {
     auto* action = new QAction(text, this);
     action->setObjectName(QStringLiteral("command%1").arg(id));
     action->setData(id);
-    action->setStatusTip(Prompt(id));
-    if (!Tooltip(id).isEmpty())
-        action->setToolTip(Tooltip(id));
+    action->setStatusTip(prompt(id));
+    if (!tooltip(id).isEmpty())
+        action->setToolTip(tooltip(id));
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
     m_actions.insert(id, action);
@@ -238,25 +238,25 @@ QAction* MainWindow::AddAction(int id, const QString& text, const QKeySequence& 
     return action;
 }
 
-void MainWindow::BuildActions() {
+void MainWindow::buildActions() {
     QStyle* s = style();
-    AddAction(ID_FILE_NEW, QStringLiteral("新建"), QKeySequence(Qt::CTRL | Qt::Key_N))
+    addCommand(ID_FILE_NEW, QStringLiteral("新建"), QKeySequence(Qt::CTRL | Qt::Key_N))
         ->setIcon(s->standardIcon(QStyle::SP_FileIcon));
-    connect(m_actions[ID_FILE_NEW], &QAction::triggered, this, [this] { NewUnitWindow(); });
+    connect(m_actions[ID_FILE_NEW], &QAction::triggered, this, [this] { newUnitWindow(); });
 
-    AddAction(ID_FILE_OPEN, QStringLiteral("打开(&O)...\tCtrl+O"),
+    addCommand(ID_FILE_OPEN, QStringLiteral("打开(&O)...\tCtrl+O"),
               QKeySequence(Qt::CTRL | Qt::Key_O))
         ->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
     connect(m_actions[ID_FILE_OPEN], &QAction::triggered, this, [this] {
-        if (auto* frame = qobject_cast<UnitWindow*>(m_pWorkspace->activeSubWindow()))
-            frame->Document()->OnFileOpen(this);
+        if (auto* frame = qobject_cast<UnitWindow*>(m_workspace->activeSubWindow()))
+            frame->document()->onFileOpen(this);
     });
 
-    AddAction(ID_FILE_SAVE, QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S))
+    addCommand(ID_FILE_SAVE, QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S))
         ->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
     connect(m_actions[ID_FILE_SAVE], &QAction::triggered, this, [this] {
-        if (auto* frame = qobject_cast<UnitWindow*>(m_pWorkspace->activeSubWindow()))
-            frame->Document()->OnFileSave(this);
+        if (auto* frame = qobject_cast<UnitWindow*>(m_workspace->activeSubWindow()))
+            frame->document()->onFileSave(this);
     });
 
     // Standard commands without a handler: shown, never enabled.
@@ -283,7 +283,7 @@ void MainWindow::BuildActions() {
         {ID_PREV_PANE, "前一窗格", {QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
     };
     for (const Unhandled& command : unhandled) {
-        QAction* action = AddAction(command.id, QString::fromUtf8(command.text));
+        QAction* action = addCommand(command.id, QString::fromUtf8(command.text));
         action->setShortcuts(command.keys);
         action->setEnabled(false);
     }
@@ -293,7 +293,7 @@ void MainWindow::BuildActions() {
     m_actions[ID_FILE_PRINT]->setIcon(s->standardIcon(QStyle::SP_DriveHDIcon));
 
     for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
-        QAction* toggle = AddAction(id, id == ID_VIEW_TOOLBAR ? QStringLiteral("工具栏(&T)")
+        QAction* toggle = addCommand(id, id == ID_VIEW_TOOLBAR ? QStringLiteral("工具栏(&T)")
                                                               : QStringLiteral("状态栏(&S)"));
         toggle->setCheckable(true);
         toggle->setChecked(true);
@@ -305,64 +305,64 @@ void MainWindow::BuildActions() {
         });
     }
 
-    AddAction(ID_APP_EXIT, QStringLiteral("退出(&X)"));
+    addCommand(ID_APP_EXIT, QStringLiteral("退出(&X)"));
     connect(m_actions[ID_APP_EXIT], &QAction::triggered, this, &QWidget::close);
 
-    AddAction(ID_APP_ABOUT, QStringLiteral("关于 ZELV(&A)..."))
+    addCommand(ID_APP_ABOUT, QStringLiteral("关于 ZELV(&A)..."))
         ->setIcon(s->standardIcon(QStyle::SP_MessageBoxQuestion));
-    connect(m_actions[ID_APP_ABOUT], &QAction::triggered, this, &MainWindow::OnAbout);
+    connect(m_actions[ID_APP_ABOUT], &QAction::triggered, this, &MainWindow::onAbout);
 
-    AddAction(ID_HELP, QStringLiteral("帮助文件(&H)"));
-    connect(m_actions[ID_HELP], &QAction::triggered, this, &MainWindow::OnHelp);
+    addCommand(ID_HELP, QStringLiteral("帮助文件(&H)"));
+    connect(m_actions[ID_HELP], &QAction::triggered, this, &MainWindow::onHelp);
 
-    AddAction(ID_PORT_SETTINGS, QStringLiteral("串口参数(&C)"));
-    connect(m_actions[ID_PORT_SETTINGS], &QAction::triggered, this, &MainWindow::OnPortSettings);
-    AddAction(ID_DELETE_TUBES, QStringLiteral("删除粘度管号(&D)"));
-    connect(m_actions[ID_DELETE_TUBES], &QAction::triggered, this, &MainWindow::OnDeleteTubes);
+    addCommand(ID_PORT_SETTINGS, QStringLiteral("串口参数(&C)"));
+    connect(m_actions[ID_PORT_SETTINGS], &QAction::triggered, this, &MainWindow::onPortSettings);
+    addCommand(ID_DELETE_TUBES, QStringLiteral("删除粘度管号(&D)"));
+    connect(m_actions[ID_DELETE_TUBES], &QAction::triggered, this, &MainWindow::onDeleteTubes);
 
     for (const MethodCommand& command : kMethodCommands) {
-        QAction* action = AddAction(command.id, QString::fromUtf8(command.text));
+        QAction* action = addCommand(command.id, QString::fromUtf8(command.text));
         action->setCheckable(true);
         connect(action, &QAction::triggered, this,
-                [this, method = command.method] { OnMethod(method); });
+                [this, method = command.method] { onMethod(method); });
     }
 
     // Every arrangement ends with each unit in its column.
-    AddAction(ID_WINDOW_CASCADE, QStringLiteral("层叠(&C)"));
-    connect(m_actions[ID_WINDOW_CASCADE], &QAction::triggered, this, &MainWindow::ArrangeUnits);
-    AddAction(ID_WINDOW_TILE, QStringLiteral("平铺(&T)"));
-    connect(m_actions[ID_WINDOW_TILE], &QAction::triggered, this, &MainWindow::ArrangeUnits);
-    AddAction(ID_WINDOW_ARRANGE, QStringLiteral("排列图标(&A)"));
-    connect(m_actions[ID_WINDOW_ARRANGE], &QAction::triggered, this, &MainWindow::ArrangeUnits);
+    addCommand(ID_WINDOW_CASCADE, QStringLiteral("层叠(&C)"));
+    connect(m_actions[ID_WINDOW_CASCADE], &QAction::triggered, this, &MainWindow::arrangeUnits);
+    addCommand(ID_WINDOW_TILE, QStringLiteral("平铺(&T)"));
+    connect(m_actions[ID_WINDOW_TILE], &QAction::triggered, this, &MainWindow::arrangeUnits);
+    addCommand(ID_WINDOW_ARRANGE, QStringLiteral("排列图标(&A)"));
+    connect(m_actions[ID_WINDOW_ARRANGE], &QAction::triggered, this, &MainWindow::arrangeUnits);
 }
 
-void MainWindow::AddFileMenu() {
+void MainWindow::addFileMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->addAction(m_actions[ID_FILE_OPEN]);
     file->addSeparator();
     file->addAction(m_actions[ID_APP_EXIT]);
 }
 
-void MainWindow::AddViewMenu() {
+void MainWindow::addViewMenu() {
     QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
     view->addAction(m_actions[ID_VIEW_TOOLBAR]);
     view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
 }
 
 // Menu 128: only while no unit window exists.
-void MainWindow::BuildMenu128() {
+void MainWindow::buildMenu128() {
     menuBar()->clear();
-    AddFileMenu();
-    AddViewMenu();
+    addFileMenu();
+    addViewMenu();
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->addAction(m_actions[ID_APP_ABOUT]);
 }
 
-void MainWindow::BuildMenu129() {
-    m_bMenu129 = true;
+void MainWindow::buildMenu129() {
+    m_menu129 = true;
     QMenuBar* bar = menuBar();
     bar->clear();
-    AddFileMenu();
+    addFileMenu();
 
     QMenu* settings = bar->addMenu(QStringLiteral("设置(&E)"));
     settings->setObjectName(QStringLiteral("menuSettings"));
@@ -372,10 +372,10 @@ void MainWindow::BuildMenu129() {
     methods->setObjectName(QStringLiteral("menuMethods"));
     for (const MethodCommand& command : kMethodCommands)
         methods->addAction(m_actions[command.id]);
-    connect(methods, &QMenu::aboutToShow, this, &MainWindow::UpdateMethodChecks);
-    connect(settings, &QMenu::aboutToShow, this, &MainWindow::UpdateMethodChecks);
+    connect(methods, &QMenu::aboutToShow, this, &MainWindow::updateMethodChecks);
+    connect(settings, &QMenu::aboutToShow, this, &MainWindow::updateMethodChecks);
 
-    AddViewMenu();
+    addViewMenu();
 
     QMenu* window = bar->addMenu(QStringLiteral("窗口(&W)"));
     window->addAction(m_actions[ID_WINDOW_CASCADE]);
@@ -388,13 +388,13 @@ void MainWindow::BuildMenu129() {
             delete old[i];
         window->addSeparator();
         int n = 0;
-        for (QMdiSubWindow* sub : m_pWorkspace->subWindowList()) {
+        for (QMdiSubWindow* sub : m_workspace->subWindowList()) {
             QAction* pick =
                 window->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
             pick->setCheckable(true);
-            pick->setChecked(sub == m_pWorkspace->activeSubWindow());
+            pick->setChecked(sub == m_workspace->activeSubWindow());
             connect(pick, &QAction::triggered, sub,
-                    [this, sub] { m_pWorkspace->setActiveSubWindow(sub); });
+                    [this, sub] { m_workspace->setActiveSubWindow(sub); });
         }
     });
 
@@ -403,7 +403,7 @@ void MainWindow::BuildMenu129() {
     help->addAction(m_actions[ID_APP_ABOUT]);
 }
 
-void MainWindow::BuildToolBar() {
+void MainWindow::buildToolBar() {
     auto* toolBar = new QToolBar(QStringLiteral("工具栏"), this);
     toolBar->setObjectName(QStringLiteral("toolbar59392"));
     toolBar->setIconSize(QSize(16, 15));
@@ -421,21 +421,21 @@ void MainWindow::BuildToolBar() {
             &QAction::setChecked);
 }
 
-void MainWindow::BuildStatusBar() {
+void MainWindow::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusbar59393"));
-    auto* idle = new QLabel(LoadQString(57345), bar);
+    auto* idle = new QLabel(loadQString(57345), bar);
     idle->setObjectName(QStringLiteral("idleText"));
     bar->addWidget(idle, 1);
     // The state of the line while it is down; a pane of its own, so no
     // command prompt hides it.
-    m_pLinkState = new QLabel(bar);
-    m_pLinkState->setObjectName(QStringLiteral("linkState"));
-    bar->addPermanentWidget(m_pLinkState);
-    m_pLinkState->hide();
+    m_linkState = new QLabel(bar);
+    m_linkState->setObjectName(QStringLiteral("linkState"));
+    bar->addPermanentWidget(m_linkState);
+    m_linkState->hide();
     // Caps Lock, Num Lock and Scroll Lock panes.
     for (int id : {59137, 59138, 59139}) {
-        auto* pane = new QLabel(LoadQString(id), bar);
+        auto* pane = new QLabel(loadQString(id), bar);
         pane->setObjectName(QStringLiteral("pane%1").arg(id));
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pane->setEnabled(false);
@@ -446,40 +446,40 @@ void MainWindow::BuildStatusBar() {
             [idle](const QString& message) { idle->setVisible(message.isEmpty()); });
 }
 
-void MainWindow::UpdateMethodChecks() {
+void MainWindow::updateMethodChecks() {
     for (const MethodCommand& command : kMethodCommands)
         m_actions[command.id]->setChecked(m_app.measureMethod == command.method);
 }
 
-void MainWindow::OnMethod(int method) {
+void MainWindow::onMethod(int method) {
     m_app.measureMethod = method;
-    UpdateMethodChecks();
+    updateMethodChecks();
 }
 
-void MainWindow::OnHelp() {
-    ShowTextFile(this, QStringLiteral("help.txt"), TextEncoding::Utf8);
+void MainWindow::onHelp() {
+    showTextFile(this, QStringLiteral("help.txt"), TextEncoding::Utf8);
 }
 
-void MainWindow::OnAbout() {
+void MainWindow::onAbout() {
     AboutDialog dialog(this);
     dialog.exec();
 }
 
-void MainWindow::OnPortSettings() {
+void MainWindow::onPortSettings() {
     SerialChannel* channel = m_link->channel();
     if (!channel)
         return;
-    PortSettingsDialog dialog(channel->GetLineSettings(), int(channel->GetPortNumber()), this);
+    PortSettingsDialog dialog(channel->getLineSettings(), int(channel->getPortNumber()), this);
     dialog.exec();
 }
 
-void MainWindow::OnDeleteTubes() {
+void MainWindow::onDeleteTubes() {
     TubeDeletionDialog dialog(m_app.tubes, this);
     dialog.exec();
 }
 
-void MainWindow::ShowLineFailure(const QString& text) {
+void MainWindow::showLineFailure(const QString& text) {
     // At most one line-failure box at a time; the channel carries on.
-    if (!IsMessageBoxOpen(kLineFailureCaption))
-        ZelvMessageBox(nullptr, kLineFailureCaption, text, QMessageBox::Critical);
+    if (!isMessageBoxOpen(kLineFailureCaption))
+        zelvMessageBox(nullptr, kLineFailureCaption, text, QMessageBox::Critical);
 }

@@ -62,56 +62,56 @@ public:
 
     // The creation step: toolbar, status bar, then the link start.
     // Returns 0, or -1 when the main window cannot be made (port not opened).
-    int OnCreate();
-    int StartLink();
+    int onCreate();
+    int startLink();
 
-    LinkSupervisor& Link() const { return *m_link; }
-    SerialChannel* GetSerialPort() const;
-    MeasuringUnit* UnitInSlot(int slot) const;
+    LinkSupervisor& link() const { return *m_link; }
+    SerialChannel* getSerialPort() const;
+    MeasuringUnit* unitInSlot(int slot) const;
     // The unit window whose unit has this slot, or nullptr.
-    UnitWindow* WindowOfSlot(int slot) const;
+    UnitWindow* windowOfSlot(int slot) const;
 
     // Creates one more unit: document, frame and view (the new-document command).
-    UnitWindow* NewUnitWindow();
+    UnitWindow* newUnitWindow();
     // Tile, cascade and arrange: every unit window back into its column.
-    void ArrangeUnits();
-    QMdiArea* Workspace() const;
-    QAction* CommandAction(int id) const;
-    bool IsTimerActive(int id) const;
+    void arrangeUnits();
+    QMdiArea* workspace() const;
+    QAction* commandAction(int id) const;
+    bool isTimerActive(int id) const;
 
     // Commands.
-    void OnMethod(int method);
-    void OnHelp();
-    void OnAbout();
-    void OnPortSettings();
-    void OnDeleteTubes();
+    void onMethod(int method);
+    void onHelp();
+    void onAbout();
+    void onPortSettings();
+    void onDeleteTubes();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildActions();
-    void AddFileMenu();
-    void AddViewMenu();
-    void BuildMenu128();
-    void BuildMenu129();
-    void BuildToolBar();
-    void BuildStatusBar();
-    void UpdateMethodChecks();
-    void ShowLineFailure(const QString& text);
-    void ShowCommunicationFailing();
-    void ShowLineLost();
-    void SetTitle(const QString& title);
-    QAction* AddAction(int id, const QString& text, const QKeySequence& shortcut = {});
+    void buildActions();
+    void addFileMenu();
+    void addViewMenu();
+    void buildMenu128();
+    void buildMenu129();
+    void buildToolBar();
+    void buildStatusBar();
+    void updateMethodChecks();
+    void showLineFailure(const QString& text);
+    void showCommunicationFailing();
+    void showLineLost();
+    void setTitle(const QString& title);
+    QAction* addCommand(int id, const QString& text, const QKeySequence& shortcut = {});
 
     StationSettings& m_app;
     std::unique_ptr<LinkSupervisor> m_link;
-    QString m_strTitle;
-    int m_nDocumentCounter = 0;
-    bool m_bMenu129 = false;
-    QMdiArea* m_pWorkspace = nullptr;
-    QLabel* m_pLinkState = nullptr;
-    WorkspacePainter m_wndClient;
+    QString m_title;
+    int m_documentCounter = 0;
+    bool m_menu129 = false;
+    QMdiArea* m_workspace = nullptr;
+    QLabel* m_linkState = nullptr;
+    WorkspacePainter m_client;
     std::unique_ptr<InstanceIdentity> m_identity;
     QMap<int, QAction*> m_actions;
 };

@@ -8,22 +8,22 @@
 #include <QStringList>
 
 namespace {
-MessageBoxHook& Hook() {
+MessageBoxHook& boxHook() {
     static MessageBoxHook hook;
     return hook;
 }
-QStringList& OpenCaptions() {
+QStringList& openCaptions() {
     static QStringList captions;
     return captions;
 }
-QList<QPointer<QMessageBox>>& OpenBoxes() {
+QList<QPointer<QMessageBox>>& openBoxes() {
     static QList<QPointer<QMessageBox>> boxes;
     return boxes;
 }
 bool g_ending = false;
 } // namespace
 
-void WidenForCaption(QMessageBox& box) {
+void widenForCaption(QMessageBox& box) {
     // A box sizes itself to its text; a short text under a longer caption
     // ("QDV2出错") would leave the window system to cut the caption. The title
     // bar's font is the window system's, so allow for a larger one, and for
@@ -35,35 +35,35 @@ void WidenForCaption(QMessageBox& box) {
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-void ZelvMessageBox(QWidget* parent, const QString& caption, const QString& text,
+void zelvMessageBox(QWidget* parent, const QString& caption, const QString& text,
                     QMessageBox::Icon icon) {
     if (g_ending)
         return;
-    OpenCaptions().append(caption);
-    if (Hook()) {
-        Hook()(caption, text, icon);
+    openCaptions().append(caption);
+    if (boxHook()) {
+        boxHook()(caption, text, icon);
     } else {
         QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
-        WidenForCaption(box);
-        OpenBoxes().append(&box);
+        widenForCaption(box);
+        openBoxes().append(&box);
         box.exec();
-        OpenBoxes().removeOne(&box);
+        openBoxes().removeOne(&box);
     }
-    OpenCaptions().removeOne(caption);
+    openCaptions().removeOne(caption);
 }
 
-void EndMessageBoxes() {
+void endMessageBoxes() {
     g_ending = true;
-    const auto boxes = OpenBoxes();
+    const auto boxes = openBoxes();
     for (const QPointer<QMessageBox>& box : boxes)
         if (box)
             box->done(QMessageBox::Ok);
 }
 
-bool IsMessageBoxOpen(const QString& caption) {
-    return OpenCaptions().contains(caption);
+bool isMessageBoxOpen(const QString& caption) {
+    return openCaptions().contains(caption);
 }
 
-void SetMessageBoxHook(MessageBoxHook hook) {
-    Hook() = std::move(hook);
+void setMessageBoxHook(MessageBoxHook hook) {
+    boxHook() = std::move(hook);
 }

@@ -13,27 +13,27 @@ class QWidget;
 inline const QString kAppCaption = QStringLiteral("ZELV");
 
 // Shows the box modally (nested event loop) and returns when it is closed.
-void ZelvMessageBox(QWidget* parent, const QString& caption, const QString& text,
+void zelvMessageBox(QWidget* parent, const QString& caption, const QString& text,
                     QMessageBox::Icon icon);
 
 // The usual operator message: caption "ZELV", exclamation icon.
-inline void ZelvWarning(QWidget* parent, const QString& text) {
-    ZelvMessageBox(parent, kAppCaption, text, QMessageBox::Warning);
+inline void zelvWarning(QWidget* parent, const QString& text) {
+    zelvMessageBox(parent, kAppCaption, text, QMessageBox::Warning);
 }
 
 // Makes the box wide enough that its caption shows whole in the title bar.
-void WidenForCaption(QMessageBox& box);
+void widenForCaption(QMessageBox& box);
 
 // True while a box with this caption is open.
-bool IsMessageBoxOpen(const QString& caption);
+bool isMessageBoxOpen(const QString& caption);
 
 // The program is ending: every box still open is closed (its caller returns
 // from its loop), and from now on ZelvMessageBox shows nothing and returns
 // at once.
-void EndMessageBoxes();
+void endMessageBoxes();
 
 // Tests: every box is passed to the hook instead of being shown. An empty
 // function restores the real boxes.
 using MessageBoxHook =
     std::function<void(const QString& caption, const QString& text, QMessageBox::Icon icon)>;
-void SetMessageBoxHook(MessageBoxHook hook);
+void setMessageBoxHook(MessageBoxHook hook);

@@ -25,24 +25,24 @@ public:
     ~PortSettingsDialog() override;
 
     // Loads the boxes from the fields (save false) or reads them back.
-    void DoDataExchange(bool save);
-    void OnInitDialog();
+    void doDataExchange(bool save);
+    void onInitDialog();
 
-    QString m_strBaud;
-    QString m_strDataBits;
-    std::int32_t m_nParity = -1;
-    std::int32_t m_nStopBits = -1;
-    std::int32_t m_nFlowControl = -1;
-    std::int32_t m_nPort = -1;
+    QString m_baud;
+    QString m_dataBits;
+    std::int32_t m_parity = -1;
+    std::int32_t m_stopBits = -1;
+    std::int32_t m_flowControl = -1;
+    std::int32_t m_port = -1;
 
     // OK reads the boxes back before closing; the caller discards the result.
     void accept() override;
 
 private:
-    QComboBox* m_pPort = nullptr;
-    QComboBox* m_pBaud = nullptr;
-    QComboBox* m_pDataBits = nullptr;
-    QComboBox* m_pStopBits = nullptr;
-    QComboBox* m_pParity = nullptr;
-    QComboBox* m_pFlowControl = nullptr;
+    QComboBox* m_portBox = nullptr;
+    QComboBox* m_baudBox = nullptr;
+    QComboBox* m_dataBitsBox = nullptr;
+    QComboBox* m_stopBitsBox = nullptr;
+    QComboBox* m_parityBox = nullptr;
+    QComboBox* m_flowControlBox = nullptr;
 };

@@ -6,7 +6,7 @@
 #include <QTranslator>
 #include <QtDebug>
 
-bool InstallQtTranslation(QCoreApplication& application) {
+bool installQtTranslation(QCoreApplication& application) {
     auto* translator = new QTranslator(&application);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),

@@ -7,4 +7,4 @@ class QCoreApplication;
 
 // Installs the translation on the application; false (with a warning on the
 // debug output) when it is not on this machine, and Qt's English texts stay.
-bool InstallQtTranslation(QCoreApplication& application);
+bool installQtTranslation(QCoreApplication& application);

@@ -3,8 +3,8 @@
 #include "ui/MessageBox.h"
 #include "core/unit/Report.h"
 
-void WriteReportFile(QWidget* parent, const QString& path, const QByteArray& block) {
-    const QString failure = ReportFailureText(AppendReport(path, block));
+void writeReportFile(QWidget* parent, const QString& path, const QByteArray& block) {
+    const QString failure = reportFailureText(appendReport(path, block));
     if (!failure.isEmpty())
-        ZelvWarning(parent, failure);
+        zelvWarning(parent, failure);
 }

@@ -27,7 +27,7 @@ int g_signalPipe[2] = {-1, -1};
 volatile sig_atomic_t g_lastResortArmed = 0;
 constexpr unsigned kLastResortSeconds = 3;
 
-void OnEndSignal(int) {
+void onEndSignal(int) {
     // The orderly end runs on the GUI thread. Should that thread never get
     // round to it, SIGALRM's default action ends the program.
     if (!g_lastResortArmed) {
@@ -40,16 +40,16 @@ void OnEndSignal(int) {
 #endif
 } // namespace
 
-std::unique_ptr<MainWindow> InitInstance(StationSettings& app) {
+std::unique_ptr<MainWindow> initInstance(StationSettings& app) {
     // A copy started while another runs works on the second port.
-    app.SetOtherCopyProbe(
-        [&app] { return InstanceIdentity::OtherInstanceRunning(app.InstanceName()); });
-    app.LoadSettings();
+    app.setOtherCopyProbe(
+        [&app] { return InstanceIdentity::otherInstanceRunning(app.instanceName()); });
+    app.loadSettings();
     auto mainFrame = std::make_unique<MainWindow>(app);
-    if (mainFrame->OnCreate() != 0)
+    if (mainFrame->onCreate() != 0)
         return nullptr;
     for (int unit = 0; unit < 6; ++unit)
-        mainFrame->NewUnitWindow();
+        mainFrame->newUnitWindow();
     mainFrame->showMaximized();
     // A window system may maximise a little later than asked: the columns
     // are measured once the window is on the screen at its size.
@@ -59,17 +59,17 @@ std::unique_ptr<MainWindow> InitInstance(StationSettings& app) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
     mainFrame->repaint();
-    mainFrame->ArrangeUnits();
+    mainFrame->arrangeUnits();
     return mainFrame;
 }
 
-void ExitInstance(StationSettings& app) {
-    app.SaveSettings();
+void exitInstance(StationSettings& app) {
+    app.saveSettings();
 }
 
-void RequestEnd() {
+void requestEnd() {
     g_endRequested = true;
-    EndMessageBoxes();
+    endMessageBoxes();
     // The other dialogs, parentless or not, and any open menu: each caller
     // returns from its loop before the windows go, so no handler is left
     // running on a destroyed unit.
@@ -87,14 +87,14 @@ void RequestEnd() {
     QCoreApplication::exit(0);
 }
 
-bool EndRequested() {
+bool endRequested() {
     return g_endRequested;
 }
 
-void EndOnRequests(QGuiApplication& application) {
+void endOnRequests(QGuiApplication& application) {
 #ifndef QT_NO_SESSIONMANAGER
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
-                     [] { RequestEnd(); });
+                     [] { requestEnd(); });
 #endif
 #ifdef Q_OS_UNIX
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
@@ -105,10 +105,10 @@ void EndOnRequests(QGuiApplication& application) {
     QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
         char bytes[16];
         [[maybe_unused]] const auto got = ::read(g_signalPipe[1], bytes, sizeof bytes);
-        RequestEnd();
+        requestEnd();
     });
     struct sigaction action {};
-    action.sa_handler = OnEndSignal;
+    action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int number : {SIGTERM, SIGINT, SIGHUP})

@@ -22,12 +22,12 @@ class QGuiApplication;
 
 // Returns the main window, or nullptr when it could not be made (the port
 // could not be opened); ExitInstance runs in either case.
-std::unique_ptr<MainWindow> InitInstance(StationSettings& app);
-void ExitInstance(StationSettings& app);
+std::unique_ptr<MainWindow> initInstance(StationSettings& app);
+void exitInstance(StationSettings& app);
 
 // Takes the requests to end from outside, from now on.
-void EndOnRequests(QGuiApplication& application);
+void endOnRequests(QGuiApplication& application);
 // Ends the program the orderly way; the event loops return at once.
-void RequestEnd();
+void requestEnd();
 // True once the program is ending: the main loop is not to start.
-bool EndRequested();
+bool endRequested();

@@ -36,54 +36,54 @@ public:
     // them in the fixed order (save true). A failed check shows its message,
     // puts the focus on the failing field and returns false; members of the
     // fields after it keep their earlier values.
-    bool DoDataExchange(bool save);
+    bool doDataExchange(bool save);
 
-    void OnInitDialog();
+    void onInitDialog();
     // The tube box's selection changed or its text was edited: only an entry
     // selected in the list is looked up; typed text never is.
-    void OnTubeChange();
-    void OnBlank();
-    void OnSample();
-    void OnOK();
+    void onTubeChange();
+    void onBlank();
+    void onSample();
+    void onOK();
 
     // The dialog's values, exchanged with the controls.
-    QString m_strTubeNo;
-    QString m_strSampleNo;
-    float m_fSampleWeight = 0.0f;
-    std::int32_t m_nMode = -1;
-    std::int32_t m_nPreheatCount = 0;
-    std::int32_t m_nMeasureCount = 0;
-    QString m_strBlankTime;
+    QString m_tubeNo;
+    QString m_sampleNo;
+    float m_sampleWeight = 0.0f;
+    std::int32_t m_mode = -1;
+    std::int32_t m_preheatCount = 0;
+    std::int32_t m_measureCount = 0;
+    QString m_blankTime;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void LoadTubeText(const QString& text);
-    void SelectTubeEntry(int index);
-    int FindTubeEntry(const QString& prefix) const;
-    void OnTubeTextEdited();
-    void UpdateModeTabStop();
-    void EnableSampleFields(bool enable);
-    bool Fail(QWidget* control, const QString& message);
-    bool ExchangeText(bool save, QLineEdit* edit, QString& value, int maxChars);
-    bool ExchangeInt(bool save, QLineEdit* edit, std::int32_t& value, int lower, int upper);
+    void loadTubeText(const QString& text);
+    void selectTubeEntry(int index);
+    int findTubeEntry(const QString& prefix) const;
+    void onTubeTextEdited();
+    void updateModeTabStop();
+    void enableSampleFields(bool enable);
+    bool fail(QWidget* control, const QString& message);
+    bool exchangeText(bool save, QLineEdit* edit, QString& value, int maxChars);
+    bool exchangeInt(bool save, QLineEdit* edit, std::int32_t& value, int lower, int upper);
 
-    UnitRecord* m_pUnit;
-    TubeList* m_pTubes;
+    UnitRecord* m_unit;
+    TubeList* m_tubes;
     // The entries of the tube box, in its order.
     QStringList m_tubeTexts;
 
-    QComboBox* m_pTubeBox = nullptr;
-    QLineEdit* m_pSampleNo = nullptr;
-    QLineEdit* m_pBlankTime = nullptr;
-    QLineEdit* m_pWeight = nullptr;
-    QLineEdit* m_pPreheat = nullptr;
-    UpDownControl* m_pPreheatSpin = nullptr;
-    QLineEdit* m_pMeasure = nullptr;
-    UpDownControl* m_pMeasureSpin = nullptr;
-    QRadioButton* m_pBlank = nullptr;
-    QRadioButton* m_pSample = nullptr;
-    QPushButton* m_pOk = nullptr;
-    QPushButton* m_pCancel = nullptr;
+    QComboBox* m_tubeBox = nullptr;
+    QLineEdit* m_sampleNoEdit = nullptr;
+    QLineEdit* m_blankTimeEdit = nullptr;
+    QLineEdit* m_weightEdit = nullptr;
+    QLineEdit* m_preheatEdit = nullptr;
+    UpDownControl* m_preheatSpin = nullptr;
+    QLineEdit* m_measureEdit = nullptr;
+    UpDownControl* m_measureSpin = nullptr;
+    QRadioButton* m_blankButton = nullptr;
+    QRadioButton* m_sampleButton = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };

@@ -21,26 +21,26 @@
 #include <QTextDocument>
 #include <QToolBar>
 
-QString FileArgument(const QString& file) {
+QString fileArgument(const QString& file) {
     return file.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + file : file;
 }
 
-TextViewerWindow* ShowTextFile(QWidget* parent, const QString& file, TextEncoding encoding) {
+TextViewerWindow* showTextFile(QWidget* parent, const QString& file, TextEncoding encoding) {
     const QString viewer = qEnvironmentVariable("ZELV_TEXT_VIEWER");
     if (!viewer.isEmpty()) {
-        if (!QProcess::startDetached(viewer, {FileArgument(file)}))
-            ZelvWarning(parent,
+        if (!QProcess::startDetached(viewer, {fileArgument(file)}))
+            zelvWarning(parent,
                         QStringLiteral("无法启动查看程序“%1”。\n请检查环境变量 ZELV_TEXT_VIEWER。")
                             .arg(viewer));
         return nullptr;
     }
     QFile source(file);
     if (!QFileInfo(file).isFile() || !source.open(QIODevice::ReadOnly)) {
-        ZelvWarning(parent, QStringLiteral("无法打开文件“%1”。").arg(file));
+        zelvWarning(parent, QStringLiteral("无法打开文件“%1”。").arg(file));
         return nullptr;
     }
     const QByteArray bytes = source.readAll();
-    const QString text = encoding == TextEncoding::Gbk ? FromGbk(bytes) : QString::fromUtf8(bytes);
+    const QString text = encoding == TextEncoding::Gbk ? fromGbk(bytes) : QString::fromUtf8(bytes);
     auto* window = new TextViewerWindow(QFileInfo(file).fileName(), text, parent);
     window->show();
     window->raise();
@@ -52,14 +52,14 @@ TextViewerWindow::TextViewerWindow(const QString& title, const QString& text, QW
     : QMainWindow(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("%1 - 查看").arg(title));
-    setWindowIcon(AppIcon());
+    setWindowIcon(appIcon());
 
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("viewerText"));
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text->setFont(MonospacedFont());
+    m_text->setFont(monospacedFont());
     m_text->setPlainText(text);
     setCentralWidget(m_text);
 
@@ -74,17 +74,17 @@ TextViewerWindow::TextViewerWindow(const QString& title, const QString& text, QW
     QAction* next = m_findBar->addAction(QStringLiteral("查找下一个"));
     next->setShortcut(QKeySequence::FindNext);
     addAction(next);
-    connect(next, &QAction::triggered, this, &TextViewerWindow::FindNext);
-    connect(m_find, &QLineEdit::returnPressed, this, &TextViewerWindow::FindNext);
+    connect(next, &QAction::triggered, this, &TextViewerWindow::findNext);
+    connect(m_find, &QLineEdit::returnPressed, this, &TextViewerWindow::findNext);
     m_findBar->hide();
     addToolBar(Qt::BottomToolBarArea, m_findBar);
 
     auto* find = new QAction(QStringLiteral("查找(&F)"), this);
     find->setShortcut(QKeySequence::Find);
-    connect(find, &QAction::triggered, this, &TextViewerWindow::ShowFindBar);
+    connect(find, &QAction::triggered, this, &TextViewerWindow::showFindBar);
     auto* print = new QAction(QStringLiteral("打印(&P)..."), this);
     print->setShortcut(QKeySequence::Print);
-    connect(print, &QAction::triggered, this, &TextViewerWindow::Print);
+    connect(print, &QAction::triggered, this, &TextViewerWindow::print);
     auto* close = new QAction(QStringLiteral("关闭"), this);
     close->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(close, &QAction::triggered, this, &QWidget::close);
@@ -103,13 +103,13 @@ TextViewerWindow::TextViewerWindow(const QString& title, const QString& text, QW
     resize(size);
 }
 
-void TextViewerWindow::ShowFindBar() {
+void TextViewerWindow::showFindBar() {
     m_findBar->show();
     m_find->setFocus(Qt::ShortcutFocusReason);
     m_find->selectAll();
 }
 
-bool TextViewerWindow::FindNext() {
+bool TextViewerWindow::findNext() {
     const QString wanted = m_find->text();
     if (wanted.isEmpty())
         return false;
@@ -125,17 +125,17 @@ bool TextViewerWindow::FindNext() {
     return false;
 }
 
-void TextViewerWindow::PrintTo(QPrinter& printer) const {
+void TextViewerWindow::printTo(QPrinter& printer) const {
     QTextDocument* copy = m_text->document()->clone();
     copy->setDefaultFont(m_text->font());
     copy->print(&printer);
     delete copy;
 }
 
-void TextViewerWindow::Print() {
+void TextViewerWindow::print() {
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
     if (dialog.exec() == QDialog::Accepted)
-        PrintTo(printer);
+        printTo(printer);
 }

@@ -25,27 +25,27 @@ enum class TextEncoding { Gbk, Utf8 };
 // the station's viewer window when it opened one, else nullptr (an external
 // viewer was started, or a box said why nothing could be shown).
 class TextViewerWindow;
-TextViewerWindow* ShowTextFile(QWidget* parent, const QString& file, TextEncoding encoding);
+TextViewerWindow* showTextFile(QWidget* parent, const QString& file, TextEncoding encoding);
 
 // The argument that hands `file` to another program as a file, never as an
 // option.
-QString FileArgument(const QString& file);
+QString fileArgument(const QString& file);
 
 class TextViewerWindow : public QMainWindow {
     Q_OBJECT
 public:
     TextViewerWindow(const QString& title, const QString& text, QWidget* parent = nullptr);
 
-    QPlainTextEdit* Text() const { return m_text; }
-    QLineEdit* FindField() const { return m_find; }
+    QPlainTextEdit* text() const { return m_text; }
+    QLineEdit* findField() const { return m_find; }
     // Finds the next occurrence of the find field's text after the cursor,
     // wrapping at the end; false when the text holds none.
-    bool FindNext();
-    void PrintTo(QPrinter& printer) const;
+    bool findNext();
+    void printTo(QPrinter& printer) const;
 
 private:
-    void ShowFindBar();
-    void Print();
+    void showFindBar();
+    void print();
 
     QPlainTextEdit* m_text = nullptr;
     QToolBar* m_findBar = nullptr;

@@ -21,50 +21,50 @@ constexpr std::size_t kRunsRemovedInPlace = 64;
 TubeDeletionDialog::TubeDeletionDialog(TubeList& tubes, QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_tubes(tubes), m_pList(new QListWidget(this)) {
+      m_tubes(tubes), m_list(new QListWidget(this)) {
     setWindowTitle(QStringLiteral("删除粘度管号"));
-    setFont(DialogFont());
+    setFont(dialogFont());
     const DialogUnits du(font());
-    setFixedSize(du.X(187), du.Y(107));
+    setFixedSize(du.pixelsX(187), du.pixelsY(107));
 
-    m_pList->setObjectName(QStringLiteral("list1023"));
-    m_pList->setSelectionMode(QAbstractItemView::MultiSelection);
-    m_pList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_pList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setObjectName(QStringLiteral("list1023"));
+    m_list->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The entries are all one line of the same font; the list need not
     // measure each of a hundred thousand to lay them out.
-    m_pList->setUniformItemSizes(true);
-    du.Place(m_pList, 7, 7, 118, 93);
+    m_list->setUniformItemSizes(true);
+    du.place(m_list, 7, 7, 118, 93);
 
     auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     ok->setObjectName(QStringLiteral("button1"));
     ok->setDefault(true);
-    du.Place(ok, 130, 7, 50, 14);
+    du.place(ok, 130, 7, 50, 14);
     auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     cancel->setObjectName(QStringLiteral("button2"));
-    du.Place(cancel, 129, 25, 50, 14);
+    du.place(cancel, 129, 25, 50, 14);
     auto* strike = new QPushButton(QStringLiteral("删除(&D)"), this);
     strike->setObjectName(QStringLiteral("button1033"));
-    du.Place(strike, 130, 46, 50, 14);
+    du.place(strike, 130, 46, 50, 14);
 
-    connect(ok, &QPushButton::clicked, this, &TubeDeletionDialog::OnOK);
+    connect(ok, &QPushButton::clicked, this, &TubeDeletionDialog::onOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(strike, &QPushButton::clicked, this, &TubeDeletionDialog::OnDelete);
+    connect(strike, &QPushButton::clicked, this, &TubeDeletionDialog::onDelete);
 
     // Entries are only added here, so sorting once keeps the box sorted.
-    m_pList->addItems(m_tubes.SortedTexts());
-    m_pList->setFocus();
+    m_list->addItems(m_tubes.sortedTexts());
+    m_list->setFocus();
 }
 
-void TubeDeletionDialog::OnDelete() {
+void TubeDeletionDialog::onDelete() {
     // The selected rows, gathered into runs of neighbours from the last up.
     std::vector<int> rows;
-    for (const QItemSelectionRange& range : m_pList->selectionModel()->selection()) {
+    for (const QItemSelectionRange& range : m_list->selectionModel()->selection()) {
         for (int row = range.top(); row <= range.bottom(); ++row)
             rows.push_back(row);
     }
     if (rows.empty()) {
-        ZelvWarning(this, QStringLiteral("没有选择粘度管号!"));
+        zelvWarning(this, QStringLiteral("没有选择粘度管号!"));
         return;
     }
     std::sort(rows.begin(), rows.end(), std::greater<int>());
@@ -85,46 +85,46 @@ void TubeDeletionDialog::OnDelete() {
 
     // Every selected entry goes, so nothing stays selected; dropping the
     // selection first spares it from following each removal.
-    m_pList->selectionModel()->clearSelection();
+    m_list->selectionModel()->clearSelection();
     if (runs.size() <= kRunsRemovedInPlace) {
         // From the last run up, so the rows still to go keep their numbers.
         for (const Run& run : runs)
-            m_pList->model()->removeRows(run.first, run.count);
+            m_list->model()->removeRows(run.first, run.count);
         return;
     }
 
     // Entries struck all over a long list: closing each gap would move the
     // rest of the list once per gap, so the list is filled anew with what
     // stays, in one pass, and shows again from the entry that was at its top.
-    std::vector<bool> struck(std::size_t(m_pList->count()), false);
+    std::vector<bool> struck(std::size_t(m_list->count()), false);
     for (int row : rows)
         struck[std::size_t(row)] = true;
-    const int topRow = std::max(0, m_pList->indexAt(QPoint(0, 0)).row());
+    const int topRow = std::max(0, m_list->indexAt(QPoint(0, 0)).row());
     QStringList staying;
     int newTopRow = 0;
-    for (int row = 0; row < m_pList->count(); ++row) {
+    for (int row = 0; row < m_list->count(); ++row) {
         if (struck[std::size_t(row)])
             continue;
         if (row < topRow)
             ++newTopRow;
-        staying.append(m_pList->item(row)->text());
+        staying.append(m_list->item(row)->text());
     }
-    m_pList->clear();
-    m_pList->addItems(staying);
-    if (QListWidgetItem* top = m_pList->item(std::min(newTopRow, m_pList->count() - 1))) {
-        m_pList->setCurrentItem(top, QItemSelectionModel::NoUpdate);
-        m_pList->scrollToItem(top, QAbstractItemView::PositionAtTop);
+    m_list->clear();
+    m_list->addItems(staying);
+    if (QListWidgetItem* top = m_list->item(std::min(newTopRow, m_list->count() - 1))) {
+        m_list->setCurrentItem(top, QItemSelectionModel::NoUpdate);
+        m_list->scrollToItem(top, QAbstractItemView::PositionAtTop);
     }
 }
 
-void TubeDeletionDialog::OnOK() {
-    m_tubes.RetainOnly(EntryTexts());
+void TubeDeletionDialog::onOK() {
+    m_tubes.retainOnly(entryTexts());
     accept();
 }
 
-QStringList TubeDeletionDialog::EntryTexts() const {
+QStringList TubeDeletionDialog::entryTexts() const {
     QStringList texts;
-    for (int row = 0; row < m_pList->count(); ++row)
-        texts.append(m_pList->item(row)->text());
+    for (int row = 0; row < m_list->count(); ++row)
+        texts.append(m_list->item(row)->text());
     return texts;
 }

@@ -19,13 +19,13 @@ class TubeDeletionDialog : public QDialog {
 public:
     TubeDeletionDialog(TubeList& tubes, QWidget* pParent = nullptr);
 
-    void OnDelete();
-    void OnOK();
+    void onDelete();
+    void onOK();
 
     // The entries still in the list box, top to bottom.
-    QStringList EntryTexts() const;
+    QStringList entryTexts() const;
 
 private:
     TubeList& m_tubes;
-    QListWidget* m_pList;
+    QListWidget* m_list;
 };

@@ -9,27 +9,27 @@
 #include <QFileInfo>
 
 namespace {
-UnitDocument::FileDialogHook& OpenHook() {
+UnitDocument::FileDialogHook& openDialogHook() {
     static UnitDocument::FileDialogHook hook;
     return hook;
 }
-UnitDocument::FileDialogHook& SaveHook() {
+UnitDocument::FileDialogHook& saveDialogHook() {
     static UnitDocument::FileDialogHook hook;
     return hook;
 }
 } // namespace
 
-UnitDocument::UnitDocument(const QString& title, QObject* parent) : QObject(parent), m_strTitle(title) {}
+UnitDocument::UnitDocument(const QString& title, QObject* parent) : QObject(parent), m_title(title) {}
 
-void UnitDocument::SetTitle(const QString& title) {
-    m_strTitle = title;
-    emit TitleChanged(title);
+void UnitDocument::setTitle(const QString& title) {
+    m_title = title;
+    emit titleChanged(title);
 }
 
-void UnitDocument::OnFileOpen(QWidget* owner) {
+void UnitDocument::onFileOpen(QWidget* owner) {
     QString chosen;
-    if (OpenHook()) {
-        chosen = OpenHook()(owner, QStringLiteral("*.txt"));
+    if (openDialogHook()) {
+        chosen = openDialogHook()(owner, QStringLiteral("*.txt"));
     } else {
         QFileDialog dialog(owner);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -48,15 +48,15 @@ void UnitDocument::OnFileOpen(QWidget* owner) {
     // Reports written from now on go beside the chosen file, and the viewer
     // finds it by its bare name.
     QDir::setCurrent(file.absolutePath());
-    ShowTextFile(owner, file.fileName(), TextEncoding::Gbk);
+    showTextFile(owner, file.fileName(), TextEncoding::Gbk);
 }
 
-void UnitDocument::OnFileSave(QWidget* owner) {
+void UnitDocument::onFileSave(QWidget* owner) {
     // Once saved, the document saves to its file without asking again.
-    QString chosen = m_strPathName;
+    QString chosen = m_pathName;
     if (chosen.isEmpty())
-        chosen = SaveHook() ? SaveHook()(owner, m_strTitle)
-                            : QFileDialog::getSaveFileName(owner, QString(), m_strTitle);
+        chosen = saveDialogHook() ? saveDialogHook()(owner, m_title)
+                            : QFileDialog::getSaveFileName(owner, QString(), m_title);
     if (chosen.isEmpty())
         return;
     // The document has no content, so saving only ever creates an empty
@@ -64,27 +64,27 @@ void UnitDocument::OnFileSave(QWidget* owner) {
     // nothing but a regular file is opened at all.
     const QFileInfo existing(chosen);
     const auto refuse = [&] {
-        ZelvWarning(owner, QStringLiteral("文件“%1”已有内容，保存不会覆盖它。\n请另选一个文件名。")
+        zelvWarning(owner, QStringLiteral("文件“%1”已有内容，保存不会覆盖它。\n请另选一个文件名。")
                                .arg(existing.fileName()));
     };
     if (existing.exists() && (!existing.isFile() || existing.size() > 0))
         return refuse();
     QFile file(chosen);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        ZelvWarning(owner, QStringLiteral("保存文件出错!"));
+        zelvWarning(owner, QStringLiteral("保存文件出错!"));
         return;
     }
     const bool hasContents = file.size() > 0; // written by another program meanwhile
     file.close();
     if (hasContents)
         return refuse();
-    m_strPathName = QFileInfo(chosen).absoluteFilePath();
-    SetTitle(QFileInfo(chosen).fileName());
+    m_pathName = QFileInfo(chosen).absoluteFilePath();
+    setTitle(QFileInfo(chosen).fileName());
 }
 
-void UnitDocument::SetOpenDialogHook(FileDialogHook hook) {
-    OpenHook() = std::move(hook);
+void UnitDocument::setOpenDialogHook(FileDialogHook hook) {
+    openDialogHook() = std::move(hook);
 }
-void UnitDocument::SetSaveDialogHook(FileDialogHook hook) {
-    SaveHook() = std::move(hook);
+void UnitDocument::setSaveDialogHook(FileDialogHook hook) {
+    saveDialogHook() = std::move(hook);
 }

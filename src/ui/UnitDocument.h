@@ -14,27 +14,27 @@ class UnitDocument : public QObject {
 public:
     explicit UnitDocument(const QString& title, QObject* parent = nullptr);
 
-    QString Title() const { return m_strTitle; }
-    void SetTitle(const QString& title);
+    QString title() const { return m_title; }
+    void setTitle(const QString& title);
 
     // View a report file: the operator picks it, its folder becomes the
     // current folder and the text viewer shows it (decoded from GBK).
-    void OnFileOpen(QWidget* owner);
+    void onFileOpen(QWidget* owner);
     // The standard save: the document has no content, so the file is empty;
     // the document then carries the file's name. A file that already has
     // contents is never emptied: the save is refused with a message.
-    void OnFileSave(QWidget* owner);
+    void onFileSave(QWidget* owner);
 
     // Tests: replaces the file dialogs (open: returns the chosen path, empty
     // when cancelled; save: likewise, given the proposed name).
     using FileDialogHook = std::function<QString(QWidget* owner, const QString& proposed)>;
-    static void SetOpenDialogHook(FileDialogHook hook);
-    static void SetSaveDialogHook(FileDialogHook hook);
+    static void setOpenDialogHook(FileDialogHook hook);
+    static void setSaveDialogHook(FileDialogHook hook);
 
 signals:
-    void TitleChanged(const QString& title);
+    void titleChanged(const QString& title);
 
 private:
-    QString m_strTitle;
-    QString m_strPathName; // the file it was saved to, empty until then
+    QString m_title;
+    QString m_pathName; // the file it was saved to, empty until then
 };

@@ -24,34 +24,34 @@ public:
 
     MeasuringUnit& Unit() const { return m_unit; }
 
-    void OnStart();
-    void OnStop();
+    void onStart();
+    void onStop();
 
     // What the form shows, for the shell and for tests.
-    QString StatusFlag() const;
-    QString StatusText() const;
-    QStringList LogLines() const;
-    int PictureId() const { return m_nPictureId; }
-    QPushButton* StartButton() const { return m_pStart; }
-    QPushButton* StopButton() const { return m_pStop; }
-    QLabel* FlagLabel() const { return m_pFlagLabel; }
+    QString statusFlag() const;
+    QString statusText() const;
+    QStringList logLines() const;
+    int pictureId() const { return m_pictureId; }
+    QPushButton* startButton() const { return m_start; }
+    QPushButton* stopButton() const { return m_stop; }
+    QLabel* flagLabel() const { return m_flagLabel; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void ShowPicture(int id);
-    void ShowStatusLabels();
-    void ShowControls();
+    void showPicture(int id);
+    void showStatusLabels();
+    void showControls();
 
     MeasuringUnit& m_unit;
     TubeList& m_tubes;
 
     QListWidget* m_listLog = nullptr;
-    QLabel* m_pStatusLabel = nullptr;
-    QLabel* m_pPicture = nullptr;
-    QLabel* m_pFlagLabel = nullptr;
-    QPushButton* m_pStart = nullptr;
-    QPushButton* m_pStop = nullptr;
-    int m_nPictureId = 0;
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_picture = nullptr;
+    QLabel* m_flagLabel = nullptr;
+    QPushButton* m_start = nullptr;
+    QPushButton* m_stop = nullptr;
+    int m_pictureId = 0;
 };

@@ -20,11 +20,11 @@ constexpr int kTop = 250;
 } // namespace
 
 UnitWindow::UnitWindow(UnitDocument* document, UnitView* view, MainWindow* mainFrame)
-    : m_pDocument(document), m_pView(view), m_pMainFrame(mainFrame) {
+    : m_document(document), m_view(view), m_mainFrame(mainFrame) {
     document->setParent(this);
     setWidget(view);
-    setWindowIcon(UnitIcon());
-    setWindowTitle(document->Title());
+    setWindowIcon(unitIcon());
+    setWindowTitle(document->title());
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
     // A unit window cannot be closed, so it offers no Close at all: not in its
@@ -35,10 +35,10 @@ UnitWindow::UnitWindow(UnitDocument* document, UnitView* view, MainWindow* mainF
                 action->text().contains(QStringLiteral("Close"), Qt::CaseInsensitive) ||
                 action->text().contains(QStringLiteral("关闭")))
                 menu->removeAction(action);
-    connect(document, &UnitDocument::TitleChanged, this, &QWidget::setWindowTitle);
+    connect(document, &UnitDocument::titleChanged, this, &QWidget::setWindowTitle);
 }
 
-QRect UnitWindow::ColumnRect(const QString& title, const QSize& workspace, int windowHeight) {
+QRect UnitWindow::columnRect(const QString& title, const QSize& workspace, int windowHeight) {
     // The number after the four characters of 测定单元; none gives 0.
     const int unit = std::atoi(title.mid(4).toLatin1().constData());
     const int column = unit - 1;
@@ -48,25 +48,25 @@ QRect UnitWindow::ColumnRect(const QString& title, const QSize& workspace, int w
                  QPoint(column * width + width - 1, workspace.height() - 1));
 }
 
-QRect UnitWindow::PlaceInColumn() {
-    const QRect target = ColumnRect(windowTitle(), m_pMainFrame->Workspace()->viewport()->size(),
+QRect UnitWindow::placeInColumn() {
+    const QRect target = columnRect(windowTitle(), m_mainFrame->workspace()->viewport()->size(),
                                     minimumSizeHint().height());
-    m_bPlacing = true;
+    m_placing = true;
     if (isMinimized())
         move(target.topLeft()); // the icon goes to the top of its column
     else if (geometry() != target)
         setGeometry(target);
-    m_bPlacing = false;
+    m_placing = false;
     update();
     return target;
 }
 
 void UnitWindow::resizeEvent(QResizeEvent* event) {
-    if (isMaximized() || m_bPlacing) {
+    if (isMaximized() || m_placing) {
         QMdiSubWindow::resizeEvent(event);
         return;
     }
-    const QRect target = PlaceInColumn();
+    const QRect target = placeInColumn();
     if (isMinimized()) {
         QMdiSubWindow::resizeEvent(event);
         return;
@@ -82,7 +82,7 @@ void UnitWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         QTimer::singleShot(0, this, [this] {
             if (isMinimized())
-                PlaceInColumn();
+                placeInColumn();
         });
 }
 

@@ -20,16 +20,16 @@ class UnitWindow : public QMdiSubWindow {
 public:
     UnitWindow(UnitDocument* document, UnitView* view, MainWindow* mainFrame);
 
-    UnitDocument* Document() const { return m_pDocument; }
-    UnitView* View() const { return m_pView; }
+    UnitDocument* document() const { return m_document; }
+    UnitView* view() const { return m_view; }
 
     // The column rectangle, in workspace coordinates, for a unit window with
     // this title in a workspace of this size, for a window at least
     // `windowHeight` high.
-    static QRect ColumnRect(const QString& title, const QSize& workspace, int windowHeight = 0);
+    static QRect columnRect(const QString& title, const QSize& workspace, int windowHeight = 0);
     // Moves the window (its icon, when minimised) into its column; returns
     // the column rectangle.
-    QRect PlaceInColumn();
+    QRect placeInColumn();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -37,8 +37,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    UnitDocument* m_pDocument;
-    UnitView* m_pView;
-    MainWindow* m_pMainFrame;
-    bool m_bPlacing = false;
+    UnitDocument* m_document;
+    UnitView* m_view;
+    MainWindow* m_mainFrame;
+    bool m_placing = false;
 };

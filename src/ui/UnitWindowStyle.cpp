@@ -5,7 +5,7 @@
 #include <QStyleOptionComplex>
 
 namespace {
-bool IsCloseBox(QStyle::ComplexControl control, QStyle::SubControl subControl) {
+bool isCloseBox(QStyle::ComplexControl control, QStyle::SubControl subControl) {
     return (control == QStyle::CC_TitleBar && subControl == QStyle::SC_TitleBarCloseButton) ||
            (control == QStyle::CC_MdiControls && subControl == QStyle::SC_MdiCloseButton);
 }
@@ -30,7 +30,7 @@ void UnitWindowStyle::drawComplexControl(ComplexControl control, const QStyleOpt
 
 QRect UnitWindowStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                                       SubControl subControl, const QWidget* widget) const {
-    if (IsCloseBox(control, subControl))
+    if (isCloseBox(control, subControl))
         return {};
     return QProxyStyle::subControlRect(control, option, subControl, widget);
 }
@@ -40,10 +40,10 @@ QStyle::SubControl UnitWindowStyle::hitTestComplexControl(ComplexControl control
                                                           const QPoint& position,
                                                           const QWidget* widget) const {
     const SubControl hit = QProxyStyle::hitTestComplexControl(control, option, position, widget);
-    return IsCloseBox(control, hit) ? SC_None : hit;
+    return isCloseBox(control, hit) ? SC_None : hit;
 }
 
-void UnitWindowStyle::Install() {
+void UnitWindowStyle::install() {
     if (qobject_cast<UnitWindowStyle*>(QApplication::style()))
         return;
     QApplication::setStyle(

@@ -21,5 +21,5 @@ public:
                                      const QWidget* widget = nullptr) const override;
 
     // Puts this style over the application's current one, once.
-    static void Install();
+    static void install();
 };

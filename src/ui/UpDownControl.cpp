@@ -7,25 +7,25 @@
 #include <algorithm>
 
 UpDownControl::UpDownControl(QWidget* parent) : QWidget(parent) {
-    m_pUp = new QToolButton(this);
-    m_pUp->setObjectName(QStringLiteral("up"));
-    m_pUp->setArrowType(Qt::UpArrow);
-    m_pDown = new QToolButton(this);
-    m_pDown->setObjectName(QStringLiteral("down"));
-    m_pDown->setArrowType(Qt::DownArrow);
-    for (QToolButton* button : {m_pUp, m_pDown}) {
+    m_up = new QToolButton(this);
+    m_up->setObjectName(QStringLiteral("up"));
+    m_up->setArrowType(Qt::UpArrow);
+    m_down = new QToolButton(this);
+    m_down->setObjectName(QStringLiteral("down"));
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton* button : {m_up, m_down}) {
         button->setAutoRepeat(true);
         button->setFocusPolicy(Qt::NoFocus);
     }
-    connect(m_pUp, &QToolButton::clicked, this, [this] { Step(+1); });
-    connect(m_pDown, &QToolButton::clicked, this, [this] { Step(-1); });
+    connect(m_up, &QToolButton::clicked, this, [this] { step(+1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { step(-1); });
     setFocusPolicy(Qt::NoFocus);
 }
 
-void UpDownControl::SetBuddy(QLineEdit* buddy) {
-    if (m_pBuddy)
-        m_pBuddy->removeEventFilter(this);
-    m_pBuddy = buddy;
+void UpDownControl::setBuddy(QLineEdit* buddy) {
+    if (m_buddy)
+        m_buddy->removeEventFilter(this);
+    m_buddy = buddy;
     if (!buddy)
         return;
     buddy->installEventFilter(this);
@@ -35,34 +35,34 @@ void UpDownControl::SetBuddy(QLineEdit* buddy) {
     setGeometry(r.right() + 1 - width, r.y(), width, r.height());
 }
 
-void UpDownControl::SetRange(int lower, int upper) {
-    m_nLower = lower;
-    m_nUpper = upper;
-    m_nPos = std::clamp(m_nPos, std::min(lower, upper), std::max(lower, upper));
+void UpDownControl::setRange(int lower, int upper) {
+    m_lower = lower;
+    m_upper = upper;
+    m_pos = std::clamp(m_pos, std::min(lower, upper), std::max(lower, upper));
 }
 
-void UpDownControl::Step(int delta) {
-    if (m_pBuddy) {
+void UpDownControl::step(int delta) {
+    if (m_buddy) {
         bool ok = false;
-        const int typed = m_pBuddy->text().trimmed().toInt(&ok);
+        const int typed = m_buddy->text().trimmed().toInt(&ok);
         if (ok)
-            m_nPos = typed;
+            m_pos = typed;
     }
-    const int lo = std::min(m_nLower, m_nUpper);
-    const int hi = std::max(m_nLower, m_nUpper);
+    const int lo = std::min(m_lower, m_upper);
+    const int hi = std::max(m_lower, m_upper);
     // A reversed range turns the arrows round.
-    const int step = m_nLower <= m_nUpper ? delta : -delta;
-    m_nPos = std::clamp(m_nPos + step, lo, hi);
-    if (m_pBuddy)
-        m_pBuddy->setText(QString::number(m_nPos));
+    const int step = m_lower <= m_upper ? delta : -delta;
+    m_pos = std::clamp(m_pos + step, lo, hi);
+    if (m_buddy)
+        m_buddy->setText(QString::number(m_pos));
 }
 
 bool UpDownControl::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pBuddy && event->type() == QEvent::KeyPress && isEnabled()) {
+    if (watched == m_buddy && event->type() == QEvent::KeyPress && isEnabled()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-            Step(key->key() == Qt::Key_Up ? +1 : -1);
-            m_pBuddy->selectAll();
+            step(key->key() == Qt::Key_Up ? +1 : -1);
+            m_buddy->selectAll();
             return true;
         }
     }
@@ -72,6 +72,6 @@ bool UpDownControl::eventFilter(QObject* watched, QEvent* event) {
 void UpDownControl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int half = height() / 2;
-    m_pUp->setGeometry(0, 0, width(), half);
-    m_pDown->setGeometry(0, half, width(), height() - half);
+    m_up->setGeometry(0, 0, width(), half);
+    m_down->setGeometry(0, half, width(), height() - half);
 }

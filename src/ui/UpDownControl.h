@@ -19,22 +19,22 @@ public:
 
     // Sits at the right edge of the buddy's rectangle, which narrows to make
     // room; the Up/Down keys in the buddy step as the arrows do.
-    void SetBuddy(QLineEdit* buddy);
-    void SetRange(int lower, int upper);
-    int Lower() const { return m_nLower; }
-    int Upper() const { return m_nUpper; }
+    void setBuddy(QLineEdit* buddy);
+    void setRange(int lower, int upper);
+    int lower() const { return m_lower; }
+    int upper() const { return m_upper; }
     // One step up (+1) or down (-1), as a click on an arrow.
-    void Step(int delta);
+    void step(int delta);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QLineEdit* m_pBuddy = nullptr;
-    QToolButton* m_pUp = nullptr;
-    QToolButton* m_pDown = nullptr;
-    int m_nLower = 0;
-    int m_nUpper = 100;
-    int m_nPos = 0;
+    QLineEdit* m_buddy = nullptr;
+    QToolButton* m_up = nullptr;
+    QToolButton* m_down = nullptr;
+    int m_lower = 0;
+    int m_upper = 100;
+    int m_pos = 0;
 };

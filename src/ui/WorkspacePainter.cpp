@@ -14,7 +14,7 @@ const QColor kText(200, 200, 200);
 // 楷体_GB2312 where the machine has it, else a Kai face with the GB2312 set.
 // The size is a cell height (ascent plus descent), as the lines are designed;
 // the pixel size is chosen so that the font's line height comes out at it.
-QFont KaiFont(int cellHeight) {
+QFont kaiFont(int cellHeight) {
     QFont font;
     font.setFamilies({QStringLiteral("楷体_GB2312"), QStringLiteral("KaiTi_GB2312"),
                       QStringLiteral("KaiTi"), QStringLiteral("AR PL UKai CN")});
@@ -43,7 +43,7 @@ QFont KaiFont(int cellHeight) {
 const QString WorkspacePainter::kLine1 = QStringLiteral("QDV-2型自动粘度测定仪");
 const QString WorkspacePainter::kLine2 = QStringLiteral("樾川仪器有限公司");
 
-FrameClientPositions FrameClientLayout(int W, int H, int w1, int h1, int w2, int h2) {
+FrameClientPositions frameClientLayout(int W, int H, int w1, int h1, int w2, int h2) {
     FrameClientPositions p;
     p.x1 = (W - w1) / 2;
     p.y1 = (H - h1) / 6;
@@ -54,21 +54,21 @@ FrameClientPositions FrameClientLayout(int W, int H, int w1, int h1, int w2, int
 }
 
 WorkspacePainter::~WorkspacePainter() {
-    if (m_pViewport)
-        m_pViewport->removeEventFilter(this);
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
 }
 
-void WorkspacePainter::Attach(QMdiArea* workspace) {
-    if (m_pViewport)
-        m_pViewport->removeEventFilter(this);
-    m_pViewport = workspace ? workspace->viewport() : nullptr;
-    if (m_pViewport)
-        m_pViewport->installEventFilter(this);
+void WorkspacePainter::attach(QMdiArea* workspace) {
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+    m_viewport = workspace ? workspace->viewport() : nullptr;
+    if (m_viewport)
+        m_viewport->installEventFilter(this);
 }
 
-QPixmap WorkspacePainter::ComposeBackground(QSize size, qreal devicePixelRatio) {
-    const QFont font1 = KaiFont(60);
-    const QFont font2 = KaiFont(30);
+QPixmap WorkspacePainter::composeBackground(QSize size, qreal devicePixelRatio) {
+    const QFont font1 = kaiFont(60);
+    const QFont font2 = kaiFont(30);
     const int W = size.width();
     const int H = size.height();
 
@@ -82,7 +82,7 @@ QPixmap WorkspacePainter::ComposeBackground(QSize size, qreal devicePixelRatio) 
     const QFontMetrics fm1(font1);
     const QFontMetrics fm2(font2);
     const FrameClientPositions at =
-        FrameClientLayout(W, H, fm1.horizontalAdvance(kLine1), fm1.height(),
+        frameClientLayout(W, H, fm1.horizontalAdvance(kLine1), fm1.height(),
                           fm2.horizontalAdvance(kLine2), fm2.height());
     p.setFont(font1);
     p.drawText(QPoint(at.x1, at.y1 + fm1.ascent()), kLine1);
@@ -93,14 +93,14 @@ QPixmap WorkspacePainter::ComposeBackground(QSize size, qreal devicePixelRatio) 
 }
 
 bool WorkspacePainter::eventFilter(QObject* watched, QEvent* event) {
-    if (m_pViewport && watched == m_pViewport && event->type() == QEvent::Paint)
-        return OnEraseBkgnd(m_pViewport);
+    if (m_viewport && watched == m_viewport && event->type() == QEvent::Paint)
+        return onEraseBkgnd(m_viewport);
     return QObject::eventFilter(watched, event);
 }
 
-bool WorkspacePainter::OnEraseBkgnd(QWidget* target) {
+bool WorkspacePainter::onEraseBkgnd(QWidget* target) {
     // The whole background is replaced, so the workspace's own fill is skipped.
-    const QPixmap image = ComposeBackground(target->size(), target->devicePixelRatioF());
+    const QPixmap image = composeBackground(target->size(), target->devicePixelRatioF());
     QPainter p(target);
     p.drawPixmap(0, 0, image);
     return true;

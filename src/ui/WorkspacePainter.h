@@ -25,7 +25,7 @@ struct FrameClientPositions {
     int y2 = 0;
     bool operator==(const FrameClientPositions&) const = default;
 };
-FrameClientPositions FrameClientLayout(int W, int H, int w1, int h1, int w2, int h2);
+FrameClientPositions frameClientLayout(int W, int H, int w1, int h1, int w2, int h2);
 
 class WorkspacePainter : public QObject {
 public:
@@ -33,10 +33,10 @@ public:
     ~WorkspacePainter() override;
 
     // Hooks onto the workspace; nothing is drawn until it next paints.
-    void Attach(QMdiArea* workspace);
+    void attach(QMdiArea* workspace);
 
     // The background picture of a workspace of this size, in logical pixels.
-    static QPixmap ComposeBackground(QSize size, qreal devicePixelRatio = 1.0);
+    static QPixmap composeBackground(QSize size, qreal devicePixelRatio = 1.0);
 
     static const QString kLine1;
     static const QString kLine2;
@@ -45,9 +45,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool OnEraseBkgnd(QWidget* target);
+    bool onEraseBkgnd(QWidget* target);
 
     // The workspace's viewport, where its background is painted. Held as a
     // plain widget: it may be torn down before the painter.
-    QPointer<QWidget> m_pViewport;
+    QPointer<QWidget> m_viewport;
 };

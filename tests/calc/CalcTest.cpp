@@ -19,10 +19,10 @@
 namespace {
 UnitRecord SampleUnit(std::vector<float> times, float blank, float weight) {
     UnitRecord unit;
-    unit.m_nMode = 1;
-    unit.m_fBlankTime = blank;
-    unit.m_fSampleWeight = weight;
-    TakeResult(unit, times.data(), int(times.size()), 0);
+    unit.m_mode = 1;
+    unit.m_blankTime = blank;
+    unit.m_sampleWeight = weight;
+    takeResult(unit, times.data(), int(times.size()), 0);
     return unit;
 }
 
@@ -30,8 +30,8 @@ UnitRecord SampleUnit(std::vector<float> times, float blank, float weight) {
 #define EXPECT_SAME_FLOAT(actual, expected)                                                        \
     EXPECT_EQ(std::bit_cast<std::uint32_t>(float(actual)),                                         \
               std::bit_cast<std::uint32_t>(float(expected)))                                       \
-        << #actual << " = " << RoundTripText(actual).toStdString() << ", expected "                \
-        << RoundTripText(expected).toStdString()
+        << #actual << " = " << roundTripText(actual).toStdString() << ", expected "                \
+        << roundTripText(expected).toStdString()
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
@@ -61,43 +61,43 @@ TEST(Viscosity, WorkedExamplesAreExact) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "method " << c.method << ", w " << c.weight);
         UnitRecord unit = SampleUnit(c.times, 100.0f, c.weight);
-        ComputeFigures(unit, c.method);
+        computeFigures(unit, c.method);
         const int decimals = c.method == 4 ? 2 : 4;
-        EXPECT_SAME_FLOAT(unit.m_fResult, c.result);
-        EXPECT_EQ(FixedText(unit.m_fResult, decimals, 6), c.printedResult);
+        EXPECT_SAME_FLOAT(unit.m_result, c.result);
+        EXPECT_EQ(fixedText(unit.m_result, decimals, 6), c.printedResult);
         if (c.method == 4) {
-            EXPECT_SAME_FLOAT(unit.m_fKValue, c.kValue);
-            EXPECT_SAME_FLOAT(unit.m_fPolyDegree, c.polyDegree);
-            EXPECT_EQ(FixedText(unit.m_fKValue, 2, 6), c.printedK);
-            EXPECT_EQ(FixedText(unit.m_fPolyDegree, 2, 6), c.printedPoly);
+            EXPECT_SAME_FLOAT(unit.m_kValue, c.kValue);
+            EXPECT_SAME_FLOAT(unit.m_polyDegree, c.polyDegree);
+            EXPECT_EQ(fixedText(unit.m_kValue, 2, 6), c.printedK);
+            EXPECT_EQ(fixedText(unit.m_polyDegree, 2, 6), c.printedPoly);
         }
     }
-    EXPECT_SAME_FLOAT(RelativeViscosity(SampleUnit({180.0f}, 100.0f, 0.5f)), 1.79999995f);
+    EXPECT_SAME_FLOAT(relativeViscosity(SampleUnit({180.0f}, 100.0f, 0.5f)), 1.79999995f);
 }
 
 TEST(Viscosity, BlankRunComputesNothingAndKeepsThePvcFigures) {
     UnitRecord unit = SampleUnit({138.0f}, 100.0f, 0.125f);
-    unit.m_nMode = 0;
-    unit.m_fResult = 7.0f;
-    unit.m_fKValue = 65.5f;
-    unit.m_fPolyDegree = 1000.25f;
-    ComputeFigures(unit, 4);
-    EXPECT_SAME_FLOAT(unit.m_fResult, 0.0f);
-    EXPECT_SAME_FLOAT(unit.m_fKValue, 65.5f);
-    EXPECT_SAME_FLOAT(unit.m_fPolyDegree, 1000.25f);
+    unit.m_mode = 0;
+    unit.m_result = 7.0f;
+    unit.m_kValue = 65.5f;
+    unit.m_polyDegree = 1000.25f;
+    computeFigures(unit, 4);
+    EXPECT_SAME_FLOAT(unit.m_result, 0.0f);
+    EXPECT_SAME_FLOAT(unit.m_kValue, 65.5f);
+    EXPECT_SAME_FLOAT(unit.m_polyDegree, 1000.25f);
 }
 
 TEST(Viscosity, MethodOutsideOneToFourGivesZeroAndLeavesThePvcFigures) {
     for (int method : {0, 5, -1, 1000, std::numeric_limits<int>::min()}) {
         SCOPED_TRACE(method);
         UnitRecord unit = SampleUnit({138.0f}, 100.0f, 0.125f);
-        unit.m_fResult = 3.0f;
-        unit.m_fKValue = 65.5f;
-        unit.m_fPolyDegree = 1000.25f;
-        ComputeFigures(unit, method);
-        EXPECT_SAME_FLOAT(unit.m_fResult, 0.0f);
-        EXPECT_SAME_FLOAT(unit.m_fKValue, 65.5f);
-        EXPECT_SAME_FLOAT(unit.m_fPolyDegree, 1000.25f);
+        unit.m_result = 3.0f;
+        unit.m_kValue = 65.5f;
+        unit.m_polyDegree = 1000.25f;
+        computeFigures(unit, method);
+        EXPECT_SAME_FLOAT(unit.m_result, 0.0f);
+        EXPECT_SAME_FLOAT(unit.m_kValue, 65.5f);
+        EXPECT_SAME_FLOAT(unit.m_polyDegree, 1000.25f);
     }
 }
 
@@ -105,14 +105,14 @@ TEST(Viscosity, FlowTimeEqualToBlankTimeGivesZeroInEveryMethod) {
     for (int method = 1; method <= 4; ++method) {
         SCOPED_TRACE(method);
         UnitRecord unit = SampleUnit({100.0f}, 100.0f, 0.5f);
-        unit.m_fKValue = 1.0f;
-        unit.m_fPolyDegree = 1.0f;
-        ComputeFigures(unit, method);
-        EXPECT_EQ(unit.m_fResult, 0.0f);
+        unit.m_kValue = 1.0f;
+        unit.m_polyDegree = 1.0f;
+        computeFigures(unit, method);
+        EXPECT_EQ(unit.m_result, 0.0f);
         if (method == 4) {
-            EXPECT_EQ(unit.m_fKValue, 0.0f);
+            EXPECT_EQ(unit.m_kValue, 0.0f);
             // log10 0 = −∞, and the exponential of −∞ is 0.
-            EXPECT_EQ(unit.m_fPolyDegree, 0.0f);
+            EXPECT_EQ(unit.m_polyDegree, 0.0f);
         }
     }
 }
@@ -129,79 +129,79 @@ TEST(Viscosity, MethodOneWeightThreshold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.weight);
         UnitRecord unit = SampleUnit({138.0f}, 100.0f, c.weight);
-        ComputeFigures(unit, 1);
-        EXPECT_EQ(unit.m_fResult != 0.0f, c.computes);
+        computeFigures(unit, 1);
+        EXPECT_EQ(unit.m_result != 0.0f, c.computes);
     }
 }
 
 // Nothing is guarded; the figures are whatever IEEE arithmetic gives.
 TEST(Viscosity, UnguardedInputsGiveNonFiniteFigures) {
     UnitRecord zeroBlank = SampleUnit({138.0f}, 0.0f, 0.125f);
-    EXPECT_EQ(RelativeViscosity(zeroBlank), kInf);
-    ComputeFigures(zeroBlank, 1);
-    EXPECT_EQ(zeroBlank.m_fResult, kInf);
+    EXPECT_EQ(relativeViscosity(zeroBlank), kInf);
+    computeFigures(zeroBlank, 1);
+    EXPECT_EQ(zeroBlank.m_result, kInf);
 
     // ηr = 0.2: the argument of the square root is negative.
     for (int method : {1, 3}) {
         UnitRecord fast = SampleUnit({20.0f}, 100.0f, 0.125f);
-        ComputeFigures(fast, method);
-        EXPECT_TRUE(std::isnan(fast.m_fResult)) << method;
+        computeFigures(fast, method);
+        EXPECT_TRUE(std::isnan(fast.m_result)) << method;
     }
 
     UnitRecord zeroWeight = SampleUnit({138.0f}, 100.0f, 0.0f);
-    ComputeFigures(zeroWeight, 2);
-    EXPECT_EQ(zeroWeight.m_fResult, kInf);
+    computeFigures(zeroWeight, 2);
+    EXPECT_EQ(zeroWeight.m_result, kInf);
 
     UnitRecord noTimes = SampleUnit({}, 100.0f, 0.5f);
-    ComputeFigures(noTimes, 4);
-    EXPECT_TRUE(std::isnan(noTimes.m_fResult));
-    EXPECT_TRUE(std::isnan(noTimes.m_fKValue));
-    EXPECT_TRUE(std::isnan(noTimes.m_fPolyDegree));
+    computeFigures(noTimes, 4);
+    EXPECT_TRUE(std::isnan(noTimes.m_result));
+    EXPECT_TRUE(std::isnan(noTimes.m_kValue));
+    EXPECT_TRUE(std::isnan(noTimes.m_polyDegree));
 }
 
 // The sum is held in single precision after each addition: 2^24 + 1 stays 2^24.
 TEST(TakeResult, AveragesInSinglePrecisionAndClearsTheRest) {
     UnitRecord unit;
-    for (float& t : unit.m_fTime)
+    for (float& t : unit.m_time)
         t = 9.0f;
     const float times[] = {16777216.0f, 1.0f, 1.0f};
-    TakeResult(unit, times, 3, 1715160600);
-    EXPECT_EQ(unit.m_nTimeCount, 3);
-    EXPECT_EQ(unit.m_tResultTime, 1715160600);
-    EXPECT_SAME_FLOAT(unit.m_fAvgTime, 16777216.0f / 3.0f);
-    EXPECT_EQ(unit.m_fTime[0], 16777216.0f);
-    EXPECT_EQ(unit.m_fTime[2], 1.0f);
+    takeResult(unit, times, 3, 1715160600);
+    EXPECT_EQ(unit.m_timeCount, 3);
+    EXPECT_EQ(unit.m_resultTime, 1715160600);
+    EXPECT_SAME_FLOAT(unit.m_avgTime, 16777216.0f / 3.0f);
+    EXPECT_EQ(unit.m_time[0], 16777216.0f);
+    EXPECT_EQ(unit.m_time[2], 1.0f);
     for (int i = 3; i < 20; ++i)
-        EXPECT_EQ(unit.m_fTime[i], 0.0f) << i;
+        EXPECT_EQ(unit.m_time[i], 0.0f) << i;
 
     // 0.1 + 0.2 + 0.3 summed in single precision, then divided by 3.
     const float tenths[] = {0.1f, 0.2f, 0.3f};
-    TakeResult(unit, tenths, 3, 0);
-    EXPECT_SAME_FLOAT(unit.m_fAvgTime, 0.200000003f);
+    takeResult(unit, tenths, 3, 0);
+    EXPECT_SAME_FLOAT(unit.m_avgTime, 0.200000003f);
 }
 
 TEST(TakeResult, NoTimesAverageIsNotANumber) {
     UnitRecord unit;
-    unit.m_fTime[0] = 5.0f;
-    TakeResult(unit, nullptr, 0, 7);
-    EXPECT_EQ(unit.m_nTimeCount, 0);
-    EXPECT_TRUE(std::isnan(unit.m_fAvgTime));
-    EXPECT_EQ(unit.m_fTime[0], 0.0f);
+    unit.m_time[0] = 5.0f;
+    takeResult(unit, nullptr, 0, 7);
+    EXPECT_EQ(unit.m_timeCount, 0);
+    EXPECT_TRUE(std::isnan(unit.m_avgTime));
+    EXPECT_EQ(unit.m_time[0], 0.0f);
 }
 
 TEST(TakeResult, CountOutsideZeroToFiveChangesNothing) {
     const float times[6] = {1, 2, 3, 4, 5, 6};
     for (int count : {6, -1, -128}) {
         UnitRecord unit;
-        unit.m_nTimeCount = 2;
-        unit.m_fAvgTime = 4.5f;
-        unit.m_fTime[0] = 4.0f;
-        unit.m_tResultTime = 11;
-        TakeResult(unit, times, count, 99);
-        EXPECT_EQ(unit.m_nTimeCount, 2);
-        EXPECT_EQ(unit.m_fAvgTime, 4.5f);
-        EXPECT_EQ(unit.m_fTime[0], 4.0f);
-        EXPECT_EQ(unit.m_tResultTime, 11);
+        unit.m_timeCount = 2;
+        unit.m_avgTime = 4.5f;
+        unit.m_time[0] = 4.0f;
+        unit.m_resultTime = 11;
+        takeResult(unit, times, count, 99);
+        EXPECT_EQ(unit.m_timeCount, 2);
+        EXPECT_EQ(unit.m_avgTime, 4.5f);
+        EXPECT_EQ(unit.m_time[0], 4.0f);
+        EXPECT_EQ(unit.m_resultTime, 11);
     }
 }
 
@@ -231,13 +231,13 @@ TEST(NumberText, PrintsLikePrintfWithWordsForNonFiniteValues) {
         {double(kInf), 2, 2, "inf"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FixedText(c.value, c.precision, c.width), c.text) << c.value;
+        EXPECT_EQ(fixedText(c.value, c.precision, c.width), c.text) << c.value;
 
-    EXPECT_EQ(RoundTripText(0.1f), "0.100000001");
-    EXPECT_EQ(RoundTripText(304.0f), "304");
-    EXPECT_EQ(RoundTripText(1e-10f), "1.00000001e-10");
-    EXPECT_EQ(RoundTripText(-kInf), "-inf");
-    EXPECT_EQ(RoundTripText(-kNaN), "nan");
+    EXPECT_EQ(roundTripText(0.1f), "0.100000001");
+    EXPECT_EQ(roundTripText(304.0f), "304");
+    EXPECT_EQ(roundTripText(1e-10f), "1.00000001e-10");
+    EXPECT_EQ(roundTripText(-kInf), "-inf");
+    EXPECT_EQ(roundTripText(-kNaN), "nan");
 }
 
 // Any single-precision value prints as the C library's printf prints it, and
@@ -253,11 +253,11 @@ TEST(NumberText, AgreesWithPrintfOnRandomValues) {
         if (!std::isfinite(value) || std::fabs(value) > 1e12f)
             continue;
         std::snprintf(expected, sizeof(expected), "%#6.2f", double(value));
-        ASSERT_EQ(FixedText(value, 2, 6), expected);
+        ASSERT_EQ(fixedText(value, 2, 6), expected);
         std::snprintf(expected, sizeof(expected), "%#6.4f", double(value));
-        ASSERT_EQ(FixedText(value, 4, 6), expected);
+        ASSERT_EQ(fixedText(value, 4, 6), expected);
         std::snprintf(expected, sizeof(expected), "%.9g", double(value));
-        ASSERT_EQ(RoundTripText(value), expected);
+        ASSERT_EQ(roundTripText(value), expected);
         ASSERT_EQ(std::strtof(expected, nullptr), value);
     }
 }
@@ -274,38 +274,38 @@ TEST(NumberText, IgnoresTheLocale) {
     }
     if (!found)
         GTEST_SKIP() << "no locale with a decimal comma installed";
-    EXPECT_EQ(FixedText(95.5, 2, 6), " 95.50");
-    EXPECT_EQ(RoundTripText(0.1f), "0.100000001");
+    EXPECT_EQ(fixedText(95.5, 2, 6), " 95.50");
+    EXPECT_EQ(roundTripText(0.1f), "0.100000001");
     std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(RunLog, ProgressLines) {
-    EXPECT_EQ(WarmupLine(1, 12.5f), QStringLiteral("预热   1: 12.50s"));
-    EXPECT_EQ(MeasureLine(10, 138.0f), QStringLiteral("测定  10: 138.00s"));
-    EXPECT_EQ(MeasureLine(2, kNaN), QStringLiteral("测定   2: nans"));
+    EXPECT_EQ(warmupLine(1, 12.5f), QStringLiteral("预热   1: 12.50s"));
+    EXPECT_EQ(measureLine(10, 138.0f), QStringLiteral("测定  10: 138.00s"));
+    EXPECT_EQ(measureLine(2, kNaN), QStringLiteral("测定   2: nans"));
 }
 
 TEST(RunLog, ResultLinesByModeAndMethod) {
     UnitRecord pvc = SampleUnit({180.0f}, 100.0f, 0.5f);
-    ComputeFigures(pvc, 4);
-    EXPECT_EQ(ResultLines(pvc, 4), (QStringList{"平均时间: 180.00s", " ", "粘数：160.00(mL/g)",
+    computeFigures(pvc, 4);
+    EXPECT_EQ(resultLines(pvc, 4), (QStringList{"平均时间: 180.00s", " ", "粘数：160.00(mL/g)",
                                                 "K值：78.12", "平均聚合度:", "    1634.19"}));
 
     UnitRecord gb = SampleUnit({137.5f, 138.0f, 138.5f}, 100.0f, 0.125f);
-    ComputeFigures(gb, 1);
-    EXPECT_EQ(AverageLine(gb), QStringLiteral("平均时间: 138.00s"));
-    EXPECT_EQ(FigureLines(gb, 1), (QStringList{"粘度值  : 0.6793", "          (dl/g)"}));
+    computeFigures(gb, 1);
+    EXPECT_EQ(averageLine(gb), QStringLiteral("平均时间: 138.00s"));
+    EXPECT_EQ(figureLines(gb, 1), (QStringList{"粘度值  : 0.6793", "          (dl/g)"}));
 
     // Any method but 4 takes the intrinsic-viscosity lines, with its 0.
-    ComputeFigures(gb, 9);
-    EXPECT_EQ(FigureLines(gb, 9), (QStringList{"粘度值  : 0.0000", "          (dl/g)"}));
+    computeFigures(gb, 9);
+    EXPECT_EQ(figureLines(gb, 9), (QStringList{"粘度值  : 0.0000", "          (dl/g)"}));
 
-    gb.m_nMode = 0;
-    EXPECT_EQ(ResultLines(gb, 4), QStringList{"平均时间: 138.00s"});
-    EXPECT_TRUE(FigureLines(gb, 1).isEmpty());
+    gb.m_mode = 0;
+    EXPECT_EQ(resultLines(gb, 4), QStringList{"平均时间: 138.00s"});
+    EXPECT_TRUE(figureLines(gb, 1).isEmpty());
 
     UnitRecord noTimes = SampleUnit({}, 100.0f, 0.125f);
-    ComputeFigures(noTimes, 1);
-    EXPECT_EQ(ResultLines(noTimes, 1),
+    computeFigures(noTimes, 1);
+    EXPECT_EQ(resultLines(noTimes, 1),
               (QStringList{"平均时间: nans", "粘度值  : nan", "          (dl/g)"}));
 }

@@ -20,21 +20,21 @@ struct Box {
 class DelDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetMessageBoxHook(
+        setMessageBoxHook(
             [this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
                 m_boxes.push_back({caption, text, icon});
             });
     }
-    void TearDown() override { SetMessageBoxHook({}); }
+    void TearDown() override { setMessageBoxHook({}); }
 
-    static TubeList Tubes(const QStringList& texts) {
+    static TubeList makeTubes(const QStringList& texts) {
         TubeList list;
         float time = 1.0f;
         for (const QString& text : texts) {
             // Equal texts become separate records, as a file written elsewhere holds them.
             TubeList one;
-            one.StoreBlankTime(text, time++);
-            list = TubeList::FromBytes(list.ToBytes() + one.ToBytes());
+            one.storeBlankTime(text, time++);
+            list = TubeList::fromBytes(list.toBytes() + one.toBytes());
         }
         return list;
     }
@@ -131,14 +131,14 @@ TEST_F(DelDlgTest, StrikingOutAndClosing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_boxes.clear();
-        TubeList tubes = Tubes(c.tubes);
-        const QByteArray before = tubes.ToBytes();
+        TubeList tubes = makeTubes(c.tubes);
+        const QByteArray before = tubes.toBytes();
         TubeDeletionDialog dialog(tubes);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         auto* list = dialog.findChild<QListWidget*>("list1023");
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(dialog.EntryTexts(), c.shownAtOpen);
+        EXPECT_EQ(dialog.entryTexts(), c.shownAtOpen);
         EXPECT_TRUE(list->selectedItems().isEmpty());
 
         for (const QString& step : c.steps) {
@@ -150,7 +150,7 @@ TEST_F(DelDlgTest, StrikingOutAndClosing) {
                 QTest::mouseClick(dialog.findChild<QPushButton*>("button1033"), Qt::LeftButton);
                 continue;
             }
-            EXPECT_EQ(dialog.EntryTexts(), c.shownAtEnd);
+            EXPECT_EQ(dialog.entryTexts(), c.shownAtEnd);
             if (step == "ok")
                 QTest::mouseClick(dialog.findChild<QPushButton*>("button1"), Qt::LeftButton);
             else if (step == "cancel")
@@ -163,9 +163,9 @@ TEST_F(DelDlgTest, StrikingOutAndClosing) {
             EXPECT_EQ(dialog.result(), step == "ok" ? QDialog::Accepted : QDialog::Rejected);
         }
 
-        EXPECT_EQ(tubes.Texts(), c.tubesAfter);
+        EXPECT_EQ(tubes.texts(), c.tubesAfter);
         if (c.steps.last() != "ok") {
-            EXPECT_EQ(tubes.ToBytes(), before);
+            EXPECT_EQ(tubes.toBytes(), before);
         }
         ASSERT_EQ(int(m_boxes.size()), c.boxes);
         for (const Box& box : m_boxes) {
@@ -183,12 +183,12 @@ TEST_F(DelDlgTest, StrikingScatteredEntriesOfALongList) {
     QStringList texts;
     for (int i = 0; i < 300; ++i)
         texts.append(QString::number((i * 7) % 300)); // not in sorted order
-    TubeList tubes = Tubes(texts);
+    TubeList tubes = makeTubes(texts);
     TubeDeletionDialog dialog(tubes);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     auto* list = dialog.findChild<QListWidget*>("list1023");
-    const QStringList shown = dialog.EntryTexts();
+    const QStringList shown = dialog.entryTexts();
 
     // Every third entry from the second on, chosen with the keyboard: the
     // arrow keys move, Space marks.
@@ -211,24 +211,24 @@ TEST_F(DelDlgTest, StrikingScatteredEntriesOfALongList) {
     const QString topText = shown[topRow + (topRow % 3 == 1 ? 1 : 0)];
 
     QTest::mouseClick(dialog.findChild<QPushButton*>("button1033"), Qt::LeftButton);
-    EXPECT_EQ(dialog.EntryTexts(), staying);
+    EXPECT_EQ(dialog.entryTexts(), staying);
     EXPECT_TRUE(list->selectedItems().isEmpty());
     // Once the list has been laid out again.
     ASSERT_TRUE(QTest::qWaitFor([list] { return list->indexAt(QPoint(0, 0)).isValid(); }));
     EXPECT_EQ(list->indexAt(QPoint(0, 0)).data().toString(), topText);
-    EXPECT_EQ(tubes.Texts(), texts) << "nothing changes before 确定";
+    EXPECT_EQ(tubes.texts(), texts) << "nothing changes before 确定";
 
     QTest::mouseClick(dialog.findChild<QPushButton*>("button1"), Qt::LeftButton);
     QStringList kept = texts;
     kept.removeIf([&](const QString& text) { return !staying.contains(text); });
-    EXPECT_EQ(tubes.Texts(), kept);
+    EXPECT_EQ(tubes.texts(), kept);
     EXPECT_TRUE(m_boxes.empty());
 }
 
 // As the main window runs it: modally, confirmed with the Enter key, which
 // presses the default button.
 TEST_F(DelDlgTest, ModalRunConfirmedWithEnter) {
-    TubeList tubes = Tubes({"5", "4", "6"});
+    TubeList tubes = makeTubes({"5", "4", "6"});
     TubeDeletionDialog dialog(tubes);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("删除粘度管号"));
     QTimer::singleShot(0, &dialog, [&dialog] {
@@ -238,7 +238,7 @@ TEST_F(DelDlgTest, ModalRunConfirmedWithEnter) {
         QTest::keyClick(list, Qt::Key_Return);
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
-    EXPECT_EQ(tubes.Texts(), QStringList({"5", "6"}));
+    EXPECT_EQ(tubes.texts(), QStringList({"5", "6"}));
     EXPECT_TRUE(m_boxes.empty());
 }
 

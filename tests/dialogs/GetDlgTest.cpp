@@ -42,15 +42,15 @@ struct Params {
     bool operator==(const Params&) const = default;
 };
 Params Of(const UnitRecord& u) {
-    return {u.m_nMode,      u.m_nSampleNo,     u.m_nTubeNo,      u.m_fSampleWeight,
-            u.m_fBlankTime, u.m_nMeasureCount, u.m_nPreheatCount};
+    return {u.m_mode,      u.m_sampleNo,     u.m_tubeNo,      u.m_sampleWeight,
+            u.m_blankTime, u.m_measureCount, u.m_preheatCount};
 }
 
 using Tubes = std::vector<std::pair<QString, float>>;
 Tubes Of(const TubeList& list) {
     Tubes out;
-    for (const TubeRecord& r : list.Records())
-        out.emplace_back(TubeList::TextOf(r), r.fBlankTime);
+    for (const TubeRecord& r : list.records())
+        out.emplace_back(TubeList::textOf(r), r.fBlankTime);
     return out;
 }
 
@@ -104,22 +104,22 @@ QString FocusName(QWidget& d) {
 class GetDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetMessageBoxHook(
+        setMessageBoxHook(
             [this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
                 messages.push_back({caption, text, icon});
             });
-        unit.m_nUnitIndex = 0;
-        unit.m_nSampleNo = 0;
-        unit.m_fSampleWeight = 0.13f; // the default of method 2
+        unit.m_unitIndex = 0;
+        unit.m_sampleNo = 0;
+        unit.m_sampleWeight = 0.13f; // the default of method 2
         // In the order first entered; the box shows them sorted.
-        tubes.StoreBlankTime(QStringLiteral("7"), 90.0f);
-        tubes.StoreBlankTime(QStringLiteral("12"), 100.5f);
-        tubes.StoreBlankTime(QStringLiteral("A1"), 80.25f);
-        tubes.StoreBlankTime(QStringLiteral("a0"), 70.0f);
+        tubes.storeBlankTime(QStringLiteral("7"), 90.0f);
+        tubes.storeBlankTime(QStringLiteral("12"), 100.5f);
+        tubes.storeBlankTime(QStringLiteral("A1"), 80.25f);
+        tubes.storeBlankTime(QStringLiteral("a0"), 70.0f);
     }
-    void TearDown() override { SetMessageBoxHook({}); }
+    void TearDown() override { setMessageBoxHook({}); }
 
-    QStringList Texts(QWidget& d) {
+    QStringList texts(QWidget& d) {
         QStringList out;
         for (int i = 0; i < TubeBox(d)->count(); ++i)
             out << TubeBox(d)->itemText(i);
@@ -146,25 +146,25 @@ TEST_F(GetDlgTest, FreshUnitShowsItsDefaults) {
     // No entry begins with "0": nothing chosen, the box is empty.
     EXPECT_EQ(TubeBox(d)->currentIndex(), -1);
     EXPECT_EQ(TubeBox(d)->currentText(), QString());
-    EXPECT_EQ(Texts(d), (QStringList{"12", "7", "a0", "A1"}));
+    EXPECT_EQ(texts(d), (QStringList{"12", "7", "a0", "A1"}));
     EXPECT_EQ(FocusName(d), QStringLiteral("combo1003"));
     EXPECT_TRUE(messages.empty());
 
     const auto* spin1 = d.findChild<UpDownControl*>(QStringLiteral("spin1010"));
     const auto* spin2 = d.findChild<UpDownControl*>(QStringLiteral("spin1014"));
     ASSERT_TRUE(spin1 && spin2);
-    EXPECT_EQ(std::pair(spin1->Lower(), spin1->Upper()), std::pair(0, 5));
-    EXPECT_EQ(std::pair(spin2->Lower(), spin2->Upper()), std::pair(1, 5));
+    EXPECT_EQ(std::pair(spin1->lower(), spin1->upper()), std::pair(0, 5));
+    EXPECT_EQ(std::pair(spin2->lower(), spin2->upper()), std::pair(1, 5));
 }
 
 TEST_F(GetDlgTest, OpensOnTheFirstSortedEntryBeginningWithTheUnitsTube) {
-    tubes.StoreBlankTime(QStringLiteral("120"), 50.0f); // listed before "12" sorts
-    unit.m_nTubeNo = 12;
-    unit.m_nSampleNo = 12;
-    unit.m_nMode = 1;
-    unit.m_nPreheatCount = 0;
-    unit.m_nMeasureCount = 5;
-    unit.m_fSampleWeight = 0.5f;
+    tubes.storeBlankTime(QStringLiteral("120"), 50.0f); // listed before "12" sorts
+    unit.m_tubeNo = 12;
+    unit.m_sampleNo = 12;
+    unit.m_mode = 1;
+    unit.m_preheatCount = 0;
+    unit.m_measureCount = 5;
+    unit.m_sampleWeight = 0.5f;
     TestParametersDialog d(unit, tubes);
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
     EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("100.50"));
@@ -175,15 +175,15 @@ TEST_F(GetDlgTest, OpensOnTheFirstSortedEntryBeginningWithTheUnitsTube) {
 
     // A tube 0 finds an entry that begins with "0".
     UnitRecord fresh;
-    tubes.StoreBlankTime(QStringLiteral("05"), 95.3f);
+    tubes.storeBlankTime(QStringLiteral("05"), 95.3f);
     TestParametersDialog d0(fresh, tubes);
     EXPECT_EQ(TubeBox(d0)->currentText(), QStringLiteral("05"));
     EXPECT_EQ(Edit(d0, 1006)->text(), QStringLiteral("95.30"));
 }
 
 TEST_F(GetDlgTest, BlankRunUnitOpensWithSampleFieldsDisabled) {
-    unit.m_nMode = 0;
-    unit.m_fSampleWeight = 0.125f;
+    unit.m_mode = 0;
+    unit.m_sampleWeight = 0.125f;
     TestParametersDialog d(unit, tubes);
     EXPECT_TRUE(Radio(d, 1000)->isChecked());
     for (int id : {1004, 1006, 1015})
@@ -288,7 +288,7 @@ TEST_F(GetDlgTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
         Type(d, QStringLiteral("5"));
         Edit(d, 1006)->setText(QStringLiteral("100"));
         c.edit(d);
-        d.OnOK();
+        d.onOK();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, c.message);
         EXPECT_EQ(messages[0].caption, QStringLiteral("ZELV"));
@@ -301,8 +301,8 @@ TEST_F(GetDlgTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
 }
 
 TEST_F(GetDlgTest, OkWritesTheUnitAndAddsANewTubeAtTheTail) {
-    unit.m_nUnitIndex = 2;
-    unit.m_nSampleNo = 2;
+    unit.m_unitIndex = 2;
+    unit.m_sampleNo = 2;
     TestParametersDialog d(unit, tubes);
     Type(d, QStringLiteral("15"));
     Edit(d, 1004)->setText(QStringLiteral("00000042"));
@@ -310,7 +310,7 @@ TEST_F(GetDlgTest, OkWritesTheUnitAndAddsANewTubeAtTheTail) {
     Edit(d, 1015)->setText(QStringLiteral(" 10 ")); // the upper bound passes
     Edit(d, 1007)->setText(QStringLiteral("0"));    // no warm-up run passes
     Edit(d, 1012)->setText(QStringLiteral("4"));
-    d.OnOK();
+    d.onOK();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(Of(unit), (Params{1, 42, 15, 10.0f, 101.25f, 4, 0}));
@@ -322,10 +322,10 @@ TEST_F(GetDlgTest, OkWritesTheUnitAndAddsANewTubeAtTheTail) {
     EXPECT_EQ(TubeBox(again)->currentText(), QStringLiteral("15"));
     EXPECT_EQ(Edit(again, 1006)->text(), QStringLiteral("101.25"));
     Edit(again, 1006)->setText(QStringLiteral("99"));
-    again.OnOK();
+    again.onOK();
     expected.back().second = 99.0f;
     EXPECT_EQ(Of(tubes), expected);
-    EXPECT_EQ(unit.m_fBlankTime, 99.0f);
+    EXPECT_EQ(unit.m_blankTime, 99.0f);
 }
 
 TEST_F(GetDlgTest, OkTakesTheLeadingNumbersOfTheTexts) {
@@ -345,12 +345,12 @@ TEST_F(GetDlgTest, OkTakesTheLeadingNumbersOfTheTexts) {
         TubeBox(d)->setEditText(c.tube);
         Edit(d, 1004)->setText(c.sample);
         Edit(d, 1006)->setText(c.blank);
-        d.OnOK();
+        d.onOK();
         EXPECT_TRUE(messages.empty());
-        EXPECT_EQ(unit.m_nTubeNo, c.tubeNo);
-        EXPECT_EQ(unit.m_nSampleNo, c.sampleNo);
-        EXPECT_EQ(unit.m_fBlankTime, c.blankTime);
-        const TubeRecord* stored = tubes.Find(c.tube);
+        EXPECT_EQ(unit.m_tubeNo, c.tubeNo);
+        EXPECT_EQ(unit.m_sampleNo, c.sampleNo);
+        EXPECT_EQ(unit.m_blankTime, c.blankTime);
+        const TubeRecord* stored = tubes.find(c.tube);
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->fBlankTime, c.blankTime);
     }
@@ -372,29 +372,29 @@ TEST_F(GetDlgTest, BlankRunClearsTheFieldsAndNeedsNoBlankTime) {
     // Not read from its field in a blank run, the weight stays the unit's.
     Edit(d, 1015)->setText(QStringLiteral("junk"));
     Type(d, QStringLiteral("9"));
-    d.OnOK();
+    d.onOK();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(Of(unit), (Params{0, 0, 9, 0.13f, 0.0f, 5, 2}));
-    ASSERT_NE(tubes.Find(QStringLiteral("9")), nullptr);
-    EXPECT_EQ(tubes.Find(QStringLiteral("9"))->fBlankTime, 0.0f);
+    ASSERT_NE(tubes.find(QStringLiteral("9")), nullptr);
+    EXPECT_EQ(tubes.find(QStringLiteral("9"))->fBlankTime, 0.0f);
 }
 
 TEST_F(GetDlgTest, BlankRunWithAListedTubeWritesItsBlankTimeBack) {
-    unit.m_nMode = 0;
+    unit.m_mode = 0;
     TestParametersDialog d(unit, tubes);
     Choose(d, QStringLiteral("12"));
     EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("100.50"));
     const Tubes before = Of(tubes);
-    d.OnOK();
+    d.onOK();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(unit.m_fBlankTime, 100.5f);
+    EXPECT_EQ(unit.m_blankTime, 100.5f);
     EXPECT_EQ(Of(tubes), before);
 }
 
 TEST_F(GetDlgTest, SampleRunRestoresTheSampleDefaultsOfTheUnitNumber) {
-    unit.m_nMode = 0;
-    unit.m_nUnitIndex = 2;
+    unit.m_mode = 0;
+    unit.m_unitIndex = 2;
     TestParametersDialog d(unit, tubes);
     Edit(d, 1007)->setText(QStringLiteral("4"));
     Radio(d, 1001)->click();
@@ -423,7 +423,7 @@ TEST_F(GetDlgTest, SpinControlsStepWithinTheirRanges) {
     };
     for (const Case& c : cases) {
         Edit(d, c.field)->setText(c.before);
-        c.spin->Step(c.step);
+        c.spin->step(c.step);
         EXPECT_EQ(Edit(d, c.field)->text(), c.after)
             << c.field << " from " << c.before.toStdString();
     }
@@ -463,8 +463,8 @@ TEST_F(GetDlgTest, ModalOkAndCancelThroughTheButtons) {
             d.findChild<QPushButton*>(QStringLiteral("button1"))->click();
         });
         EXPECT_EQ(d.exec(), QDialog::Accepted);
-        EXPECT_EQ(unit.m_nTubeNo, 33);
-        EXPECT_EQ(unit.m_fBlankTime, 120.5f);
+        EXPECT_EQ(unit.m_tubeNo, 33);
+        EXPECT_EQ(unit.m_blankTime, 120.5f);
     }
     const Params before = Of(unit);
     const Tubes tubesBefore = Of(tubes);
@@ -502,18 +502,18 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            m_dir.filePath("profile"));
-        m_app.SetTubeFileFolder(m_dir.path());
-        m_app.SetProfileCompany(QStringLiteral("樾川仪器有限公司测试"));
-        m_app.SetInstanceName(QStringLiteral("zelv-test-") +
+        m_app.setTubeFileFolder(m_dir.path());
+        m_app.setProfileCompany(QStringLiteral("樾川仪器有限公司测试"));
+        m_app.setInstanceName(QStringLiteral("zelv-test-") +
                               QUuid::createUuid().toString(QUuid::Id128));
     }
     void WriteTubeFile(const QByteArray& bytes) {
-        QFile file(m_app.TubeFilePath());
+        QFile file(m_app.tubeFilePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
     QByteArray ReadTubeFile() {
-        QFile file(m_app.TubeFilePath());
+        QFile file(m_app.tubeFilePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -549,9 +549,9 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         WriteTubeFile(file);
-        m_app.LoadSettings();
+        m_app.loadSettings();
         UnitRecord unit;
-        unit.m_fSampleWeight = 0.13f;
+        unit.m_sampleWeight = 0.13f;
         TestParametersDialog d(unit, m_app.tubes);
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
@@ -567,12 +567,12 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
         EXPECT_FALSE(d.isVisible());
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("8")) << "the typed tube stays typed";
-        EXPECT_EQ(unit.m_nTubeNo, 8);
-        EXPECT_EQ(unit.m_fBlankTime, 95.0f);
+        EXPECT_EQ(unit.m_tubeNo, 8);
+        EXPECT_EQ(unit.m_blankTime, 95.0f);
         EXPECT_TRUE(
-            SampleReportBlock(unit, 1, 1).contains(ToGbk(QStringLiteral("空白时间:  95.00s"))));
+            sampleReportBlock(unit, 1, 1).contains(toGbk(QStringLiteral("空白时间:  95.00s"))));
 
-        m_app.SaveSettings();
+        m_app.saveSettings();
         // 95.0 as a little-endian single: 00 00 be 42.
         EXPECT_EQ(ReadTubeFile().toHex(' ').toStdString(), "31 32 00 00 00 00 c9 42 "
                                                            "38 00 00 00 00 00 be 42 "
@@ -583,7 +583,7 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
 // An entry chosen from the list still fills in its blank time over a typed
 // one: with the arrow keys in the box, or in the opened list.
 TEST_F(GetDlgTest, ChoosingFromTheListWithTheKeyboardFillsTheBlankTime) {
-    tubes.StoreBlankTime(QStringLiteral("8"), 90.0f); // the box: 12, 7, 8, a0, A1
+    tubes.storeBlankTime(QStringLiteral("8"), 90.0f); // the box: 12, 7, 8, a0, A1
     TestParametersDialog d(unit, tubes);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
@@ -615,7 +615,7 @@ TEST_F(GetDlgTest, ChoosingFromTheListWithTheKeyboardFillsTheBlankTime) {
 // A record with an empty tube number (a file written elsewhere) is an entry
 // like any other when chosen, but is never looked up while none is chosen.
 TEST_F(GetDlgTest, NoChosenEntryLooksUpNothing) {
-    tubes = TubeList::FromBytes(QByteArray::fromHex("00000000 0000a041"
+    tubes = TubeList::fromBytes(QByteArray::fromHex("00000000 0000a041"
                                                           "38000000 0000b442"));
     TestParametersDialog d(unit, tubes);
     EXPECT_EQ(Edit(d, 1006)->text(), QString());
@@ -644,7 +644,7 @@ TEST_F(GetDlgTest, TabEntersTheModeGroupOnTheCheckedButton) {
     } cases[] = {{0, "radio1000", "radio1001"}, {1, "radio1001", "radio1000"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        unit.m_nMode = c.mode;
+        unit.m_mode = c.mode;
         TestParametersDialog d(unit, tubes);
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
@@ -652,7 +652,7 @@ TEST_F(GetDlgTest, TabEntersTheModeGroupOnTheCheckedButton) {
         Key(Qt::Key_Tab);
         EXPECT_EQ(FocusName(d), QLatin1String(c.checked));
         Key(Qt::Key_Space);
-        EXPECT_EQ(d.m_nMode, c.mode);
+        EXPECT_EQ(d.m_mode, c.mode);
         EXPECT_TRUE(d.findChild<QRadioButton*>(c.checked)->isChecked());
         Key(Qt::Key_Tab);
         EXPECT_EQ(FocusName(d), QStringLiteral("button1"));

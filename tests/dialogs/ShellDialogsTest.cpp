@@ -64,22 +64,22 @@ TEST(PortSetDlg, ValuesOutsideTheListsShowEmptyBoxes) {
 
 TEST(PortSetDlg, OkReadsTheBoxesBackCancelDoesNot) {
     PortSettingsDialog ok(Line4800(), 2);
-    ok.m_strBaud.clear();
-    ok.m_nPort = -1;
+    ok.m_baud.clear();
+    ok.m_port = -1;
     QTimer::singleShot(0, &ok, [&ok] { ok.findChild<QPushButton*>("button1")->click(); });
     EXPECT_EQ(ok.exec(), QDialog::Accepted);
-    EXPECT_EQ(ok.m_strBaud, QStringLiteral("4800"));
-    EXPECT_EQ(ok.m_strDataBits, QStringLiteral("8"));
-    EXPECT_EQ(ok.m_nPort, 1);
-    EXPECT_EQ(ok.m_nParity, 0);
-    EXPECT_EQ(ok.m_nStopBits, 0);
-    EXPECT_EQ(ok.m_nFlowControl, 0);
+    EXPECT_EQ(ok.m_baud, QStringLiteral("4800"));
+    EXPECT_EQ(ok.m_dataBits, QStringLiteral("8"));
+    EXPECT_EQ(ok.m_port, 1);
+    EXPECT_EQ(ok.m_parity, 0);
+    EXPECT_EQ(ok.m_stopBits, 0);
+    EXPECT_EQ(ok.m_flowControl, 0);
 
     PortSettingsDialog cancel(Line4800(), 1);
-    cancel.m_nPort = -1;
+    cancel.m_port = -1;
     QTimer::singleShot(0, &cancel, [&cancel] { QTest::keyClick(&cancel, Qt::Key_Escape); });
     EXPECT_EQ(cancel.exec(), QDialog::Rejected);
-    EXPECT_EQ(cancel.m_nPort, -1);
+    EXPECT_EQ(cancel.m_port, -1);
 }
 
 TEST(AboutDlg, ShowsNameVersionMakerBuildDateAndClosesWithItsButton) {
@@ -105,7 +105,7 @@ TEST(AboutDlg, ShowsNameVersionMakerBuildDateAndClosesWithItsButton) {
 }
 // Qt's own buttons and dialogs read Chinese, as the rest of the program.
 TEST(QtTexts, StandardButtonsAndFileDialogsAreChinese) {
-    ASSERT_TRUE(InstallQtTranslation(*QCoreApplication::instance()));
+    ASSERT_TRUE(installQtTranslation(*QCoreApplication::instance()));
     QMessageBox box(QMessageBox::Warning, QStringLiteral("ZELV"), QStringLiteral("x"),
                     QMessageBox::Ok);
     EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
@@ -130,7 +130,7 @@ TEST(MessageBoxes, TheCaptionShowsWhole) {
     const QString caption = QStringLiteral("QDV2出错");
     QMessageBox box(QMessageBox::Critical, caption, QStringLiteral("出错：通讯失败!"),
                     QMessageBox::Ok);
-    WidenForCaption(box);
+    widenForCaption(box);
     box.show();
     EXPECT_GT(box.width(), QFontMetrics(box.font()).horizontalAdvance(caption) * 3 / 2 + 100);
 }

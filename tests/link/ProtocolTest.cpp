@@ -8,7 +8,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 BlockKind Classify(const Bytes& b) {
-    return ClassifyBlock(b.data(), b.size());
+    return classifyBlock(b.data(), b.size());
 }
 
 // Frames as the host's walk hands them out: unit slot (-1 for none), type,
@@ -24,10 +24,10 @@ struct Walked {
 // frame by the codec's length (0 for anything that is not complete).
 std::vector<Walked> Walk(const Bytes& b) {
     std::vector<Walked> out;
-    WalkUnitFrames(b.data(), b.size(), [&](const std::uint8_t* f, std::size_t left) {
-        const FrameSize size = UnitFrameLength(f, left);
+    walkUnitFrames(b.data(), b.size(), [&](const std::uint8_t* f, std::size_t left) {
+        const FrameSize size = unitFrameLength(f, left);
         const int consumed = size.kind == FrameSize::Complete ? size.length : 0;
-        const auto slot = UnitIndexFromWire(f[2]);
+        const auto slot = unitIndexFromWire(f[2]);
         out.push_back({slot ? *slot : -1, f[3], consumed});
         return consumed;
     });
@@ -36,11 +36,11 @@ std::vector<Walked> Walk(const Bytes& b) {
 } // namespace
 
 TEST(Protocol, EncodesTheFourCommands) {
-    EXPECT_EQ(EncodePresenceQuery(), (Command4{0xFF, 0xF0, 0x01, 0x00}));
-    EXPECT_EQ(EncodePresenceConfirm(), (Command4{0xFF, 0xFE, 0x04, 0x00}));
-    EXPECT_EQ(EncodeStartRun(3, 2, 5), (Command6{0xFF, 0xFE, 0x02, 0x03, 0x02, 0x05}));
-    EXPECT_EQ(EncodeStartRun(6, 255, 0), (Command6{0xFF, 0xFE, 0x02, 0x06, 0xFF, 0x00}));
-    EXPECT_EQ(EncodeStopRun(4), (Command4{0xFF, 0xFE, 0x03, 0x04}));
+    EXPECT_EQ(encodePresenceQuery(), (Command4{0xFF, 0xF0, 0x01, 0x00}));
+    EXPECT_EQ(encodePresenceConfirm(), (Command4{0xFF, 0xFE, 0x04, 0x00}));
+    EXPECT_EQ(encodeStartRun(3, 2, 5), (Command6{0xFF, 0xFE, 0x02, 0x03, 0x02, 0x05}));
+    EXPECT_EQ(encodeStartRun(6, 255, 0), (Command6{0xFF, 0xFE, 0x02, 0x06, 0xFF, 0x00}));
+    EXPECT_EQ(encodeStopRun(4), (Command4{0xFF, 0xFE, 0x03, 0x04}));
 }
 
 TEST(Protocol, ClassifiesBlocksFirstMatchWins) {
@@ -73,7 +73,7 @@ TEST(Protocol, UnitNumbersWrapAndNonPositiveNamesNone) {
     } cases[] = {{0x01, 0},  {0x06, 5},  {0x07, 0},  {0x0C, 5}, {0x0D, 0}, {0x7F, (127 - 1) % 6},
                  {0x00, -1}, {0x80, -1}, {0x85, -1}, {0xFF, -1}};
     for (const auto& c : cases) {
-        const auto slot = UnitIndexFromWire(c.byte);
+        const auto slot = unitIndexFromWire(c.byte);
         EXPECT_EQ(slot ? *slot : -1, c.slot) << "byte " << int(c.byte);
     }
 }
@@ -86,7 +86,7 @@ TEST(Protocol, PresenceBytesNameSlotsWithoutWrapping) {
     } cases[] = {{0x01, 0, true},  {0x06, 5, true},  {0x13, 2, false},  {0xF4, 3, false},
                  {0x00, -1, true}, {0x07, -1, true}, {0x1F, -1, false}, {0x0F, -1, true}};
     for (const auto& c : cases) {
-        const PresenceEntry e = DecodePresenceByte(c.byte);
+        const PresenceEntry e = decodePresenceByte(c.byte);
         EXPECT_EQ(e.slot ? *e.slot : -1, c.slot) << "byte " << int(c.byte);
         EXPECT_EQ(e.present, c.present) << "byte " << int(c.byte);
     }
@@ -103,7 +103,7 @@ TEST(Protocol, StatusBytesClassAndText) {
                  {0x1F, true, 15, 2306},  {0xFE, true, 14, 2305}, {0x10, true, 0, 2291},
                  {0x18, true, 8, 2299}};
     for (const auto& c : cases) {
-        const StatusInfo s = DecodeStatusByte(c.byte);
+        const StatusInfo s = decodeStatusByte(c.byte);
         EXPECT_EQ(s.fault, c.fault) << "byte " << int(c.byte);
         EXPECT_EQ(s.code, c.code) << "byte " << int(c.byte);
         EXPECT_EQ(s.textId, c.textId) << "byte " << int(c.byte);
@@ -114,11 +114,11 @@ TEST(Protocol, TimesAreLittleEndianSinglesTakenAbsolute) {
     const std::uint8_t ten[] = {0x00, 0x00, 0x20, 0x41};
     const std::uint8_t minusTen[] = {0x00, 0x00, 0x20, 0xC1};
     const std::uint8_t warm[] = {0x00, 0x00, 0xCC, 0x41};
-    EXPECT_EQ(DecodeTime(ten), 10.0f);
-    EXPECT_EQ(DecodeTime(minusTen), 10.0f);
-    EXPECT_EQ(DecodeTime(warm), 25.5f);
-    const auto bytes = EncodeTime(137.5f);
-    EXPECT_EQ(DecodeTime(bytes.data()), 137.5f);
+    EXPECT_EQ(decodeTime(ten), 10.0f);
+    EXPECT_EQ(decodeTime(minusTen), 10.0f);
+    EXPECT_EQ(decodeTime(warm), 25.5f);
+    const auto bytes = encodeTime(137.5f);
+    EXPECT_EQ(decodeTime(bytes.data()), 137.5f);
 }
 
 TEST(Protocol, FrameLengths) {
@@ -143,12 +143,12 @@ TEST(Protocol, FrameLengths) {
         {{0xF0, 0xE0, 1, 0x81, 0x01}, FrameSize::UnknownType, 0, false},
     };
     for (const auto& c : cases) {
-        const FrameSize s = UnitFrameLength(c.frame.data(), c.frame.size());
+        const FrameSize s = unitFrameLength(c.frame.data(), c.frame.size());
         EXPECT_EQ(s.kind, c.kind) << "type " << int(c.frame[3]) << " size " << c.frame.size();
         if (c.kind == FrameSize::Complete) {
             EXPECT_EQ(s.length, c.length);
         }
-        EXPECT_EQ(s.RejectedResult(), c.rejectedResult) << "type " << int(c.frame[3]);
+        EXPECT_EQ(s.rejectedResult(), c.rejectedResult) << "type " << int(c.frame[3]);
     }
 }
 

@@ -52,7 +52,7 @@ private:
 };
 
 // Points `link` at `target`, replacing what was there.
-bool PointLink(const QString& link, const QString& target) {
+bool pointLink(const QString& link, const QString& target) {
     QFile::remove(link);
     return QFile::link(target, link);
 }
@@ -67,10 +67,10 @@ protected:
         ASSERT_TRUE(pty.IsValid());
         ASSERT_TRUE(dir.isValid());
         line = dir.filePath(QStringLiteral("line"));
-        ASSERT_TRUE(PointLink(line, pty.SlavePath()));
+        ASSERT_TRUE(pointLink(line, pty.SlavePath()));
         qputenv("ZELV_COM3", line.toLocal8Bit());
         port = std::make_unique<SerialChannel>();
-        ASSERT_TRUE(port->Open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
+        ASSERT_TRUE(port->open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
     }
     void TearDown() override {
         port.reset();
@@ -89,9 +89,9 @@ protected:
     }
 
     // Waits until the monitor has started listening.
-    void StartMonitor() {
-        ASSERT_TRUE(port->StartMonitor());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return port->IsMonitorRunning(); }, 3000));
+    void startMonitor() {
+        ASSERT_TRUE(port->startMonitor());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return port->isMonitorRunning(); }, 3000));
     }
 
     PtyPair pty;
@@ -107,18 +107,18 @@ const QByteArray kStatus2 = QByteArray::fromHex("F0E0020102");
 } // namespace
 
 TEST_F(SerialPortTest, ReadsBackTheLineSettingsInUse) {
-    const SerialChannel::LineSettings s = port->GetLineSettings();
+    const SerialChannel::LineSettings s = port->getLineSettings();
     EXPECT_EQ(s.baudRate, 4800u);
     EXPECT_EQ(s.dataBits, 8);
     EXPECT_EQ(s.parity, 0);   // none
     EXPECT_EQ(s.stopBits, 0); // one
     EXPECT_FALSE(s.inXonXoff);
-    EXPECT_EQ(port->GetPortNumber(), 3u);
+    EXPECT_EQ(port->getPortNumber(), 3u);
 }
 
 TEST_F(SerialPortTest, FramesCloseTogetherShareABlockAndAPauseCutsThem) {
-    StartMonitor();
-    QSignalSpy spy(port.get(), &SerialChannel::BlockReceived);
+    startMonitor();
+    QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
 
     // 50 ms apart: one block. The pause between the writes is the subject of
     // the test, not a wait for something to happen.
@@ -144,8 +144,8 @@ TEST_F(SerialPortTest, FramesCloseTogetherShareABlockAndAPauseCutsThem) {
 }
 
 TEST_F(SerialPortTest, ABurstIsCutAt4096Bytes) {
-    StartMonitor();
-    QSignalSpy spy(port.get(), &SerialChannel::BlockReceived);
+    startMonitor();
+    QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
     QByteArray burst(5000, '\0');
     for (int i = 0; i < burst.size(); ++i)
         burst[i] = char(i * 7);
@@ -159,27 +159,27 @@ TEST_F(SerialPortTest, ABurstIsCutAt4096Bytes) {
 TEST_F(SerialPortTest, SendsQueuedBeforeTheMonitorRunsGoOutInCallOrder) {
     const auto stop1 = QByteArray::fromHex("FFFE0301");
     const auto stop2 = QByteArray::fromHex("FFFE0302");
-    port->Send(stop1.constData(), int(stop1.size()));
-    port->Send(stop2.constData(), int(stop2.size()));
-    StartMonitor();
+    port->send(stop1.constData(), int(stop1.size()));
+    port->send(stop2.constData(), int(stop2.size()));
+    startMonitor();
     EXPECT_EQ(pty.Read(8, 3000), stop1 + stop2);
 }
 
 TEST_F(SerialPortTest, LengthMinusOneStopsAtTheFirstZeroByte) {
-    StartMonitor();
+    startMonitor();
     const char bytes[] = {0x41, 0x42, 0x00, 0x43};
-    port->Send(bytes, -1);
+    port->send(bytes, -1);
     const auto start = QByteArray::fromHex("FFFE02030205");
-    port->Send(start.constData(), int(start.size()));
+    port->send(start.constData(), int(start.size()));
     EXPECT_EQ(pty.Read(8, 3000), QByteArray("AB") + start);
 }
 
 TEST_F(SerialPortTest, ReceivedBytesSurviveAWrite) {
-    StartMonitor();
-    QSignalSpy spy(port.get(), &SerialChannel::BlockReceived);
+    startMonitor();
+    QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
     pty.Write(kStatus1);
     const auto stop = QByteArray::fromHex("FFFE0301");
-    port->Send(stop.constData(), int(stop.size()));
+    port->send(stop.constData(), int(stop.size()));
     EXPECT_EQ(pty.Read(4, 3000), stop);
     const auto blocks = Blocks(spy, 1);
     ASSERT_EQ(blocks.size(), 1);
@@ -187,55 +187,55 @@ TEST_F(SerialPortTest, ReceivedBytesSurviveAWrite) {
 }
 
 TEST_F(SerialPortTest, CloseEndsAWaitingMonitor) {
-    StartMonitor();
-    EXPECT_TRUE(port->Close());
-    EXPECT_FALSE(port->IsMonitorRunning());
-    EXPECT_FALSE(port->IsOpen());
-    EXPECT_TRUE(port->Close()); // nothing left to close
+    startMonitor();
+    EXPECT_TRUE(port->close());
+    EXPECT_FALSE(port->isMonitorRunning());
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_TRUE(port->close()); // nothing left to close
 }
 
 TEST_F(SerialPortTest, AHangUpClosesThePortOnceWithoutSpinning) {
-    StartMonitor();
-    QSignalSpy lost(port.get(), &SerialChannel::LineLost);
-    QSignalSpy failures(port.get(), &SerialChannel::FailureReported);
+    startMonitor();
+    QSignalSpy lost(port.get(), &SerialChannel::lineLost);
+    QSignalSpy failures(port.get(), &SerialChannel::failureReported);
     const double cpuBefore = ProcessCpuMs();
     QElapsedTimer wall;
     wall.start();
 
     pty.HangUp();
     ASSERT_TRUE(lost.wait(3000));
-    EXPECT_FALSE(port->IsOpen());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !port->IsMonitorRunning(); }, 3000));
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !port->isMonitorRunning(); }, 3000));
     // A request made meanwhile has nowhere to go and is dropped.
     const auto stop = QByteArray::fromHex("FFFE0301");
-    port->Send(stop.constData(), int(stop.size()));
+    port->send(stop.constData(), int(stop.size()));
     // The interval over which the CPU time is measured.
     QTest::qWait(1000);
     // A monitor spinning on the dead device would use a whole core.
     EXPECT_LT(ProcessCpuMs() - cpuBefore, 0.3 * double(wall.elapsed()));
     EXPECT_EQ(lost.count(), 1);
     EXPECT_EQ(failures.count(), 0);
-    EXPECT_TRUE(port->Close());
-    EXPECT_TRUE(port->Close());
+    EXPECT_TRUE(port->close());
+    EXPECT_TRUE(port->close());
 }
 
 TEST_F(SerialPortTest, AfterAHangUpThePortOpensAgainOnTheDeviceThatTookItsName) {
-    StartMonitor();
-    QSignalSpy lost(port.get(), &SerialChannel::LineLost);
+    startMonitor();
+    QSignalSpy lost(port.get(), &SerialChannel::lineLost);
     pty.HangUp();
     ASSERT_TRUE(lost.wait(3000));
-    EXPECT_TRUE(port->Close());
-    EXPECT_FALSE(port->Open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512))
+    EXPECT_TRUE(port->close());
+    EXPECT_FALSE(port->open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512))
         << "the name still leads to the old device";
 
     PtyPair second;
-    ASSERT_TRUE(PointLink(line, second.SlavePath()));
-    ASSERT_TRUE(port->Open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
-    EXPECT_TRUE(port->IsOpen());
-    StartMonitor();
-    QSignalSpy spy(port.get(), &SerialChannel::BlockReceived);
+    ASSERT_TRUE(pointLink(line, second.SlavePath()));
+    ASSERT_TRUE(port->open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
+    EXPECT_TRUE(port->isOpen());
+    startMonitor();
+    QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
     const auto poll = QByteArray::fromHex("FFF00100");
-    port->Send(poll.constData(), int(poll.size()));
+    port->send(poll.constData(), int(poll.size()));
     EXPECT_EQ(second.Read(4, 3000), poll);
     second.Write(kStatus1);
     const auto blocks = Blocks(spy, 1);
@@ -248,11 +248,11 @@ TEST_F(SerialPortTest, AfterAHangUpThePortOpensAgainOnTheDeviceThatTookItsName) 
 // buffer is full), bytes still arrive: their pause is measured from their
 // arrival, not from when the writing lets go of the monitor.
 TEST_F(SerialPortTest, BytesArrivingBehindAStalledWriteAreStillCutAtTheirPause) {
-    StartMonitor();
-    QSignalSpy spy(port.get(), &SerialChannel::BlockReceived);
+    startMonitor();
+    QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
     const QByteArray chunk(512, 'x');
     for (int i = 0; i < 80; ++i)
-        port->Send(chunk.constData(), int(chunk.size()));
+        port->send(chunk.constData(), int(chunk.size()));
     // The pseudo-terminal takes about 20 KB; give the monitor time to fill it.
     QTest::qWait(300);
 
@@ -279,8 +279,8 @@ class SerialPortPauseTest : public SerialPortTest,
 
 TEST_P(SerialPortPauseTest, APauseIsMeasuredFromTheBytesArrival) {
     const PauseCase& c = GetParam();
-    StartMonitor();
-    QSignalSpy spy(port.get(), &SerialChannel::BlockReceived);
+    startMonitor();
+    QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
     CpuHogs hogs(c.machineLoaded ? 2 * QThread::idealThreadCount() : 0);
     pty.Write(kStatus1);
     BusyFor(c.gapMs);
@@ -309,9 +309,9 @@ TEST(SerialPortOpen, AMissingDeviceFailsQuietlyAndTheChannelGoesAtOnce) {
     qputenv("ZELV_COM4", "/nonexistent/qdv2-port");
     QObject owner;
     auto port = std::make_unique<SerialChannel>();
-    QSignalSpy failures(port.get(), &SerialChannel::FailureReported);
-    EXPECT_FALSE(port->Open(&owner, 4, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
-    EXPECT_FALSE(port->IsOpen());
+    QSignalSpy failures(port.get(), &SerialChannel::failureReported);
+    EXPECT_FALSE(port->open(&owner, 4, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
+    EXPECT_FALSE(port->isOpen());
     port.reset();
     EXPECT_EQ(failures.count(), 0);
     qunsetenv("ZELV_COM4");
@@ -319,8 +319,8 @@ TEST(SerialPortOpen, AMissingDeviceFailsQuietlyAndTheChannelGoesAtOnce) {
 
 TEST(SerialPortOpen, DeviceNamesFollowTheEnvironmentOrTheSystemPorts) {
     qunsetenv("ZELV_COM2");
-    EXPECT_EQ(SerialChannel::DeviceForPort(2), QStringLiteral("/dev/ttyS1"));
+    EXPECT_EQ(SerialChannel::deviceForPort(2), QStringLiteral("/dev/ttyS1"));
     qputenv("ZELV_COM2", "/dev/ttyUSB0");
-    EXPECT_EQ(SerialChannel::DeviceForPort(2), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(SerialChannel::deviceForPort(2), QStringLiteral("/dev/ttyUSB0"));
     qunsetenv("ZELV_COM2");
 }

@@ -11,7 +11,7 @@ const QRgb kGrey = qRgb(128, 128, 128);
 const QRgb kGreen = qRgb(0, 128, 0);
 const QRgb kBlack = qRgb(0, 0, 0);
 
-int Count(const QImage& image, QRgb colour) {
+int count(const QImage& image, QRgb colour) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -52,22 +52,22 @@ TEST(Bulbs, PictureFollowsTheStatusAndTheStep) {
         {7, 4, 163}, {6, 2, 161}, {8, 1, 158}, {9, 3, 158}, {15, 4, 158},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PictureForStatus(c.code, c.frame), c.picture) << c.code << "/" << c.frame;
+        EXPECT_EQ(pictureForStatus(c.code, c.frame), c.picture) << c.code << "/" << c.frame;
 }
 
 TEST(Bulbs, TwelvePicturesInTheirColours) {
-    EXPECT_TRUE(BulbPicture(157).isNull());
-    EXPECT_TRUE(BulbPicture(170).isNull());
+    EXPECT_TRUE(bulbPicture(157).isNull());
+    EXPECT_TRUE(bulbPicture(170).isNull());
     for (int id = 158; id <= 169; ++id) {
         SCOPED_TRACE(id);
-        const QImage image = BulbPicture(id).toImage();
+        const QImage image = bulbPicture(id).toImage();
         ASSERT_EQ(image.size(), QSize(70, 70));
         const QRgb back = id == 169 ? kGrey : kCyan;
         EXPECT_EQ(image.pixel(0, 0) | 0xFF000000u, back);
         EXPECT_EQ(image.pixel(69, 69) | 0xFF000000u, back);
-        EXPECT_GT(Count(image, kBlack), 100) << "the bulb outline";
+        EXPECT_GT(count(image, kBlack), 100) << "the bulb outline";
         const bool arrow = id >= 159 && id <= 168;
-        EXPECT_EQ(Count(image, kGreen) > 0, arrow);
+        EXPECT_EQ(count(image, kGreen) > 0, arrow);
     }
 }
 
@@ -76,7 +76,7 @@ TEST(Bulbs, ArrowsPointTheirWayAndTheStepsMove) {
         const bool down = first == 159;
         for (int step = 0; step < 5; ++step) {
             SCOPED_TRACE(first + step);
-            const QImage image = BulbPicture(first + step).toImage();
+            const QImage image = bulbPicture(first + step).toImage();
             const Arrow a = FindArrow(image);
             ASSERT_GE(a.top, 0);
             const int middle = (a.top + a.bottom) / 2;
@@ -85,14 +85,14 @@ TEST(Bulbs, ArrowsPointTheirWayAndTheStepsMove) {
             else
                 EXPECT_LT(a.widestRow, middle);
             // Each step differs from the one before, so the arrow animates.
-            const QImage next = BulbPicture(first + (step + 1) % 5).toImage();
+            const QImage next = bulbPicture(first + (step + 1) % 5).toImage();
             EXPECT_NE(image, next);
         }
     }
 }
 
 TEST(Icons, BothIconsHaveTheirSizes) {
-    for (const QIcon& icon : {AppIcon(), UnitIcon()}) {
+    for (const QIcon& icon : {appIcon(), unitIcon()}) {
         EXPECT_FALSE(icon.isNull());
         EXPECT_EQ(icon.pixmap(32, 32).size(), QSize(32, 32));
         EXPECT_EQ(icon.pixmap(16, 16).size(), QSize(16, 16));

@@ -34,14 +34,14 @@ TEST(FrameClient, LayoutTruncatesTowardZero) {
         {800, 650, 600, 60, 240, 44, {100, 98, 280, 202}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FrameClientLayout(c.W, c.H, c.w1, c.h1, c.w2, c.h2), c.at) << c.W << "x" << c.H;
+        EXPECT_EQ(frameClientLayout(c.W, c.H, c.w1, c.h1, c.w2, c.h2), c.at) << c.W << "x" << c.H;
     }
 }
 
 TEST(FrameClient, PaintsGreyWithTwoCentredLinesInTheUpperPart) {
     const int W = 900;
     const int H = 650;
-    const QImage image = WorkspacePainter::ComposeBackground(QSize(W, H)).toImage();
+    const QImage image = WorkspacePainter::composeBackground(QSize(W, H)).toImage();
     ASSERT_EQ(image.size(), QSize(W, H));
     EXPECT_EQ(image.pixel(0, 0) | 0xFF000000u, kBackground);
     EXPECT_EQ(image.pixel(W - 1, H - 1) | 0xFF000000u, kBackground);
@@ -83,7 +83,7 @@ TEST(FrameClient, AttachedWorkspacePaintsItsBackground) {
     const QRgb plain = area.grab().toImage().pixel(5, 5) | 0xFF000000u;
 
     auto client = std::make_unique<WorkspacePainter>();
-    client->Attach(&area);
+    client->attach(&area);
     EXPECT_EQ(area.grab().toImage().pixel(5, 5) | 0xFF000000u, kBackground);
     // Released with its owner, the workspace paints as before.
     client.reset();
@@ -92,7 +92,7 @@ TEST(FrameClient, AttachedWorkspacePaintsItsBackground) {
     // A workspace torn down first leaves nothing dangling behind.
     WorkspacePainter outliving;
     auto gone = std::make_unique<QMdiArea>();
-    outliving.Attach(gone.get());
+    outliving.attach(gone.get());
     gone.reset();
 }
 } // namespace

@@ -80,19 +80,19 @@ struct RunCase {
 
 UnitRecord Unit(const RunCase& run) {
     UnitRecord unit;
-    unit.m_nMode = run.mode;
-    unit.m_nUnitIndex = run.unit - 1;
-    unit.m_nTubeNo = run.tube;
-    unit.m_nSampleNo = run.sample;
-    unit.m_fBlankTime = run.blank;
-    unit.m_fSampleWeight = run.weight;
-    TakeResult(unit, run.times.data(), int(run.times.size()), run.at);
-    ComputeFigures(unit, run.method);
+    unit.m_mode = run.mode;
+    unit.m_unitIndex = run.unit - 1;
+    unit.m_tubeNo = run.tube;
+    unit.m_sampleNo = run.sample;
+    unit.m_blankTime = run.blank;
+    unit.m_sampleWeight = run.weight;
+    takeResult(unit, run.times.data(), int(run.times.size()), run.at);
+    computeFigures(unit, run.method);
     return unit;
 }
 
 QByteArray Block(const RunCase& run) {
-    return ReportBlock(Unit(run), run.method, run.port);
+    return reportBlock(Unit(run), run.method, run.port);
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -266,35 +266,35 @@ std::string Printf(const char* format, auto... args) {
 }
 
 std::string ReferenceBlock(const UnitRecord& u, int method, int port) {
-    const std::time_t t = std::time_t(u.m_tResultTime);
+    const std::time_t t = std::time_t(u.m_resultTime);
     std::tm local{};
     localtime_r(&t, &local);
     char when[32];
     std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M", &local);
 
     std::string s = Printf("\n   测定时间: %s", when);
-    s += Printf("\n   通道号  : COM%d-%2d单元", port, u.m_nUnitIndex + 1);
-    s += Printf("\n   粘度管号: %03d", u.m_nTubeNo);
-    if (u.m_nMode != 0) {
-        s += Printf("\n   样品号  : %08d", u.m_nSampleNo);
-        s += Printf("\n   测试次数: %d", u.m_nTimeCount);
-        s += Printf("\n   空白时间: %#6.2fs", double(u.m_fBlankTime));
-        s += Printf("\n   样品重量: %#6.4fg", double(u.m_fSampleWeight));
+    s += Printf("\n   通道号  : COM%d-%2d单元", port, u.m_unitIndex + 1);
+    s += Printf("\n   粘度管号: %03d", u.m_tubeNo);
+    if (u.m_mode != 0) {
+        s += Printf("\n   样品号  : %08d", u.m_sampleNo);
+        s += Printf("\n   测试次数: %d", u.m_timeCount);
+        s += Printf("\n   空白时间: %#6.2fs", double(u.m_blankTime));
+        s += Printf("\n   样品重量: %#6.4fg", double(u.m_sampleWeight));
     } else {
-        s += Printf("\n   测试次数: %d", u.m_nTimeCount);
+        s += Printf("\n   测试次数: %d", u.m_timeCount);
     }
-    for (int i = 1; i <= u.m_nTimeCount; ++i)
-        s += Printf("\n   %2d------  %#6.2fs", i, double(u.m_fTime[i - 1]));
-    if (u.m_nMode == 0) {
-        s += Printf("\n   平均时间: %#6.2fs\n\n\n", double(u.m_fAvgTime));
+    for (int i = 1; i <= u.m_timeCount; ++i)
+        s += Printf("\n   %2d------  %#6.2fs", i, double(u.m_time[i - 1]));
+    if (u.m_mode == 0) {
+        s += Printf("\n   平均时间: %#6.2fs\n\n\n", double(u.m_avgTime));
     } else {
-        s += Printf("\n   平均时间: %#6.2fs", double(u.m_fAvgTime));
+        s += Printf("\n   平均时间: %#6.2fs", double(u.m_avgTime));
         if (method == 4) {
-            s += Printf("\n       粘数: %#6.2f(mL/g)", double(u.m_fResult));
-            s += Printf("\n        K值: %#6.2f", double(u.m_fKValue));
-            s += Printf("\n 平均聚合度: %#6.2f\n\n\n", double(u.m_fPolyDegree));
+            s += Printf("\n       粘数: %#6.2f(mL/g)", double(u.m_result));
+            s += Printf("\n        K值: %#6.2f", double(u.m_kValue));
+            s += Printf("\n 平均聚合度: %#6.2f\n\n\n", double(u.m_polyDegree));
         } else {
-            s += Printf("\n   特性粘度: %#6.4f(dl/g)\n\n\n", double(u.m_fResult));
+            s += Printf("\n   特性粘度: %#6.4f(dl/g)\n\n\n", double(u.m_result));
         }
     }
     std::string crlf;
@@ -329,7 +329,7 @@ TEST(ReportBlock, AgreesWithPrintfOnRandomRuns) {
             t = run.blank * ratio * uniform(0.98f, 1.02f);
         run.at = integer(946684800, 2000000000);
         const UnitRecord unit = Unit(run);
-        const QByteArray block = ReportBlock(unit, run.method, run.port);
+        const QByteArray block = reportBlock(unit, run.method, run.port);
         ASSERT_EQ(block.toStdString(), ReferenceBlock(unit, run.method, run.port))
             << "run " << i << ", method " << run.method << ", mode " << run.mode;
     }
@@ -337,32 +337,32 @@ TEST(ReportBlock, AgreesWithPrintfOnRandomRuns) {
 
 TEST(ReportFileName, DailyNameFromTheLocalDateOfTheResult) {
     UnitRecord unit;
-    unit.m_tResultTime = Utc(2024, 5, 8, 23, 59, 59);
-    EXPECT_EQ(ReportFileName(unit), "240508.txt");
-    unit.m_tResultTime += 1; // a result after midnight goes into the next day's file
-    EXPECT_EQ(ReportFileName(unit), "240509.txt");
-    unit.m_tResultTime = Utc(2009, 1, 2, 12, 0);
-    EXPECT_EQ(ReportFileName(unit), "090102.txt");
-    unit.m_nMode = 0;
-    EXPECT_EQ(ReportFileName(unit), QStringLiteral("空白.txt"));
+    unit.m_resultTime = Utc(2024, 5, 8, 23, 59, 59);
+    EXPECT_EQ(reportFileName(unit), "240508.txt");
+    unit.m_resultTime += 1; // a result after midnight goes into the next day's file
+    EXPECT_EQ(reportFileName(unit), "240509.txt");
+    unit.m_resultTime = Utc(2009, 1, 2, 12, 0);
+    EXPECT_EQ(reportFileName(unit), "090102.txt");
+    unit.m_mode = 0;
+    EXPECT_EQ(reportFileName(unit), QStringLiteral("空白.txt"));
 
     // Eight hours east of UTC, 16:30 UTC is already the next day.
     qputenv("TZ", "CST-8");
     tzset();
-    unit.m_nMode = 1;
-    unit.m_tResultTime = Utc(2024, 5, 8, 16, 30);
-    EXPECT_EQ(ReportFileName(unit), "240509.txt");
-    EXPECT_EQ(ReportTimeText(unit.m_tResultTime), "2024-05-09 00:30");
+    unit.m_mode = 1;
+    unit.m_resultTime = Utc(2024, 5, 8, 16, 30);
+    EXPECT_EQ(reportFileName(unit), "240509.txt");
+    EXPECT_EQ(reportTimeText(unit.m_resultTime), "2024-05-09 00:30");
     qputenv("TZ", "UTC");
     tzset();
 }
 
 TEST(ReportFileName, PortNumberFromTheSetting) {
-    EXPECT_EQ(PortNumberFromSetting("1,4800,N,8,1"), 1);
-    EXPECT_EQ(PortNumberFromSetting("2,4800,N,8,1"), 2);
-    EXPECT_EQ(PortNumberFromSetting(" 12,9600,E,7,2"), 12);
-    EXPECT_EQ(PortNumberFromSetting(""), 0);
-    EXPECT_EQ(PortNumberFromSetting("COM2"), 0);
+    EXPECT_EQ(portNumberFromSetting("1,4800,N,8,1"), 1);
+    EXPECT_EQ(portNumberFromSetting("2,4800,N,8,1"), 2);
+    EXPECT_EQ(portNumberFromSetting(" 12,9600,E,7,2"), 12);
+    EXPECT_EQ(portNumberFromSetting(""), 0);
+    EXPECT_EQ(portNumberFromSetting("COM2"), 0);
 }
 
 namespace {
@@ -372,17 +372,17 @@ protected:
         ASSERT_TRUE(dir.isValid());
         previous = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        SetMessageBoxHook(
+        setMessageBoxHook(
             [this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
                 boxes.append(caption + '|' + text);
                 EXPECT_EQ(icon, QMessageBox::Warning);
             });
     }
     void TearDown() override {
-        SetMessageBoxHook({});
+        setMessageBoxHook({});
         QDir::setCurrent(previous);
     }
-    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString pathOf(const QString& name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
     QString previous;
@@ -398,20 +398,20 @@ TEST_F(ReportFile, CreatesThenAppendsPerDay) {
     RunCase nextDay{.tube = 3, .times = {140.0f}, .at = Utc(2024, 5, 9, 0, 0, 5)};
     RunCase blank{.mode = 0, .tube = 4, .times = {100.0f}, .at = Utc(2024, 5, 9, 0, 1)};
     for (const RunCase& run : {first, second, nextDay, blank})
-        WriteReportFile(nullptr, ReportFileName(Unit(run)), Block(run));
+        writeReportFile(nullptr, reportFileName(Unit(run)), Block(run));
 
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-    EXPECT_EQ(ReadAll(Path("240508.txt")), Block(first) + Block(second));
-    EXPECT_EQ(ReadAll(Path("240509.txt")), Block(nextDay));
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("空白.txt"))), Block(blank));
+    EXPECT_EQ(ReadAll(pathOf("240508.txt")), Block(first) + Block(second));
+    EXPECT_EQ(ReadAll(pathOf("240509.txt")), Block(nextDay));
+    EXPECT_EQ(ReadAll(pathOf(QStringLiteral("空白.txt"))), Block(blank));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
 
 TEST_F(ReportFile, ExistingContentIsKept) {
     const QByteArray earlier = "written by an earlier version\r\n";
-    WriteAll(Path("240508.txt"), earlier);
-    EXPECT_EQ(AppendReport("240508.txt", "\r\nblock\r\n\r\n\r\n"), ReportWriteResult::Written);
-    EXPECT_EQ(ReadAll(Path("240508.txt")), earlier + "\r\nblock\r\n\r\n\r\n");
+    WriteAll(pathOf("240508.txt"), earlier);
+    EXPECT_EQ(appendReport("240508.txt", "\r\nblock\r\n\r\n\r\n"), ReportWriteResult::Written);
+    EXPECT_EQ(ReadAll(pathOf("240508.txt")), earlier + "\r\nblock\r\n\r\n\r\n");
 }
 
 // Only regular files take reports: a folder, a pipe (with or without a reader;
@@ -419,11 +419,11 @@ TEST_F(ReportFile, ExistingContentIsKept) {
 // refused as a file that cannot be opened, and nothing reaches it.
 TEST_F(ReportFile, FailuresShowTheirMessageAndReturn) {
     QDir(dir.path()).mkdir("240508.txt"); // exists and reads, but cannot be appended to
-    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("240509.txt")).constData(), 0666), 0);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("240510.txt")).constData(), 0666), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pathOf("240509.txt")).constData(), 0666), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pathOf("240510.txt")).constData(), 0666), 0);
     // A reader on the second pipe: an open for writing would succeed there.
     const int reader =
-        ::open(QFile::encodeName(Path("240510.txt")).constData(), O_RDONLY | O_NONBLOCK);
+        ::open(QFile::encodeName(pathOf("240510.txt")).constData(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     const QString opening = QStringLiteral("ZELV|打开文件出错！");
     const struct {
@@ -440,33 +440,33 @@ TEST_F(ReportFile, FailuresShowTheirMessageAndReturn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        EXPECT_EQ(AppendReport(c.path, "block"), c.result);
+        EXPECT_EQ(appendReport(c.path, "block"), c.result);
         boxes.clear();
-        WriteReportFile(nullptr, c.path, "block");
+        writeReportFile(nullptr, c.path, "block");
         EXPECT_EQ(boxes, QStringList{c.message});
     }
     char got[16];
     EXPECT_LE(::read(reader, got, sizeof got), 0);
     ::close(reader);
-    EXPECT_FALSE(QFile::exists(Path("missing")));
+    EXPECT_FALSE(QFile::exists(pathOf("missing")));
 }
 
 // A full disk, made by a file-size limit: the part that fits stays, the
 // operator is told that the report is incomplete.
 TEST_F(ReportFile, AFullDiskIsReported) {
-    WriteAll(Path("240508.txt"), "earlier\r\n");
+    WriteAll(pathOf("240508.txt"), "earlier\r\n");
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit previousLimit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
     rlimit limit = previousLimit;
     limit.rlim_cur = 12;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    WriteReportFile(nullptr, "240508.txt", "\r\nblock\r\n\r\n\r\n");
+    writeReportFile(nullptr, "240508.txt", "\r\nblock\r\n\r\n\r\n");
     ::setrlimit(RLIMIT_FSIZE, &previousLimit);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(boxes,
               QStringList{QStringLiteral("ZELV|写入文件出错！本次报告不完整，请检查磁盘空间。")});
-    EXPECT_EQ(ReadAll(Path("240508.txt")), "earlier\r\n\r\nb");
+    EXPECT_EQ(ReadAll(pathOf("240508.txt")), "earlier\r\n\r\nb");
 }
 
 // A file that exists but cannot be read is never created anew over itself.
@@ -474,11 +474,11 @@ TEST_F(ReportFile, UnreadableFileIsNotTruncated) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
     const QByteArray earlier = "keep me\r\n";
-    WriteAll(Path("240508.txt"), earlier);
-    ASSERT_EQ(::chmod(QFile::encodeName(Path("240508.txt")).constData(), 0200), 0);
-    EXPECT_EQ(AppendReport("240508.txt", "block"), ReportWriteResult::CreateFailed);
-    ::chmod(QFile::encodeName(Path("240508.txt")).constData(), 0600);
-    EXPECT_EQ(ReadAll(Path("240508.txt")), earlier);
+    WriteAll(pathOf("240508.txt"), earlier);
+    ASSERT_EQ(::chmod(QFile::encodeName(pathOf("240508.txt")).constData(), 0200), 0);
+    EXPECT_EQ(appendReport("240508.txt", "block"), ReportWriteResult::CreateFailed);
+    ::chmod(QFile::encodeName(pathOf("240508.txt")).constData(), 0600);
+    EXPECT_EQ(ReadAll(pathOf("240508.txt")), earlier);
 }
 
 namespace {
@@ -495,10 +495,10 @@ struct Holder {
 } // namespace
 
 TEST_F(ReportFile, WaitsForTheOtherProgramsLock) {
-    const QString path = Path("240508.txt");
+    const QString path = pathOf("240508.txt");
     auto holder = std::make_unique<Holder>(path);
     ReportWriteResult result{};
-    std::thread writer([&] { result = AppendReport(path, "\r\nours\r\n\r\n\r\n"); });
+    std::thread writer([&] { result = appendReport(path, "\r\nours\r\n\r\n\r\n"); });
 
     // While the other program holds the file, our block does not appear.
     EXPECT_FALSE(QTest::qWaitFor([&] { return QFileInfo(path).size() > 0; }, 300));
@@ -513,16 +513,16 @@ TEST_F(ReportFile, WaitsForTheOtherProgramsLock) {
 // A lock held far longer than a report takes is not another station's; the
 // report is appended after the bounded wait rather than lost.
 TEST_F(ReportFile, AppendsAfterTheBoundedWait) {
-    const QString path = Path("240508.txt");
+    const QString path = pathOf("240508.txt");
     Holder holder(path);
-    EXPECT_EQ(AppendReport(path, "block"), ReportWriteResult::Written);
+    EXPECT_EQ(appendReport(path, "block"), ReportWriteResult::Written);
     EXPECT_EQ(ReadAll(path), "block");
 }
 
 // Two stations (COM1 and COM2) in one folder, many reports at once: every
 // block arrives whole, none is lost, none is split by another.
 TEST_F(ReportFile, TwoProgramsAppendingAtOnceLoseNothing) {
-    const QString path = Path("240508.txt");
+    const QString path = pathOf("240508.txt");
     std::vector<QByteArray> expected;
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < 32; ++i) {

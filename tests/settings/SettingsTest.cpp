@@ -35,15 +35,15 @@ protected:
 
     std::unique_ptr<StationSettings> MakeApp() const {
         auto app = std::make_unique<StationSettings>();
-        app->SetTubeFileFolder(m_dir.filePath("bin"));
-        app->SetProfileCompany(kCompany);
-        app->SetInstanceName(m_instanceName);
-        app->SetOtherCopyProbe(
-            [name = m_instanceName] { return InstanceIdentity::OtherInstanceRunning(name); });
+        app->setTubeFileFolder(m_dir.filePath("bin"));
+        app->setProfileCompany(kCompany);
+        app->setInstanceName(m_instanceName);
+        app->setOtherCopyProbe(
+            [name = m_instanceName] { return InstanceIdentity::otherInstanceRunning(name); });
         return app;
     }
 
-    QString TubeFile() const { return m_dir.filePath("bin/qdv2.sav"); }
+    QString tubeFile() const { return m_dir.filePath("bin/qdv2.sav"); }
     QString ProfileFile() const { return m_dir.filePath("profile/" + kCompany + "/ZELV.conf"); }
 
     static QByteArray Read(const QString& path) {
@@ -68,51 +68,51 @@ protected:
 TEST_F(SettingsTest, FirstRunGivesDefaultsAndWritesNothing) {
     {
         auto app = MakeApp();
-        app->LoadSettings();
+        app->loadSettings();
         EXPECT_EQ(app->tubes.size(), 0);
         EXPECT_EQ(app->measureMethod, 1);
-        EXPECT_EQ(app->m_szPortSetting, "1,4800,N,8,1");
+        EXPECT_EQ(app->m_portSetting, "1,4800,N,8,1");
     }
-    EXPECT_FALSE(QFile::exists(TubeFile()));
+    EXPECT_FALSE(QFile::exists(tubeFile()));
     EXPECT_FALSE(QFile::exists(ProfileFile()));
 
     StationSettings defaults;
-    EXPECT_EQ(defaults.TubeFilePath(), QCoreApplication::applicationDirPath() + "/qdv2.sav");
-    EXPECT_EQ(defaults.ProfileCompany(), QStringLiteral("樾川仪器有限公司"));
-    EXPECT_EQ(defaults.InstanceName(), "New_QDV2_6");
+    EXPECT_EQ(defaults.tubeFilePath(), QCoreApplication::applicationDirPath() + "/qdv2.sav");
+    EXPECT_EQ(defaults.profileCompany(), QStringLiteral("樾川仪器有限公司"));
+    EXPECT_EQ(defaults.instanceName(), "New_QDV2_6");
 }
 
 TEST_F(SettingsTest, SavedSettingsAreTheNextStartsSettings) {
     {
         auto app = MakeApp();
-        app->LoadSettings();
+        app->loadSettings();
         app->measureMethod = 4;
-        app->tubes.StoreBlankTime("12", 100.0f);
-        app->tubes.StoreBlankTime(QStringLiteral("粘"), 55.5f);
-        app->tubes.StoreBlankTime("3", 1.0f);
-        app->tubes.StoreBlankTime("12", 101.5f);
-        app->SaveSettings();
+        app->tubes.storeBlankTime("12", 100.0f);
+        app->tubes.storeBlankTime(QStringLiteral("粘"), 55.5f);
+        app->tubes.storeBlankTime("3", 1.0f);
+        app->tubes.storeBlankTime("12", 101.5f);
+        app->saveSettings();
     }
-    EXPECT_EQ(Read(TubeFile()).toHex(), QByteArray::fromHex("31320000 0000cb42"
+    EXPECT_EQ(Read(tubeFile()).toHex(), QByteArray::fromHex("31320000 0000cb42"
                                                             "d5b30000 00005e42"
                                                             "33000000 0000803f")
                                             .toHex());
     EXPECT_EQ(Read(ProfileFile()), "[Settings]\nCheckMode=4\nPortSetting=\"1,4800,N,8,1\"\n");
 
     auto app = MakeApp();
-    app->LoadSettings();
+    app->loadSettings();
     EXPECT_EQ(app->measureMethod, 4);
-    EXPECT_EQ(app->m_szPortSetting, "1,4800,N,8,1");
-    EXPECT_EQ(app->tubes.Texts(), QStringList({"12", QStringLiteral("粘"), "3"}));
-    EXPECT_EQ(app->tubes.Find("12")->fBlankTime, 101.5f);
+    EXPECT_EQ(app->m_portSetting, "1,4800,N,8,1");
+    EXPECT_EQ(app->tubes.texts(), QStringList({"12", QStringLiteral("粘"), "3"}));
+    EXPECT_EQ(app->tubes.find("12")->fBlankTime, 101.5f);
 
     // An emptied list is saved as an empty file and loads as no tubes.
-    app->tubes.RetainOnly({});
-    app->SaveSettings();
-    ASSERT_TRUE(QFile::exists(TubeFile()));
-    EXPECT_EQ(QFileInfo(TubeFile()).size(), 0);
-    app->tubes.StoreBlankTime("9", 9.0f);
-    app->LoadSettings();
+    app->tubes.retainOnly({});
+    app->saveSettings();
+    ASSERT_TRUE(QFile::exists(tubeFile()));
+    EXPECT_EQ(QFileInfo(tubeFile()).size(), 0);
+    app->tubes.storeBlankTime("9", 9.0f);
+    app->loadSettings();
     EXPECT_EQ(app->tubes.size(), 0);
 }
 
@@ -125,9 +125,9 @@ TEST_F(SettingsTest, StoredCheckModeIsUsedAndWrittenBackUnchanged) {
         SCOPED_TRACE(c.stored.toString().toStdString());
         WriteCheckMode(c.stored);
         auto app = MakeApp();
-        app->LoadSettings();
+        app->loadSettings();
         EXPECT_EQ(app->measureMethod, c.method);
-        app->SaveSettings();
+        app->saveSettings();
         EXPECT_EQ(QSettings(kCompany, "ZELV").value("Settings/CheckMode").toString(),
                   QString::number(c.method));
     }
@@ -135,12 +135,12 @@ TEST_F(SettingsTest, StoredCheckModeIsUsedAndWrittenBackUnchanged) {
 
 TEST_F(SettingsTest, DamagedTubeFileLoadsWhatItHolds) {
     // A whole record, a record with no terminator, and five bytes of a third.
-    Write(TubeFile(), QByteArray::fromHex("31320000 0000c842 41424344 0000803f 58000000 00"));
+    Write(tubeFile(), QByteArray::fromHex("31320000 0000c842 41424344 0000803f 58000000 00"));
     auto app = MakeApp();
-    app->LoadSettings();
-    EXPECT_EQ(app->tubes.Texts(), QStringList({"12", "ABC", "X"}));
-    app->SaveSettings();
-    EXPECT_EQ(Read(TubeFile()).toHex(), QByteArray::fromHex("31320000 0000c842"
+    app->loadSettings();
+    EXPECT_EQ(app->tubes.texts(), QStringList({"12", "ABC", "X"}));
+    app->saveSettings();
+    EXPECT_EQ(Read(tubeFile()).toHex(), QByteArray::fromHex("31320000 0000c842"
                                                             "41424300 0000803f"
                                                             "58000000 00000000")
                                             .toHex());
@@ -150,11 +150,11 @@ TEST_F(SettingsTest, DamagedTubeFileLoadsWhatItHolds) {
 // size, as a full disk would) leaves the previous file whole and no stray file.
 TEST_F(SettingsTest, SaveThatFailsHalfWayLeavesTheOldFileWhole) {
     const QByteArray old = QByteArray::fromHex("31320000 0000c842");
-    Write(TubeFile(), old);
+    Write(tubeFile(), old);
     auto app = MakeApp();
-    app->LoadSettings();
+    app->loadSettings();
     for (int i = 0; i < 50; ++i)
-        app->tubes.StoreBlankTime(QString::number(i), float(i));
+        app->tubes.storeBlankTime(QString::number(i), float(i));
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -162,68 +162,68 @@ TEST_F(SettingsTest, SaveThatFailsHalfWayLeavesTheOldFileWhole) {
     rlimit limited = saved;
     limited.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    app->SaveSettings();
+    app->saveSettings();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(Read(TubeFile()), old);
+    EXPECT_EQ(Read(tubeFile()), old);
     EXPECT_EQ(QDir(m_dir.filePath("bin")).entryList(QDir::Files | QDir::Hidden),
               QStringList({"qdv2.sav"}));
 
     // Without the limit the same list is saved.
-    app->SaveSettings();
-    EXPECT_EQ(QFileInfo(TubeFile()).size(), 8 * 50);
+    app->saveSettings();
+    EXPECT_EQ(QFileInfo(tubeFile()).size(), 8 * 50);
 }
 
 TEST_F(SettingsTest, UnwritableFolderLeavesTheOldFileWhole) {
     if (geteuid() == 0)
         GTEST_SKIP() << "file permissions do not bind the superuser";
     const QByteArray old = QByteArray::fromHex("31320000 0000c842");
-    Write(TubeFile(), old);
+    Write(tubeFile(), old);
     auto app = MakeApp();
-    app->LoadSettings();
-    app->tubes.StoreBlankTime("5", 5.0f);
+    app->loadSettings();
+    app->tubes.storeBlankTime("5", 5.0f);
     const QString folder = m_dir.filePath("bin");
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    app->SaveSettings();
+    app->saveSettings();
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(Read(TubeFile()), old);
+    EXPECT_EQ(Read(tubeFile()), old);
     // The profile is written all the same.
     EXPECT_EQ(QSettings(kCompany, "ZELV").value("Settings/CheckMode").toInt(), 1);
 }
 
 TEST_F(SettingsTest, MissingFolderSavesNoTubesAndReportsNothing) {
     auto app = MakeApp();
-    app->SetTubeFileFolder(m_dir.filePath("gone"));
-    app->LoadSettings();
-    app->tubes.StoreBlankTime("5", 5.0f);
-    app->SaveSettings();
+    app->setTubeFileFolder(m_dir.filePath("gone"));
+    app->loadSettings();
+    app->tubes.storeBlankTime("5", 5.0f);
+    app->saveSettings();
     EXPECT_FALSE(QFile::exists(m_dir.filePath("gone/qdv2.sav")));
 }
 
 TEST_F(SettingsTest, CopyStartedWhileAnotherRunsTakesTheSecondPort) {
     auto first = MakeApp();
-    first->LoadSettings();
-    EXPECT_EQ(first->m_szPortSetting, "1,4800,N,8,1");
+    first->loadSettings();
+    EXPECT_EQ(first->m_portSetting, "1,4800,N,8,1");
     auto firstIdentity = std::make_unique<InstanceIdentity>(m_instanceName);
-    ASSERT_TRUE(firstIdentity->Listen());
+    ASSERT_TRUE(firstIdentity->listen());
 
     auto second = MakeApp();
-    second->LoadSettings();
-    EXPECT_EQ(second->m_szPortSetting, "2,4800,N,8,1");
+    second->loadSettings();
+    EXPECT_EQ(second->m_portSetting, "2,4800,N,8,1");
     // The second copy cannot take the live name; a third still finds the first.
     InstanceIdentity secondIdentity(m_instanceName);
-    EXPECT_FALSE(secondIdentity.Listen());
-    EXPECT_TRUE(firstIdentity->IsListening());
+    EXPECT_FALSE(secondIdentity.listen());
+    EXPECT_TRUE(firstIdentity->isListening());
     auto third = MakeApp();
-    third->LoadSettings();
-    EXPECT_EQ(third->m_szPortSetting, "2,4800,N,8,1");
+    third->loadSettings();
+    EXPECT_EQ(third->m_portSetting, "2,4800,N,8,1");
 
     // Once the first copy has ended, the next start is a first copy again.
     firstIdentity.reset();
     auto fourth = MakeApp();
-    fourth->LoadSettings();
-    EXPECT_EQ(fourth->m_szPortSetting, "1,4800,N,8,1");
+    fourth->loadSettings();
+    EXPECT_EQ(fourth->m_portSetting, "1,4800,N,8,1");
 }
 
 // What a copy that crashed leaves behind: a socket file nobody listens on.
@@ -246,15 +246,15 @@ TEST_F(SettingsTest, StaleSocketFileIsNoRunningCopy) {
     ::close(fd);
     ASSERT_TRUE(QFile::exists(path));
 
-    EXPECT_FALSE(InstanceIdentity::OtherInstanceRunning(m_instanceName));
+    EXPECT_FALSE(InstanceIdentity::otherInstanceRunning(m_instanceName));
     auto app = MakeApp();
-    app->LoadSettings();
-    EXPECT_EQ(app->m_szPortSetting, "1,4800,N,8,1");
+    app->loadSettings();
+    EXPECT_EQ(app->m_portSetting, "1,4800,N,8,1");
 
     // The next copy to listen clears the stale name and answers under it.
     InstanceIdentity identity(m_instanceName);
-    ASSERT_TRUE(identity.Listen());
-    EXPECT_TRUE(InstanceIdentity::OtherInstanceRunning(m_instanceName));
+    ASSERT_TRUE(identity.listen());
+    EXPECT_TRUE(InstanceIdentity::otherInstanceRunning(m_instanceName));
 }
 
 } // namespace

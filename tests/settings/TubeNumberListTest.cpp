@@ -9,83 +9,83 @@
 
 namespace {
 
-QByteArray Hex(const char* hex) {
+QByteArray hex(const char* hex) {
     return QByteArray::fromHex(hex);
 }
 
 std::vector<float> BlankTimes(const TubeList& list) {
     std::vector<float> times;
-    for (const TubeRecord& record : list.Records())
+    for (const TubeRecord& record : list.records())
         times.push_back(record.fBlankTime);
     return times;
 }
 
 TEST(TubeList, RecordsAreEightBytesOfTextAndLittleEndianSingle) {
     TubeList list;
-    list.StoreBlankTime("12", 100.0f);
-    list.StoreBlankTime(QStringLiteral("粘"), 55.5f);
-    list.StoreBlankTime("", 0.0f);
-    list.StoreBlankTime("A1b", -1.25f);
-    const QByteArray expected = Hex("31320000 0000c842"
+    list.storeBlankTime("12", 100.0f);
+    list.storeBlankTime(QStringLiteral("粘"), 55.5f);
+    list.storeBlankTime("", 0.0f);
+    list.storeBlankTime("A1b", -1.25f);
+    const QByteArray expected = hex("31320000 0000c842"
                                     "d5b30000 00005e42"
                                     "00000000 00000000"
                                     "41316200 0000a0bf");
-    EXPECT_EQ(list.ToBytes().toHex(), expected.toHex());
+    EXPECT_EQ(list.toBytes().toHex(), expected.toHex());
 
-    const TubeList back = TubeList::FromBytes(expected);
-    EXPECT_EQ(back.Texts(), QStringList({"12", QStringLiteral("粘"), "", "A1b"}));
+    const TubeList back = TubeList::fromBytes(expected);
+    EXPECT_EQ(back.texts(), QStringList({"12", QStringLiteral("粘"), "", "A1b"}));
     EXPECT_EQ(BlankTimes(back), BlankTimes(list));
-    EXPECT_EQ(TubeList().ToBytes(), QByteArray());
+    EXPECT_EQ(TubeList().toBytes(), QByteArray());
 }
 
 TEST(TubeList, StoreUpdatesKnownTubeInPlaceAndAppendsNewOnes) {
     TubeList list;
-    list.StoreBlankTime("1", 10.0f);
-    list.StoreBlankTime("2", 20.0f);
-    list.StoreBlankTime("3", 30.0f);
-    list.StoreBlankTime("2", 22.5f);
-    EXPECT_EQ(list.Texts(), QStringList({"1", "2", "3"}));
+    list.storeBlankTime("1", 10.0f);
+    list.storeBlankTime("2", 20.0f);
+    list.storeBlankTime("3", 30.0f);
+    list.storeBlankTime("2", 22.5f);
+    EXPECT_EQ(list.texts(), QStringList({"1", "2", "3"}));
     EXPECT_EQ(BlankTimes(list), std::vector<float>({10.0f, 22.5f, 30.0f}));
 
     // Case matters, and the whole text is compared.
-    list.StoreBlankTime("a", 1.0f);
-    list.StoreBlankTime("A", 2.0f);
-    ASSERT_NE(list.Find("a"), nullptr);
-    EXPECT_EQ(list.Find("a")->fBlankTime, 1.0f);
-    EXPECT_EQ(list.Find("A")->fBlankTime, 2.0f);
-    EXPECT_EQ(list.Find("12"), nullptr);
-    EXPECT_EQ(list.Find(""), nullptr);
+    list.storeBlankTime("a", 1.0f);
+    list.storeBlankTime("A", 2.0f);
+    ASSERT_NE(list.find("a"), nullptr);
+    EXPECT_EQ(list.find("a")->fBlankTime, 1.0f);
+    EXPECT_EQ(list.find("A")->fBlankTime, 2.0f);
+    EXPECT_EQ(list.find("12"), nullptr);
+    EXPECT_EQ(list.find(""), nullptr);
 }
 
 TEST(TubeList, LongTextKeepsItsFirstThreeBytesAndIsNotFoundAgain) {
     TubeList list;
-    list.StoreBlankTime("A12B", 5.0f);
-    EXPECT_EQ(list.ToBytes(), Hex("41313200 0000a040"));
-    EXPECT_EQ(list.Find("A12B"), nullptr);
-    ASSERT_NE(list.Find("A12"), nullptr);
-    list.StoreBlankTime("A12B", 6.0f);
+    list.storeBlankTime("A12B", 5.0f);
+    EXPECT_EQ(list.toBytes(), hex("41313200 0000a040"));
+    EXPECT_EQ(list.find("A12B"), nullptr);
+    ASSERT_NE(list.find("A12"), nullptr);
+    list.storeBlankTime("A12B", 6.0f);
     EXPECT_EQ(list.size(), 2);
 }
 
 TEST(TubeList, EqualRecordsFindTheFirstAndAreKeptOrDroppedTogether) {
-    const TubeList loaded = TubeList::FromBytes(Hex("37000000 0000803f"
+    const TubeList loaded = TubeList::fromBytes(hex("37000000 0000803f"
                                                                 "38000000 00000040"
                                                                 "37000000 00004040"));
-    ASSERT_NE(loaded.Find("7"), nullptr);
-    EXPECT_EQ(loaded.Find("7"), &loaded.Records()[0]);
+    ASSERT_NE(loaded.find("7"), nullptr);
+    EXPECT_EQ(loaded.find("7"), &loaded.records()[0]);
 
     TubeList keep = loaded;
-    keep.RetainOnly({"7"});
+    keep.retainOnly({"7"});
     EXPECT_EQ(BlankTimes(keep), std::vector<float>({1.0f, 3.0f}));
 
     TubeList drop = loaded;
-    drop.RetainOnly({"8", "9"});
+    drop.retainOnly({"8", "9"});
     EXPECT_EQ(BlankTimes(drop), std::vector<float>({2.0f}));
 
     TubeList all = loaded;
-    all.RetainOnly(all.Texts());
-    EXPECT_EQ(all.ToBytes(), loaded.ToBytes());
-    all.RetainOnly({});
+    all.retainOnly(all.texts());
+    EXPECT_EQ(all.toBytes(), loaded.toBytes());
+    all.retainOnly({});
     EXPECT_EQ(all.size(), 0);
 }
 
@@ -93,34 +93,34 @@ TEST(TubeList, EqualRecordsFindTheFirstAndAreKeptOrDroppedTogether) {
 // replacement character, and the shown text still names it, and only it.
 TEST(TubeList, CutCharacterIsShownAndSurvivesTheRoundTripThroughTexts) {
     TubeList list;
-    list.StoreBlankTime(QStringLiteral("粘度管"), 9.0f);
-    list.StoreBlankTime(QStringLiteral("粘"), 8.0f);
-    EXPECT_EQ(list.ToBytes(), Hex("d5b3b600 00001041"
+    list.storeBlankTime(QStringLiteral("粘度管"), 9.0f);
+    list.storeBlankTime(QStringLiteral("粘"), 8.0f);
+    EXPECT_EQ(list.toBytes(), hex("d5b3b600 00001041"
                                   "d5b30000 00000041"));
-    const QStringList texts = list.Texts();
+    const QStringList texts = list.texts();
     EXPECT_EQ(texts, QStringList({QStringLiteral("粘\uFFFD"), QStringLiteral("粘")}));
 
-    ASSERT_NE(list.Find(texts[0]), nullptr);
-    EXPECT_EQ(list.Find(texts[0])->fBlankTime, 9.0f);
-    EXPECT_EQ(list.Find(QStringLiteral("粘"))->fBlankTime, 8.0f);
+    ASSERT_NE(list.find(texts[0]), nullptr);
+    EXPECT_EQ(list.find(texts[0])->fBlankTime, 9.0f);
+    EXPECT_EQ(list.find(QStringLiteral("粘"))->fBlankTime, 8.0f);
 
     TubeList same = list;
-    same.RetainOnly(texts);
-    EXPECT_EQ(same.ToBytes(), list.ToBytes());
+    same.retainOnly(texts);
+    EXPECT_EQ(same.toBytes(), list.toBytes());
     TubeList genuine = list;
-    genuine.RetainOnly({QStringLiteral("粘")});
+    genuine.retainOnly({QStringLiteral("粘")});
     EXPECT_EQ(BlankTimes(genuine), std::vector<float>({8.0f}));
     TubeList cut = list;
-    cut.RetainOnly({texts[0]});
+    cut.retainOnly({texts[0]});
     EXPECT_EQ(BlankTimes(cut), std::vector<float>({9.0f}));
 
     // The replacement character is no question mark: a tube "?" is another tube.
-    TubeList lone = TubeList::FromBytes(Hex("3f000000 0000803f d5"));
-    const QStringList loneTexts = lone.Texts();
+    TubeList lone = TubeList::fromBytes(hex("3f000000 0000803f d5"));
+    const QStringList loneTexts = lone.texts();
     EXPECT_EQ(loneTexts, QStringList({"?", QStringLiteral("\uFFFD")}));
-    EXPECT_EQ(lone.Find(loneTexts[1]), &lone.Records()[1]);
-    lone.RetainOnly({loneTexts[1]});
-    EXPECT_EQ(lone.Texts(), QStringList({QStringLiteral("\uFFFD")}));
+    EXPECT_EQ(lone.find(loneTexts[1]), &lone.records()[1]);
+    lone.retainOnly({loneTexts[1]});
+    EXPECT_EQ(lone.texts(), QStringList({QStringLiteral("\uFFFD")}));
 }
 
 struct DamagedCase {
@@ -160,19 +160,19 @@ TEST(TubeList, DamagedFilesLoadWhatTheyHoldAndAreWrittenBackWhole) {
     };
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const TubeList list = TubeList::FromBytes(Hex(c.fileHex));
-        EXPECT_EQ(list.Texts(), c.texts);
+        const TubeList list = TubeList::fromBytes(hex(c.fileHex));
+        EXPECT_EQ(list.texts(), c.texts);
         EXPECT_EQ(BlankTimes(list), c.blankTimes);
-        EXPECT_EQ(list.ToBytes().toHex(), Hex(c.rewrittenHex).toHex());
+        EXPECT_EQ(list.toBytes().toHex(), hex(c.rewrittenHex).toHex());
     }
 }
 
 TEST(TubeList, BlankTimeBitsAreCarriedUnchanged) {
     // Whatever a file holds there (not-a-number, infinity) goes back as it came.
-    const QByteArray bytes = Hex("31000000 ffffff7f 32000000 0000807f");
-    const TubeList list = TubeList::FromBytes(bytes);
-    EXPECT_TRUE(std::isnan(list.Records()[0].fBlankTime));
-    EXPECT_EQ(list.ToBytes(), bytes);
+    const QByteArray bytes = hex("31000000 ffffff7f 32000000 0000807f");
+    const TubeList list = TubeList::fromBytes(bytes);
+    EXPECT_TRUE(std::isnan(list.records()[0].fBlankTime));
+    EXPECT_EQ(list.toBytes(), bytes);
 }
 
 TEST(TubeList, ArbitraryBytesNeverBreakTheList) {
@@ -181,18 +181,18 @@ TEST(TubeList, ArbitraryBytesNeverBreakTheList) {
         QByteArray bytes(length, '\0');
         for (char& b : bytes)
             b = char(random.bounded(256));
-        const TubeList list = TubeList::FromBytes(bytes);
+        const TubeList list = TubeList::fromBytes(bytes);
         ASSERT_EQ(list.size(), (length + 7) / 8);
-        const QStringList texts = list.Texts();
-        const QByteArray written = list.ToBytes();
+        const QStringList texts = list.texts();
+        const QByteArray written = list.toBytes();
         ASSERT_EQ(written.size(), 8 * list.size());
         // Written records read back the same, and Texts names each of them.
-        EXPECT_EQ(TubeList::FromBytes(written).ToBytes(), written);
+        EXPECT_EQ(TubeList::fromBytes(written).toBytes(), written);
         TubeList retained = list;
-        retained.RetainOnly(texts);
-        EXPECT_EQ(retained.ToBytes(), written) << bytes.toHex().constData();
+        retained.retainOnly(texts);
+        EXPECT_EQ(retained.toBytes(), written) << bytes.toHex().constData();
         for (const QString& text : texts)
-            EXPECT_NE(list.Find(text), nullptr) << bytes.toHex().constData();
+            EXPECT_NE(list.find(text), nullptr) << bytes.toHex().constData();
     }
 }
 
@@ -232,13 +232,13 @@ TEST(TubeList, LookupsAgreeWithAWalkThroughTheListThroughEveryEdit) {
         QByteArray bytes(int(random.bounded(0, 14)) * 8 + int(random.bounded(0, 2)), '\0');
         for (char& b : bytes)
             b = alphabet[random.bounded(int(sizeof alphabet))];
-        TubeList list = TubeList::FromBytes(bytes);
+        TubeList list = TubeList::fromBytes(bytes);
         std::vector<Entry> model;
-        for (const TubeRecord& record : list.Records())
-            model.push_back({TubeList::TextOf(record), record.fBlankTime});
+        for (const TubeRecord& record : list.records())
+            model.push_back({TubeList::textOf(record), record.fBlankTime});
 
         for (int step = 0; step < 12; ++step) {
-            const QStringList shown = list.Texts();
+            const QStringList shown = list.texts();
             const auto pick = [&] {
                 return !shown.isEmpty() && random.bounded(2)
                            ? shown[random.bounded(shown.size())]
@@ -247,34 +247,34 @@ TEST(TubeList, LookupsAgreeWithAWalkThroughTheListThroughEveryEdit) {
             if (random.bounded(3) > 0) {
                 const QString text = pick();
                 const float time = float(round * 100 + step);
-                list.StoreBlankTime(text, time);
+                list.storeBlankTime(text, time);
                 if (const int at = firstShownAs(model, text); at >= 0) {
                     model[std::size_t(at)].blankTime = time;
                 } else {
                     TubeList one;
-                    one.StoreBlankTime(text, time);
-                    model.push_back({one.Texts().first(), time});
+                    one.storeBlankTime(text, time);
+                    model.push_back({one.texts().first(), time});
                 }
             } else {
                 QStringList kept;
                 for (int n = int(random.bounded(0, 4)); n > 0; --n)
                     kept.append(pick());
-                list.RetainOnly(kept);
+                list.retainOnly(kept);
                 std::erase_if(model, [&](const Entry& e) { return !kept.contains(e.text); });
             }
 
-            const std::string state = list.ToBytes().toHex(' ').toStdString();
+            const std::string state = list.toBytes().toHex(' ').toStdString();
             ASSERT_EQ(list.size(), int(model.size())) << state;
             for (std::size_t i = 0; i < model.size(); ++i) {
-                ASSERT_EQ(TubeList::TextOf(list.Records()[i]), model[i].text) << state;
-                ASSERT_EQ(std::bit_cast<quint32>(list.Records()[i].fBlankTime),
+                ASSERT_EQ(TubeList::textOf(list.records()[i]), model[i].text) << state;
+                ASSERT_EQ(std::bit_cast<quint32>(list.records()[i].fBlankTime),
                           std::bit_cast<quint32>(model[i].blankTime))
                     << state;
             }
-            for (const QStringList& texts : {probes, list.Texts()}) {
+            for (const QStringList& texts : {probes, list.texts()}) {
                 for (const QString& text : texts) {
                     const int at = firstShownAs(model, text);
-                    EXPECT_EQ(list.Find(text), at < 0 ? nullptr : &list.Records()[std::size_t(at)])
+                    EXPECT_EQ(list.find(text), at < 0 ? nullptr : &list.records()[std::size_t(at)])
                         << state << " " << text.toStdString();
                 }
             }
@@ -287,7 +287,7 @@ TEST(TubeList, LookupsAgreeWithAWalkThroughTheListThroughEveryEdit) {
 TEST(TubeList, DialogsListTubesByCodePageBytesAndLettersWithoutCase) {
     TubeList tubes;
     for (const char* text : {"b", "中", "A", "12", "粘", "a", "B", "1"})
-        tubes.StoreBlankTime(QString::fromUtf8(text), 0.0f);
+        tubes.storeBlankTime(QString::fromUtf8(text), 0.0f);
     // Equal keys keep their list order; 粘 (D5B3) comes before 中 (D6D0).
-    EXPECT_EQ(tubes.SortedTexts(), QStringList({"1", "12", "A", "a", "b", "B", "粘", "中"}));
+    EXPECT_EQ(tubes.sortedTexts(), QStringList({"1", "12", "A", "a", "b", "B", "粘", "中"}));
 }

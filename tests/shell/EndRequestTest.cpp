@@ -29,12 +29,12 @@ using EndRequest = StationFixture;
 TEST_F(EndRequest, EveryLoopReturnsAndNoBoxOpensAfterwards) {
     StartStation();
     ASSERT_EQ(ReadLine(4), kPoll);
-    SetMessageBoxHook({}); // real boxes from here on
+    setMessageBoxHook({}); // real boxes from here on
 
     // A failure of the line's configuration shows its box without a parent;
     // no instrument answers, so at 3 s the watchdog's box opens over it.
     QTimer::singleShot(0, frame.get(), [this] {
-        emit frame->GetSerialPort()->FailureReported(QStringLiteral("WARNING: test failure\n"));
+        emit frame->getSerialPort()->failureReported(QStringLiteral("WARNING: test failure\n"));
     });
     bool bothOpen = false;
     bool parentless = false;
@@ -53,7 +53,7 @@ TEST_F(EndRequest, EveryLoopReturnsAndNoBoxOpensAfterwards) {
             captions.contains(QStringLiteral("QDV2出错"))) {
             bothOpen = true;
             sinceRequest.start();
-            RequestEnd();
+            requestEnd();
         }
     });
     watch.start(20);
@@ -70,7 +70,7 @@ TEST_F(EndRequest, EveryLoopReturnsAndNoBoxOpensAfterwards) {
     EXPECT_TRUE(parentless);
     EXPECT_EQ(result, 0);
     EXPECT_LT(sinceRequest.elapsed(), 5000);
-    EXPECT_TRUE(EndRequested());
+    EXPECT_TRUE(endRequested());
     EXPECT_TRUE(VisibleBoxes().isEmpty());
     EXPECT_FALSE(frame->isVisible());
 
@@ -85,7 +85,7 @@ TEST_F(EndRequest, EveryLoopReturnsAndNoBoxOpensAfterwards) {
         }
     });
     closer.start(2000);
-    ZelvMessageBox(nullptr, QStringLiteral("QDV2出错"), QStringLiteral("出错：通讯失败!"),
+    zelvMessageBox(nullptr, QStringLiteral("QDV2出错"), QStringLiteral("出错：通讯失败!"),
                    QMessageBox::Critical);
     EXPECT_FALSE(hadToClose);
 }

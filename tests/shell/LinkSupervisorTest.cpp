@@ -27,12 +27,12 @@ const QByteArray kPoll = QByteArray::fromHex("FFF00100");
 const QByteArray kConfirm = QByteArray::fromHex("FFFE0400");
 
 bool ShownAbsent(const UnitView* unit) {
-    return unit->PictureId() == 169 && !unit->StartButton()->isEnabled() &&
-           !unit->StopButton()->isEnabled();
+    return unit->pictureId() == 169 && !unit->startButton()->isEnabled() &&
+           !unit->stopButton()->isEnabled();
 }
 bool ShownIdle(const UnitView* unit) {
-    return unit->PictureId() == 158 && unit->StartButton()->isEnabled() &&
-           unit->StopButton()->isEnabled();
+    return unit->pictureId() == 158 && unit->startButton()->isEnabled() &&
+           unit->stopButton()->isEnabled();
 }
 } // namespace
 
@@ -91,11 +91,11 @@ TEST_F(Link, WatchdogTimelineWithoutAnInstrument) {
 
     for (int slot = 0; slot < 6; ++slot)
         EXPECT_TRUE(ShownAbsent(Unit(slot))) << "unit " << slot + 1;
-    EXPECT_FALSE(frame->IsTimerActive(1));
-    EXPECT_FALSE(frame->IsTimerActive(2));
+    EXPECT_FALSE(frame->isTimerActive(1));
+    EXPECT_FALSE(frame->isTimerActive(2));
 
     // The answer to an earlier poll, arriving after the give-up.
-    Deliver(QByteArray::fromHex("FFF0010203040506"));
+    deliver(QByteArray::fromHex("FFF0010203040506"));
     EXPECT_EQ(ReadLine(4), kConfirm);
     for (int slot = 0; slot < 6; ++slot)
         EXPECT_TRUE(ShownIdle(Unit(slot))) << "unit " << slot + 1;
@@ -104,13 +104,13 @@ TEST_F(Link, WatchdogTimelineWithoutAnInstrument) {
 TEST_F(Link, APresenceListMarksUnitsStopsTheWatchdogAndIsConfirmed) {
     StartStation();
     ASSERT_EQ(ReadLine(4), kPoll);
-    EXPECT_TRUE(frame->IsTimerActive(1));
-    EXPECT_TRUE(frame->IsTimerActive(2));
+    EXPECT_TRUE(frame->isTimerActive(1));
+    EXPECT_TRUE(frame->isTimerActive(2));
 
-    Deliver(QByteArray::fromHex("FFF001021304051600071F"));
+    deliver(QByteArray::fromHex("FFF001021304051600071F"));
     EXPECT_EQ(ReadLine(4), kConfirm);
-    EXPECT_FALSE(frame->IsTimerActive(1));
-    EXPECT_FALSE(frame->IsTimerActive(2));
+    EXPECT_FALSE(frame->isTimerActive(1));
+    EXPECT_FALSE(frame->isTimerActive(2));
     for (int slot : {0, 1, 3, 4})
         EXPECT_TRUE(ShownIdle(Unit(slot))) << "unit " << slot + 1;
     for (int slot : {2, 5})
@@ -118,26 +118,26 @@ TEST_F(Link, APresenceListMarksUnitsStopsTheWatchdogAndIsConfirmed) {
     EXPECT_TRUE(boxes.isEmpty());
 
     // A further list is applied and confirmed again; an empty one too.
-    Deliver(QByteArray::fromHex("FFF003"));
+    deliver(QByteArray::fromHex("FFF003"));
     EXPECT_EQ(ReadLine(4), kConfirm);
     EXPECT_TRUE(ShownIdle(Unit(2)));
-    Deliver(QByteArray::fromHex("FFF0"));
+    deliver(QByteArray::fromHex("FFF0"));
     EXPECT_EQ(ReadLine(4), kConfirm);
 }
 
 TEST_F(Link, BlocksBeforeTheSixthUnitRegisteredAreDropped) {
     CreateMainFrame();
     for (int i = 0; i < 5; ++i)
-        frame->NewUnitWindow();
+        frame->newUnitWindow();
     ASSERT_EQ(ReadLine(4), kPoll);
-    Deliver(QByteArray::fromHex("FFF0131415161718"));
+    deliver(QByteArray::fromHex("FFF0131415161718"));
     EXPECT_TRUE(ReadLine(4, 400).isEmpty()) << "a list before the sixth unit was confirmed";
-    EXPECT_TRUE(frame->IsTimerActive(2));
+    EXPECT_TRUE(frame->isTimerActive(2));
     for (int slot = 0; slot < 5; ++slot)
-        EXPECT_EQ(Unit(slot)->PictureId(), 158);
+        EXPECT_EQ(Unit(slot)->pictureId(), 158);
 
-    frame->NewUnitWindow();
-    Deliver(QByteArray::fromHex("FFF0010203040516"));
+    frame->newUnitWindow();
+    deliver(QByteArray::fromHex("FFF0010203040516"));
     EXPECT_EQ(ReadLine(4), kConfirm);
     EXPECT_TRUE(ShownAbsent(Unit(5)));
 }
@@ -147,58 +147,58 @@ TEST_F(Link, FramesReachTheUnitTheirNumberNames) {
     ASSERT_EQ(ReadLine(4), kPoll);
     // Unit 1 status 3, unit 9 (= 3) fault 19, unit 12 (= 6) status 6, then
     // a frame for no unit, skipped by its length, and unit 2 status 2.
-    Deliver(QByteArray::fromHex("F0E0010103"
+    deliver(QByteArray::fromHex("F0E0010103"
                                 "F0E0090119"
                                 "F0E00C0106"
                                 "F0E0800101"
                                 "F0E0020102"));
-    EXPECT_EQ(Unit(0)->StatusText(), QStringLiteral("提升液体"));
-    EXPECT_EQ(Unit(2)->StatusText(), QStringLiteral("上光路异常"));
-    EXPECT_EQ(Unit(2)->StatusFlag(), QStringLiteral("异常"));
-    EXPECT_EQ(Unit(5)->StatusText(), QStringLiteral("计时"));
-    EXPECT_EQ(Unit(1)->StatusText(), QStringLiteral("调光栅"));
-    EXPECT_EQ(Unit(3)->StatusText(), QString());
+    EXPECT_EQ(Unit(0)->statusText(), QStringLiteral("提升液体"));
+    EXPECT_EQ(Unit(2)->statusText(), QStringLiteral("上光路异常"));
+    EXPECT_EQ(Unit(2)->statusFlag(), QStringLiteral("异常"));
+    EXPECT_EQ(Unit(5)->statusText(), QStringLiteral("计时"));
+    EXPECT_EQ(Unit(1)->statusText(), QStringLiteral("调光栅"));
+    EXPECT_EQ(Unit(3)->statusText(), QString());
 
     // A start acknowledgement for unit 8 (= 2); the frame behind it is lost.
-    Deliver(QByteArray::fromHex("FFFE0208F0E0020108"));
+    deliver(QByteArray::fromHex("FFFE0208F0E0020108"));
     EXPECT_TRUE(Unit(1)->Unit().isRunning());
-    EXPECT_EQ(Unit(1)->StatusText(), QStringLiteral("调光栅"));
+    EXPECT_EQ(Unit(1)->statusText(), QStringLiteral("调光栅"));
 
     // A block that does not begin with a header is dropped whole.
-    Deliver(QByteArray::fromHex("55F0E0010101"));
-    EXPECT_EQ(Unit(0)->StatusText(), QStringLiteral("提升液体"));
+    deliver(QByteArray::fromHex("55F0E0010101"));
+    EXPECT_EQ(Unit(0)->statusText(), QStringLiteral("提升液体"));
 }
 
 // Six units on the line, six windows: New makes no seventh, which would take
 // over unit 1's frames and results.
 TEST_F(Link, NoSeventhUnitWindow) {
     StartStation();
-    QAction* newUnit = frame->CommandAction(MainWindow::ID_FILE_NEW);
+    QAction* newUnit = frame->commandAction(MainWindow::ID_FILE_NEW);
     EXPECT_FALSE(newUnit->isEnabled());
     UnitView* first = Unit(0);
-    EXPECT_EQ(frame->NewUnitWindow(), nullptr);
+    EXPECT_EQ(frame->newUnitWindow(), nullptr);
     newUnit->trigger();
     QTest::keyClick(frame.get(), Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(frame->Workspace()->subWindowList().size(), 6);
+    EXPECT_EQ(frame->workspace()->subWindowList().size(), 6);
     EXPECT_EQ(Unit(0), first);
-    EXPECT_EQ(frame->Link().nextSlot(), 0);
+    EXPECT_EQ(frame->link().nextSlot(), 0);
 
-    Deliver(QByteArray::fromHex("F0E0010102"));
-    EXPECT_EQ(first->StatusText(), QStringLiteral("调光栅"));
+    deliver(QByteArray::fromHex("F0E0010102"));
+    EXPECT_EQ(first->statusText(), QStringLiteral("调光栅"));
 }
 
 TEST_F(Link, UnitsRegisterInCreationOrder) {
     StartStation();
-    const auto windows = frame->Workspace()->subWindowList(QMdiArea::CreationOrder);
+    const auto windows = frame->workspace()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 6);
     for (int i = 0; i < 6; ++i) {
         auto* child = qobject_cast<UnitWindow*>(windows[i]);
         ASSERT_TRUE(child);
         EXPECT_EQ(child->windowTitle(), QStringLiteral("测定单元%1").arg(i + 1));
-        EXPECT_EQ(child->View(), Unit(i));
-        EXPECT_EQ(Unit(i)->Unit().record().m_nUnitIndex, i);
-        EXPECT_EQ(Unit(i)->Unit().record().m_nSampleNo, i);
-        EXPECT_FLOAT_EQ(Unit(i)->Unit().record().m_fSampleWeight, 0.125f);
+        EXPECT_EQ(child->view(), Unit(i));
+        EXPECT_EQ(Unit(i)->Unit().record().m_unitIndex, i);
+        EXPECT_EQ(Unit(i)->Unit().record().m_sampleNo, i);
+        EXPECT_FLOAT_EQ(Unit(i)->Unit().record().m_sampleWeight, 0.125f);
     }
 }
 
@@ -223,16 +223,16 @@ TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
     qputenv("ZELV_COM1", QFile::encodeName(line));
     StartStation();
     ASSERT_EQ(ReadLine(4), kPoll);
-    Deliver(QByteArray::fromHex("FFF0010203040506"));
+    deliver(QByteArray::fromHex("FFF0010203040506"));
     ASSERT_EQ(ReadLine(4), kConfirm);
 
     // Unit 2 is in a run with a warm-up time logged; a report written
     // earlier lies in the folder.
-    Deliver(QByteArray::fromHex("FFFE0202"));
-    const auto warmup = EncodeTimeFrame(2, Wire::kTypeWarmupTime, 101.5f);
-    Deliver(QByteArray(reinterpret_cast<const char*>(warmup.data()), qsizetype(warmup.size())));
+    deliver(QByteArray::fromHex("FFFE0202"));
+    const auto warmup = encodeTimeFrame(2, Wire::kTypeWarmupTime, 101.5f);
+    deliver(QByteArray(reinterpret_cast<const char*>(warmup.data()), qsizetype(warmup.size())));
     ASSERT_TRUE(Unit(1)->Unit().isRunning());
-    const QStringList runLog = Unit(1)->LogLines();
+    const QStringList runLog = Unit(1)->logLines();
     ASSERT_EQ(runLog.size(), 1);
     {
         QFile earlier(dir.filePath(QStringLiteral("240105.txt")));
@@ -255,10 +255,10 @@ TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
         EXPECT_TRUE(ShownAbsent(Unit(slot))) << "unit " << slot + 1;
     EXPECT_FALSE(Unit(1)->Unit().isRunning());
     EXPECT_FALSE(Unit(1)->Unit().isTimerActive(2));
-    EXPECT_EQ(Unit(1)->LogLines(), runLog + QStringList{QStringLiteral("串口断开，测定停止")});
-    EXPECT_EQ(Unit(0)->LogLines(), QStringList());
-    EXPECT_FALSE(frame->IsTimerActive(1));
-    EXPECT_FALSE(frame->IsTimerActive(2));
+    EXPECT_EQ(Unit(1)->logLines(), runLog + QStringList{QStringLiteral("串口断开，测定停止")});
+    EXPECT_EQ(Unit(0)->logLines(), QStringList());
+    EXPECT_FALSE(frame->isTimerActive(1));
+    EXPECT_FALSE(frame->isTimerActive(2));
 
     // While the name leads nowhere the station tries again every 2 s,
     // quietly and without spinning. The interval over which the CPU time is
@@ -269,7 +269,7 @@ TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
     QTest::qWait(2500);
     EXPECT_LT(ProcessCpuMs() - cpuBefore, 0.3 * double(wall.elapsed()));
     EXPECT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(frame->IsTimerActive(3));
+    EXPECT_TRUE(frame->isTimerActive(3));
 
     // The device comes back under the same name: the link starts as at
     // start-up and the presence list brings the units back.
@@ -277,14 +277,14 @@ TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
     QFile::remove(line);
     ASSERT_TRUE(QFile::link(again.SlavePath(), line));
     EXPECT_EQ(again.Read(4, 5000), kPoll);
-    EXPECT_TRUE(frame->IsTimerActive(1));
-    EXPECT_TRUE(frame->IsTimerActive(2));
+    EXPECT_TRUE(frame->isTimerActive(1));
+    EXPECT_TRUE(frame->isTimerActive(2));
     EXPECT_FALSE(state->isVisible());
     ASSERT_TRUE(again.Write(QByteArray::fromHex("FFF0010203040506")));
     EXPECT_EQ(again.Read(4, 3000), kConfirm);
     for (int slot = 0; slot < 6; ++slot)
         EXPECT_TRUE(ShownIdle(Unit(slot))) << "unit " << slot + 1;
-    EXPECT_FALSE(frame->IsTimerActive(1));
+    EXPECT_FALSE(frame->isTimerActive(1));
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_EQ(ReportFiles(QDir(dir.path())), reportsBefore);
 }

@@ -64,16 +64,16 @@ TEST_F(Menus, TheChosenMethodIsTheOneSaved) {
                                             {MainWindow::ID_METHOD_3, 3},
                                             {MainWindow::ID_METHOD_4, 4}};
     for (const auto& [command, method] : commands) {
-        frame->CommandAction(command)->trigger();
+        frame->commandAction(command)->trigger();
         EXPECT_EQ(app->measureMethod, method);
     }
-    frame->CommandAction(MainWindow::ID_METHOD_2)->trigger();
+    frame->commandAction(MainWindow::ID_METHOD_2)->trigger();
     frame.reset();
-    app->SaveSettings();
-    QSettings profile(app->ProfileCompany(), QStringLiteral("ZELV"));
+    app->saveSettings();
+    QSettings profile(app->profileCompany(), QStringLiteral("ZELV"));
     EXPECT_EQ(profile.value(QStringLiteral("Settings/CheckMode")).toInt(), 2);
     app->measureMethod = 1;
-    app->LoadSettings();
+    app->loadSettings();
     EXPECT_EQ(app->measureMethod, 2);
 }
 
@@ -94,8 +94,8 @@ protected:
         qputenv("ZELV_VIEWER_RECORD", record.toLocal8Bit());
     }
     void TearDown() override {
-        UnitDocument::SetOpenDialogHook({});
-        UnitDocument::SetSaveDialogHook({});
+        UnitDocument::setOpenDialogHook({});
+        UnitDocument::setSaveDialogHook({});
         qunsetenv("ZELV_TEXT_VIEWER");
         qunsetenv("ZELV_VIEWER_RECORD");
         StationFixture::TearDown();
@@ -116,7 +116,7 @@ protected:
 
 TEST_F(Viewer, HelpOpensHelpTxtFromTheCurrentFolder) {
     StartStation();
-    frame->CommandAction(MainWindow::ID_HELP)->trigger();
+    frame->commandAction(MainWindow::ID_HELP)->trigger();
     EXPECT_EQ(ViewerArguments(), QByteArray("1\nhelp.txt\n"));
 }
 
@@ -133,10 +133,10 @@ TEST_F(Viewer, AReportFileReachesTheViewerWholeAsItsOneArgument) {
     for (const QString& name : names) {
         const QString path = QDir(folder).filePath(name);
         QFile(path).open(QIODevice::WriteOnly);
-        UnitDocument::SetOpenDialogHook([&](QWidget*, const QString&) { return path; });
-        auto* unit = qobject_cast<UnitWindow*>(frame->Workspace()->subWindowList().first());
-        frame->Workspace()->setActiveSubWindow(unit);
-        frame->CommandAction(MainWindow::ID_FILE_OPEN)->trigger();
+        UnitDocument::setOpenDialogHook([&](QWidget*, const QString&) { return path; });
+        auto* unit = qobject_cast<UnitWindow*>(frame->workspace()->subWindowList().first());
+        frame->workspace()->setActiveSubWindow(unit);
+        frame->commandAction(MainWindow::ID_FILE_OPEN)->trigger();
         EXPECT_EQ(ViewerArguments(), "1\n" + name.toUtf8() + "\n") << name.toStdString();
         // The chosen file's folder is the current folder from now on.
         EXPECT_EQ(QDir::currentPath(), QDir(folder).canonicalPath());
@@ -145,8 +145,8 @@ TEST_F(Viewer, AReportFileReachesTheViewerWholeAsItsOneArgument) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pwned"))));
 
     // Cancelling the dialog does nothing.
-    UnitDocument::SetOpenDialogHook([](QWidget*, const QString&) { return QString(); });
-    frame->CommandAction(MainWindow::ID_FILE_OPEN)->trigger();
+    UnitDocument::setOpenDialogHook([](QWidget*, const QString&) { return QString(); });
+    frame->commandAction(MainWindow::ID_FILE_OPEN)->trigger();
     EXPECT_FALSE(WaitFor([&] { return QFile::exists(record); }, 500));
 }
 
@@ -156,9 +156,9 @@ TEST_F(Viewer, ADashNameReachesTheViewerAsAPath) {
     StartStation();
     const QString path = dir.filePath(QStringLiteral("-rf.txt"));
     QFile(path).open(QIODevice::WriteOnly);
-    UnitDocument::SetOpenDialogHook([&](QWidget*, const QString&) { return path; });
-    frame->Workspace()->setActiveSubWindow(frame->Workspace()->subWindowList().first());
-    frame->CommandAction(MainWindow::ID_FILE_OPEN)->trigger();
+    UnitDocument::setOpenDialogHook([&](QWidget*, const QString&) { return path; });
+    frame->workspace()->setActiveSubWindow(frame->workspace()->subWindowList().first());
+    frame->commandAction(MainWindow::ID_FILE_OPEN)->trigger();
     EXPECT_EQ(ViewerArguments(), QByteArray("1\n./-rf.txt\n"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(Viewer, ADashNameReachesTheViewerAsAPath) {
 TEST_F(Viewer, AViewerThatCannotStartIsReported) {
     StartStation();
     qputenv("ZELV_TEXT_VIEWER", dir.filePath(QStringLiteral("no-such-viewer")).toLocal8Bit());
-    frame->CommandAction(MainWindow::ID_HELP)->trigger();
+    frame->commandAction(MainWindow::ID_HELP)->trigger();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("ZELV"));
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("no-such-viewer")))
@@ -194,12 +194,12 @@ TEST_F(Viewer, TheStationsOwnViewerDecodesAndFinds) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(help.toUtf8());
     }
-    frame->CommandAction(MainWindow::ID_HELP)->trigger();
+    frame->commandAction(MainWindow::ID_HELP)->trigger();
     TextViewerWindow* viewer = OpenViewer();
     ASSERT_TRUE(viewer);
-    EXPECT_EQ(viewer->Text()->toPlainText(), help);
-    EXPECT_TRUE(viewer->Text()->isReadOnly());
-    const QFontMetrics metrics(viewer->Text()->font());
+    EXPECT_EQ(viewer->text()->toPlainText(), help);
+    EXPECT_TRUE(viewer->text()->isReadOnly());
+    const QFontMetrics metrics(viewer->text()->font());
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("粘度")),
               metrics.horizontalAdvance(QStringLiteral("0123")));
     viewer->close();
@@ -212,38 +212,38 @@ TEST_F(Viewer, TheStationsOwnViewerDecodesAndFinds) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(report);
     }
-    UnitDocument::SetOpenDialogHook([&](QWidget*, const QString&) { return path; });
-    frame->Workspace()->setActiveSubWindow(frame->Workspace()->subWindowList().first());
-    frame->CommandAction(MainWindow::ID_FILE_OPEN)->trigger();
+    UnitDocument::setOpenDialogHook([&](QWidget*, const QString&) { return path; });
+    frame->workspace()->setActiveSubWindow(frame->workspace()->subWindowList().first());
+    frame->commandAction(MainWindow::ID_FILE_OPEN)->trigger();
     viewer = OpenViewer();
     ASSERT_TRUE(viewer);
     EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("240508.txt")));
-    EXPECT_EQ(viewer->Text()->toPlainText(), QStringLiteral("\n   粘度管号: 007\n"));
+    EXPECT_EQ(viewer->text()->toPlainText(), QStringLiteral("\n   粘度管号: 007\n"));
     EXPECT_TRUE(boxes.isEmpty());
 
     // Ctrl+F, the text, Enter: the cursor selects the match.
     QApplication::setActiveWindow(viewer);
     ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
     QTest::keyClick(viewer, Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(viewer->FindField()->isVisible());
-    QTest::keyClicks(viewer->FindField(), QStringLiteral("007"));
-    QTest::keyClick(viewer->FindField(), Qt::Key_Return);
-    EXPECT_EQ(viewer->Text()->textCursor().selectedText(), QStringLiteral("007"));
+    ASSERT_TRUE(viewer->findField()->isVisible());
+    QTest::keyClicks(viewer->findField(), QStringLiteral("007"));
+    QTest::keyClick(viewer->findField(), Qt::Key_Return);
+    EXPECT_EQ(viewer->text()->textCursor().selectedText(), QStringLiteral("007"));
     // Typing into the text changes nothing.
-    QTest::keyClicks(viewer->Text(), QStringLiteral("xyz"));
-    EXPECT_EQ(viewer->Text()->toPlainText(), QStringLiteral("\n   粘度管号: 007\n"));
+    QTest::keyClicks(viewer->text(), QStringLiteral("xyz"));
+    EXPECT_EQ(viewer->text()->toPlainText(), QStringLiteral("\n   粘度管号: 007\n"));
 
     // Printing goes through the same document; here to a PDF file.
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
-    viewer->PrintTo(printer);
+    viewer->printTo(printer);
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("printed.pdf"))).size(), 0);
     viewer->close();
 
     // A file that cannot be read: a box says so.
     QFile::remove(dir.filePath(QStringLiteral("help.txt")));
-    frame->CommandAction(MainWindow::ID_HELP)->trigger();
+    frame->commandAction(MainWindow::ID_HELP)->trigger();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("help.txt")));
 }
@@ -251,14 +251,14 @@ TEST_F(Viewer, TheStationsOwnViewerDecodesAndFinds) {
 TEST_F(Viewer, SavingAUnitWritesAnEmptyFileAndRenamesTheWindow) {
     StartStation();
     const QString path = dir.filePath(QStringLiteral("unit.sav"));
-    UnitDocument::SetSaveDialogHook([&](QWidget*, const QString& proposed) {
+    UnitDocument::setSaveDialogHook([&](QWidget*, const QString& proposed) {
         EXPECT_EQ(proposed, QStringLiteral("测定单元2"));
         return path;
     });
     auto* unit = qobject_cast<UnitWindow*>(
-        frame->Workspace()->subWindowList(QMdiArea::CreationOrder).at(1));
-    frame->Workspace()->setActiveSubWindow(unit);
-    frame->CommandAction(MainWindow::ID_FILE_SAVE)->trigger();
+        frame->workspace()->subWindowList(QMdiArea::CreationOrder).at(1));
+    frame->workspace()->setActiveSubWindow(unit);
+    frame->commandAction(MainWindow::ID_FILE_SAVE)->trigger();
     QFile file(path);
     ASSERT_TRUE(file.exists());
     EXPECT_EQ(file.size(), 0);
@@ -266,11 +266,11 @@ TEST_F(Viewer, SavingAUnitWritesAnEmptyFileAndRenamesTheWindow) {
 
     // Saved once, it saves again to the same file without asking.
     QFile(path).open(QIODevice::Append);
-    UnitDocument::SetSaveDialogHook([](QWidget*, const QString&) {
+    UnitDocument::setSaveDialogHook([](QWidget*, const QString&) {
         ADD_FAILURE() << "asked again for a file name";
         return QString();
     });
-    frame->CommandAction(MainWindow::ID_FILE_SAVE)->trigger();
+    frame->commandAction(MainWindow::ID_FILE_SAVE)->trigger();
     EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 
@@ -285,11 +285,11 @@ TEST_F(Viewer, SavingOverAFileWithContentsIsRefused) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(reports);
     }
-    UnitDocument::SetSaveDialogHook([&](QWidget*, const QString&) { return report; });
-    auto* unit = qobject_cast<UnitWindow*>(frame->Workspace()->subWindowList().at(0));
-    frame->Workspace()->setActiveSubWindow(unit);
+    UnitDocument::setSaveDialogHook([&](QWidget*, const QString&) { return report; });
+    auto* unit = qobject_cast<UnitWindow*>(frame->workspace()->subWindowList().at(0));
+    frame->workspace()->setActiveSubWindow(unit);
     const QString title = unit->windowTitle();
-    frame->CommandAction(MainWindow::ID_FILE_SAVE)->trigger();
+    frame->commandAction(MainWindow::ID_FILE_SAVE)->trigger();
 
     QFile file(report);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -316,7 +316,7 @@ TEST_F(Menus, ThePortDialogShowsTheLineInUse) {
         }
         dialog->accept();
     });
-    frame->CommandAction(MainWindow::ID_PORT_SETTINGS)->trigger();
+    frame->commandAction(MainWindow::ID_PORT_SETTINGS)->trigger();
     EXPECT_EQ(shown, QStringList({"COM1", "4800", "8", "1", "无", "没有"}));
     EXPECT_TRUE(allDisabled);
 }

@@ -98,7 +98,7 @@ protected:
         seed.sync();
     }
 
-    void Start(const QString& device) {
+    void start(const QString& device) {
         const QString program = dir.filePath(QStringLiteral("zelv"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZELV_STATION_PATH), program));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -127,10 +127,10 @@ protected:
 TEST_P(StationEnd, ARequestToEndClosesWhateverIsOpenAndSavesTheSettings) {
     const EndCase& c = GetParam();
     if (c.moment == Moment::PortFailureBoxUp) {
-        Start(dir.filePath(QStringLiteral("no-such-line")));
+        start(dir.filePath(QStringLiteral("no-such-line")));
         ASSERT_TRUE(WaitForTrace("cannot be opened", 15000)) << output.constData();
     } else {
-        Start(pty.SlavePath());
+        start(pty.SlavePath());
         ASSERT_EQ(pty.Read(4, 15000), kPoll);
     }
     switch (c.moment) {

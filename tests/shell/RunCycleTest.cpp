@@ -30,7 +30,7 @@ QByteArray Bytes(std::initializer_list<int> bytes) {
     return out;
 }
 QByteArray TimeBytes(float seconds) {
-    const auto t = EncodeTime(seconds);
+    const auto t = encodeTime(seconds);
     return QByteArray(reinterpret_cast<const char*>(t.data()), 4);
 }
 QByteArray Status(int unit, int status) {
@@ -67,13 +67,13 @@ protected:
         StationFixture::SetUp();
         StartStation();
         ASSERT_EQ(ReadLine(4), kPoll);
-        Deliver(QByteArray::fromHex("FFF0010203040506"));
+        deliver(QByteArray::fromHex("FFF0010203040506"));
         ASSERT_EQ(ReadLine(4), kConfirm);
     }
 
     // Presses 开始 on the unit and answers the parameter dialog: fills it in
     // and confirms, or cancels.
-    void Start(UnitView* unit, const Entry& entry, bool confirm = true) {
+    void start(UnitView* unit, const Entry& entry, bool confirm = true) {
         bool answered = false;
         auto* poll = new QTimer(unit);
         QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
@@ -94,12 +94,12 @@ protected:
                 dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(entry.blank);
                 dialog->findChild<QLineEdit*>(QStringLiteral("edit1015"))->setText(entry.weight);
             }
-            dialog->OnOK();
+            dialog->onOK();
             if (dialog->isVisible())
                 dialog->reject(); // refused: the test fails below
         });
         poll->start(10);
-        unit->StartButton()->click();
+        unit->startButton()->click();
         delete poll;
         ASSERT_TRUE(answered);
     }
@@ -108,57 +108,57 @@ protected:
     static QByteArray ExpectedFile(const QString& text) {
         QString crlf = text;
         crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-        return ToGbk(crlf);
+        return toGbk(crlf);
     }
     QByteArray ReadFile(const QString& name) {
         QFile file(dir.filePath(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     static QString ResultTimeText(const UnitView* unit) {
-        return QDateTime::fromSecsSinceEpoch(unit->Unit().record().m_tResultTime).toString("yyyy-MM-dd HH:mm");
+        return QDateTime::fromSecsSinceEpoch(unit->Unit().record().m_resultTime).toString("yyyy-MM-dd HH:mm");
     }
     static QString DailyName(const UnitView* unit) {
-        return QDateTime::fromSecsSinceEpoch(unit->Unit().record().m_tResultTime).toString("yyMMdd") + ".txt";
+        return QDateTime::fromSecsSinceEpoch(unit->Unit().record().m_resultTime).toString("yyMMdd") + ".txt";
     }
 };
 
 TEST_F(RunCycle, ASampleRunFromStartToReport) {
     UnitView* unit = Unit(2);
-    Start(unit, Entry{});
-    EXPECT_FALSE(unit->StartButton()->isEnabled());
-    EXPECT_TRUE(unit->StopButton()->isEnabled());
+    start(unit, Entry{});
+    EXPECT_FALSE(unit->startButton()->isEnabled());
+    EXPECT_TRUE(unit->stopButton()->isEnabled());
     EXPECT_EQ(ReadLine(6, 300), StartRun(3, 2, 3));
     // Repeated until acknowledged; a status meanwhile does not animate.
-    Deliver(Status(3, 0x03));
+    deliver(Status(3, 0x03));
     EXPECT_EQ(ReadLine(6, 1000), StartRun(3, 2, 3));
     EXPECT_EQ(ReadLine(6, 1000), StartRun(3, 2, 3));
-    EXPECT_EQ(unit->PictureId(), 158);
-    EXPECT_EQ(unit->StatusText(), QStringLiteral("提升液体"));
+    EXPECT_EQ(unit->pictureId(), 158);
+    EXPECT_EQ(unit->statusText(), QStringLiteral("提升液体"));
 
-    Deliver(QByteArray::fromHex("FFFE0203"));
+    deliver(QByteArray::fromHex("FFFE0203"));
     EXPECT_TRUE(unit->Unit().isRunning());
-    EXPECT_TRUE(WaitFor([&] { return unit->PictureId() >= 164 && unit->PictureId() <= 168; }));
+    EXPECT_TRUE(WaitFor([&] { return unit->pictureId() >= 164 && unit->pictureId() <= 168; }));
     // Nothing more is sent once acknowledged (a repeat may have crossed).
     const QByteArray crossed = ReadLine(6, 300);
     EXPECT_TRUE(crossed.isEmpty() || crossed == StartRun(3, 2, 3));
     EXPECT_TRUE(ReadLine(6, 700).isEmpty());
 
-    Deliver(TimeFrame(3, 0x04, 25.5f) + TimeFrame(3, 0x04, -26.0f));
-    Deliver(TimeFrame(3, 0x02, 137.5f));
-    Deliver(Status(3, 0x06));
-    EXPECT_TRUE(WaitFor([&] { return unit->PictureId() >= 159 && unit->PictureId() <= 163; }));
-    Deliver(TimeFrame(3, 0x02, 138.0f) + TimeFrame(3, 0x02, 138.5f));
-    Deliver(Result(3, 3, {137.5f, 138.0f, 138.5f}));
+    deliver(TimeFrame(3, 0x04, 25.5f) + TimeFrame(3, 0x04, -26.0f));
+    deliver(TimeFrame(3, 0x02, 137.5f));
+    deliver(Status(3, 0x06));
+    EXPECT_TRUE(WaitFor([&] { return unit->pictureId() >= 159 && unit->pictureId() <= 163; }));
+    deliver(TimeFrame(3, 0x02, 138.0f) + TimeFrame(3, 0x02, 138.5f));
+    deliver(Result(3, 3, {137.5f, 138.0f, 138.5f}));
 
     EXPECT_EQ(ReadLine(4), StopRun(3));
     EXPECT_FALSE(unit->Unit().isRunning());
-    EXPECT_TRUE(unit->StartButton()->isEnabled());
-    EXPECT_EQ(unit->PictureId(), 158);
-    EXPECT_EQ(unit->LogLines(),
+    EXPECT_TRUE(unit->startButton()->isEnabled());
+    EXPECT_EQ(unit->pictureId(), 158);
+    EXPECT_EQ(unit->logLines(),
               QStringList({"预热   1: 25.50s", "预热   2: 26.00s", "测定   1: 137.50s",
                            "测定   2: 138.00s", "测定   3: 138.50s", "平均时间: 138.00s",
                            "粘度值  : 0.6793", "          (dl/g)"}));
-    EXPECT_EQ(unit->Unit().record().m_fResult, 0.6792568f);
+    EXPECT_EQ(unit->Unit().record().m_result, 0.6792568f);
 
     const QString expected = QStringLiteral("\n   测定时间: %1"
                                             "\n   通道号  : COM1- 3单元"
@@ -177,20 +177,20 @@ TEST_F(RunCycle, ASampleRunFromStartToReport) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("空白.txt"))));
     EXPECT_TRUE(boxes.isEmpty());
     // The tube and its blank time are remembered.
-    ASSERT_TRUE(app->tubes.Find(QStringLiteral("7")));
-    EXPECT_EQ(app->tubes.Find(QStringLiteral("7"))->fBlankTime, 100.0f);
+    ASSERT_TRUE(app->tubes.find(QStringLiteral("7")));
+    EXPECT_EQ(app->tubes.find(QStringLiteral("7"))->fBlankTime, 100.0f);
 }
 
 TEST_F(RunCycle, ABlankRunWritesTheBlankFileAndShowsOnlyTheAverage) {
     UnitView* unit = Unit(0);
     Entry entry;
     entry.blankMode = true;
-    Start(unit, entry);
+    start(unit, entry);
     EXPECT_EQ(ReadLine(6, 300), StartRun(1, 2, 5));
-    Deliver(QByteArray::fromHex("FFFE0201"));
-    Deliver(Result(1, 2, {100.25f, 99.75f}));
+    deliver(QByteArray::fromHex("FFFE0201"));
+    deliver(Result(1, 2, {100.25f, 99.75f}));
     EXPECT_EQ(ReadLine(4), StopRun(1));
-    EXPECT_EQ(unit->LogLines(), QStringList({"平均时间: 100.00s"}));
+    EXPECT_EQ(unit->logLines(), QStringList({"平均时间: 100.00s"}));
     const QString expected = QStringLiteral("\n   测定时间: %1"
                                             "\n   通道号  : COM1- 1单元"
                                             "\n   粘度管号: 007"
@@ -208,66 +208,66 @@ TEST_F(RunCycle, APvcRunShowsTheFivePvcLines) {
     UnitView* unit = Unit(5);
     Entry entry;
     entry.weight = QStringLiteral("0.5");
-    Start(unit, entry);
+    start(unit, entry);
     EXPECT_EQ(ReadLine(6, 300), StartRun(6, 2, 3));
-    Deliver(QByteArray::fromHex("FFFE0206"));
-    Deliver(Result(6, 1, {180.0f}));
+    deliver(QByteArray::fromHex("FFFE0206"));
+    deliver(Result(6, 1, {180.0f}));
     EXPECT_EQ(ReadLine(4), StopRun(6));
-    EXPECT_EQ(unit->LogLines(), QStringList({"平均时间: 180.00s", " ", "粘数：160.00(mL/g)",
+    EXPECT_EQ(unit->logLines(), QStringList({"平均时间: 180.00s", " ", "粘数：160.00(mL/g)",
                                              "K值：78.12", "平均聚合度:", "    1634.19"}));
 }
 
 TEST_F(RunCycle, CancelSendsNothingAndKeepsTheLog) {
     UnitView* unit = Unit(1);
-    Start(unit, Entry{});
+    start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
-    Deliver(TimeFrame(2, 0x04, 20.0f));
-    unit->OnStop();
+    deliver(TimeFrame(2, 0x04, 20.0f));
+    unit->onStop();
     ASSERT_EQ(ReadLine(4), StopRun(2));
-    const QStringList log = unit->LogLines();
-    Start(unit, Entry{}, false);
+    const QStringList log = unit->logLines();
+    start(unit, Entry{}, false);
     EXPECT_TRUE(ReadLine(1, 600).isEmpty());
-    EXPECT_EQ(unit->LogLines(), log);
-    EXPECT_TRUE(unit->StartButton()->isEnabled());
+    EXPECT_EQ(unit->logLines(), log);
+    EXPECT_TRUE(unit->startButton()->isEnabled());
 }
 
 TEST_F(RunCycle, StopBeforeTheAcknowledgementEndsTheRepeats) {
     UnitView* unit = Unit(3);
-    Start(unit, Entry{});
+    start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(4, 2, 3));
-    unit->StopButton()->click();
+    unit->stopButton()->click();
     EXPECT_EQ(ReadLine(4), StopRun(4));
     EXPECT_TRUE(ReadLine(1, 900).isEmpty());
     EXPECT_FALSE(unit->Unit().isTimerActive(1));
     // Stop in Idle sends a StopRun all the same.
-    unit->StopButton()->click();
+    unit->stopButton()->click();
     EXPECT_EQ(ReadLine(4), StopRun(4));
 }
 
 TEST_F(RunCycle, StatusEightThenOneStopsOnlyAnAcknowledgedRun) {
     UnitView* unit = Unit(4);
-    Start(unit, Entry{});
+    start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(5, 2, 3));
     // Starting: 8 then 1 change the labels only.
-    Deliver(Status(5, 0x08) + Status(5, 0x01));
+    deliver(Status(5, 0x08) + Status(5, 0x01));
     EXPECT_TRUE(unit->Unit().isTimerActive(1));
-    EXPECT_EQ(unit->StatusText(), QStringLiteral("就绪"));
+    EXPECT_EQ(unit->statusText(), QStringLiteral("就绪"));
     EXPECT_EQ(ReadLine(6, 1000), StartRun(5, 2, 3));
 
-    Deliver(QByteArray::fromHex("FFFE0205"));
+    deliver(QByteArray::fromHex("FFFE0205"));
     // A second acknowledgement changes nothing.
-    Deliver(QByteArray::fromHex("FFFE0205"));
+    deliver(QByteArray::fromHex("FFFE0205"));
     EXPECT_TRUE(unit->Unit().isRunning());
-    Deliver(Status(5, 0x08));
+    deliver(Status(5, 0x08));
     EXPECT_EQ(unit->Unit().state(), 7);
-    Deliver(Status(5, 0x01));
+    deliver(Status(5, 0x01));
     QByteArray sent;
     EXPECT_TRUE(WaitFor([&] {
         sent += ReadLine(4, 50);
         return sent.endsWith(StopRun(5));
     }));
     EXPECT_FALSE(unit->Unit().isRunning());
-    EXPECT_TRUE(unit->StartButton()->isEnabled());
+    EXPECT_TRUE(unit->startButton()->isEnabled());
 }
 
 TEST_F(RunCycle, StatusBytesShowTheirTextsAndFaultsInRed) {
@@ -284,11 +284,11 @@ TEST_F(RunCycle, StatusBytesShowTheirTextsAndFaultsInRed) {
                  {0x04, "正常", "上检测点正常", false},
                  {0x00, "正常", "", false}};
     for (const auto& c : cases) {
-        Deliver(Status(1, c.byte));
-        EXPECT_EQ(unit->StatusFlag(), QString::fromUtf8(c.flag)) << c.byte;
-        EXPECT_EQ(unit->StatusText(), QString::fromUtf8(c.text)) << c.byte;
-        EXPECT_EQ(unit->FlagLabel()->text(), QString::fromUtf8(c.flag)) << c.byte;
-        const QColor colour = unit->FlagLabel()->palette().color(QPalette::WindowText);
+        deliver(Status(1, c.byte));
+        EXPECT_EQ(unit->statusFlag(), QString::fromUtf8(c.flag)) << c.byte;
+        EXPECT_EQ(unit->statusText(), QString::fromUtf8(c.text)) << c.byte;
+        EXPECT_EQ(unit->flagLabel()->text(), QString::fromUtf8(c.flag)) << c.byte;
+        const QColor colour = unit->flagLabel()->palette().color(QPalette::WindowText);
         EXPECT_EQ(colour == QColor(255, 0, 0), c.red) << c.byte;
     }
     EXPECT_EQ(unit->Unit().state(), -1); // code 0
@@ -297,52 +297,52 @@ TEST_F(RunCycle, StatusBytesShowTheirTextsAndFaultsInRed) {
 TEST_F(RunCycle, ARejectedResultStopsTheUnitWithoutAResult) {
     for (int countByte : {6, 0x80}) {
         UnitView* unit = Unit(1);
-        Start(unit, Entry{});
+        start(unit, Entry{});
         ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
-        Deliver(QByteArray::fromHex("FFFE0202"));
+        deliver(QByteArray::fromHex("FFFE0202"));
         // The status behind the rejected frame is not used.
-        Deliver(Result(2, countByte, {}) + QByteArray(24, '\0') + Status(2, 0x19));
+        deliver(Result(2, countByte, {}) + QByteArray(24, '\0') + Status(2, 0x19));
         EXPECT_EQ(ReadLine(4), StopRun(2));
         EXPECT_FALSE(unit->Unit().isRunning());
-        EXPECT_TRUE(unit->LogLines().isEmpty());
-        EXPECT_EQ(unit->Unit().record().m_nTimeCount, 0);
-        EXPECT_NE(unit->StatusFlag(), QStringLiteral("异常"));
+        EXPECT_TRUE(unit->logLines().isEmpty());
+        EXPECT_EQ(unit->Unit().record().m_timeCount, 0);
+        EXPECT_NE(unit->statusFlag(), QStringLiteral("异常"));
     }
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.txt"}).isEmpty());
 }
 
 TEST_F(RunCycle, FramesBehindAValidResultAreStillHandled) {
     UnitView* unit = Unit(1);
-    Start(unit, Entry{});
+    start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
-    Deliver(QByteArray::fromHex("FFFE0202"));
-    Deliver(Result(2, 2, {138.0f, 138.0f}) + Status(2, 0x01) + Status(4, 0x1A));
+    deliver(QByteArray::fromHex("FFFE0202"));
+    deliver(Result(2, 2, {138.0f, 138.0f}) + Status(2, 0x01) + Status(4, 0x1A));
     EXPECT_EQ(ReadLine(4), StopRun(2));
-    EXPECT_EQ(unit->Unit().record().m_nTimeCount, 2);
-    EXPECT_EQ(unit->StatusText(), QStringLiteral("就绪"));
-    EXPECT_EQ(Unit(3)->StatusText(), QStringLiteral("下光路异常"));
+    EXPECT_EQ(unit->Unit().record().m_timeCount, 2);
+    EXPECT_EQ(unit->statusText(), QStringLiteral("就绪"));
+    EXPECT_EQ(Unit(3)->statusText(), QStringLiteral("下光路异常"));
 }
 
 TEST_F(RunCycle, AUnitReportedPresentAgainIsUsableAgain) {
     UnitView* idle = Unit(0);
     UnitView* running = Unit(1);
-    Start(running, Entry{});
+    start(running, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
-    Deliver(QByteArray::fromHex("FFFE0202"));
+    deliver(QByteArray::fromHex("FFFE0202"));
 
-    Deliver(QByteArray::fromHex("FFF0111203040506"));
+    deliver(QByteArray::fromHex("FFF0111203040506"));
     ASSERT_EQ(ReadLine(4), kConfirm);
-    EXPECT_FALSE(idle->StartButton()->isEnabled());
-    EXPECT_FALSE(running->StopButton()->isEnabled());
+    EXPECT_FALSE(idle->startButton()->isEnabled());
+    EXPECT_FALSE(running->stopButton()->isEnabled());
 
-    Deliver(QByteArray::fromHex("FFF0010203040506"));
+    deliver(QByteArray::fromHex("FFF0010203040506"));
     ASSERT_EQ(ReadLine(4), kConfirm);
-    EXPECT_TRUE(idle->StartButton()->isEnabled());
-    EXPECT_TRUE(idle->StopButton()->isEnabled());
-    EXPECT_EQ(idle->PictureId(), 158);
+    EXPECT_TRUE(idle->startButton()->isEnabled());
+    EXPECT_TRUE(idle->stopButton()->isEnabled());
+    EXPECT_EQ(idle->pictureId(), 158);
     // A running unit gets its Stop back, not its Start.
-    EXPECT_FALSE(running->StartButton()->isEnabled());
-    EXPECT_TRUE(running->StopButton()->isEnabled());
+    EXPECT_FALSE(running->startButton()->isEnabled());
+    EXPECT_TRUE(running->stopButton()->isEnabled());
 }
 
 TEST_F(RunCycle, EndingTheProgramWhileTheDialogIsOpenEndsTheDialogFirst) {
@@ -356,15 +356,15 @@ TEST_F(RunCycle, EndingTheProgramWhileTheDialogIsOpenEndsTheDialogFirst) {
         closed = frame->close();
     });
     poll.start(10);
-    unit->StartButton()->click(); // returns once the dialog has gone
+    unit->startButton()->click(); // returns once the dialog has gone
     EXPECT_TRUE(closed);
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(unit->StartButton()->isEnabled());
+    EXPECT_TRUE(unit->startButton()->isEnabled());
     EXPECT_TRUE(ReadLine(1, 500).isEmpty()) << "a run was started while closing";
     // Blocks that still arrive reach no unit.
-    Deliver(Status(3, 0x19));
-    EXPECT_EQ(unit->StatusText(), QString());
+    deliver(Status(3, 0x19));
+    EXPECT_EQ(unit->statusText(), QString());
 }
 
 // A run is asked for from the dialog's OK until it stops, acknowledged or not:
@@ -374,21 +374,21 @@ TEST_F(RunCycle, AResultIsTakenFromTheStartOnWhetherAcknowledgedOrNot) {
         SCOPED_TRACE(acknowledged);
         UnitView* unit = Unit(2);
         EXPECT_FALSE(unit->Unit().isRunAsked());
-        Start(unit, Entry{});
+        start(unit, Entry{});
         EXPECT_TRUE(unit->Unit().isRunAsked());
         ASSERT_EQ(ReadLine(6, 300), StartRun(3, 2, 3));
         if (acknowledged)
-            Deliver(QByteArray::fromHex("FFFE0203"));
+            deliver(QByteArray::fromHex("FFFE0203"));
         const QByteArray before = ReadFile(DailyName(unit));
-        Deliver(Result(3, 1, {140.0f}));
+        deliver(Result(3, 1, {140.0f}));
         QByteArray sent;
         EXPECT_TRUE(WaitFor([&] {
             sent += ReadLine(4, 50);
             return sent.endsWith(StopRun(3));
         }));
         EXPECT_FALSE(unit->Unit().isRunAsked());
-        EXPECT_EQ(unit->Unit().record().m_nTimeCount, 1);
-        EXPECT_EQ(unit->LogLines().first(), QStringLiteral("平均时间: 140.00s"));
+        EXPECT_EQ(unit->Unit().record().m_timeCount, 1);
+        EXPECT_EQ(unit->logLines().first(), QStringLiteral("平均时间: 140.00s"));
         EXPECT_GT(ReadFile(DailyName(unit)).size(), before.size());
     }
 }
@@ -399,12 +399,12 @@ TEST_F(RunCycle, AResultIsTakenFromTheStartOnWhetherAcknowledgedOrNot) {
 TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
     UnitView* fresh = Unit(0);
     UnitView* done = Unit(1);
-    Start(done, Entry{});
+    start(done, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
-    Deliver(QByteArray::fromHex("FFFE0202"));
-    Deliver(Result(2, 2, {138.0f, 139.0f}));
+    deliver(QByteArray::fromHex("FFFE0202"));
+    deliver(Result(2, 2, {138.0f, 139.0f}));
     ASSERT_EQ(ReadLine(4), StopRun(2));
-    const QStringList doneLog = done->LogLines();
+    const QStringList doneLog = done->logLines();
     const QString daily = DailyName(done);
     const QByteArray report = ReadFile(daily);
     ASSERT_FALSE(report.isEmpty());
@@ -432,33 +432,33 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList before = c.unit->LogLines();
-        Deliver(c.frames);
-        EXPECT_EQ(c.unit->LogLines(), before + c.added);
+        const QStringList before = c.unit->logLines();
+        deliver(c.frames);
+        EXPECT_EQ(c.unit->logLines(), before + c.added);
         EXPECT_FALSE(c.unit->Unit().isRunAsked());
-        EXPECT_TRUE(c.unit->StartButton()->isEnabled());
+        EXPECT_TRUE(c.unit->startButton()->isEnabled());
         // Nothing goes out: there is no run to stop.
         EXPECT_TRUE(ReadLine(1, 300).isEmpty());
     }
-    EXPECT_EQ(done->LogLines().mid(0, doneLog.size()), doneLog);
+    EXPECT_EQ(done->logLines().mid(0, doneLog.size()), doneLog);
     EXPECT_EQ(done->Unit().state(), 7); // the status behind the result was taken
-    EXPECT_EQ(fresh->Unit().record().m_nTimeCount, 0);
-    EXPECT_EQ(fresh->Unit().record().m_tResultTime, 0);
-    EXPECT_EQ(fresh->Unit().record().m_fAvgTime, 0.0f);
-    EXPECT_EQ(done->Unit().record().m_tResultTime, figures.m_tResultTime);
-    EXPECT_EQ(done->Unit().record().m_nTimeCount, figures.m_nTimeCount);
-    EXPECT_EQ(done->Unit().record().m_fAvgTime, figures.m_fAvgTime);
-    EXPECT_EQ(done->Unit().record().m_fResult, figures.m_fResult);
+    EXPECT_EQ(fresh->Unit().record().m_timeCount, 0);
+    EXPECT_EQ(fresh->Unit().record().m_resultTime, 0);
+    EXPECT_EQ(fresh->Unit().record().m_avgTime, 0.0f);
+    EXPECT_EQ(done->Unit().record().m_resultTime, figures.m_resultTime);
+    EXPECT_EQ(done->Unit().record().m_timeCount, figures.m_timeCount);
+    EXPECT_EQ(done->Unit().record().m_avgTime, figures.m_avgTime);
+    EXPECT_EQ(done->Unit().record().m_result, figures.m_result);
     EXPECT_EQ(ReadFile(daily), report);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
     EXPECT_TRUE(boxes.isEmpty());
 
     // The next run asked for takes its result as usual.
-    Start(fresh, Entry{});
+    start(fresh, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(1, 2, 3));
-    Deliver(Result(1, 1, {150.0f}));
-    EXPECT_EQ(fresh->Unit().record().m_nTimeCount, 1);
-    EXPECT_EQ(fresh->LogLines().first(), QStringLiteral("平均时间: 150.00s"));
+    deliver(Result(1, 1, {150.0f}));
+    EXPECT_EQ(fresh->Unit().record().m_timeCount, 1);
+    EXPECT_EQ(fresh->logLines().first(), QStringLiteral("平均时间: 150.00s"));
 }
 
 // A run that hears nothing says so once per silence and goes on; anything
@@ -468,36 +468,36 @@ TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
     const int limitMs = 400;
     UnitView* unit = Unit(3);
     unit->Unit().setSilenceLimit(limitMs);
-    Start(unit, Entry{});
+    start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(4, 2, 3));
-    Deliver(QByteArray::fromHex("FFFE0204"));
+    deliver(QByteArray::fromHex("FFFE0204"));
     const QTime before = QTime::currentTime();
-    Deliver(TimeFrame(4, 0x04, 30.0f));
+    deliver(TimeFrame(4, 0x04, 30.0f));
     const QTime after = QTime::currentTime();
     const auto silenceLines = [unit] {
-        return int(unit->LogLines().filter(QStringLiteral("起未收到数据")).size());
+        return int(unit->logLines().filter(QStringLiteral("起未收到数据")).size());
     };
     ASSERT_TRUE(WaitFor([&] { return silenceLines() == 1; }, 5000));
-    const QString line = unit->LogLines().last();
+    const QString line = unit->logLines().last();
     const QTime since = QTime::fromString(line.left(8), QStringLiteral("HH:mm:ss"));
     ASSERT_TRUE(since.isValid()) << line.toStdString();
-    EXPECT_EQ(line, SilenceLine(since));
+    EXPECT_EQ(line, silenceLine(since));
     // The time it last heard from the instrument: the time frame.
     EXPECT_GE(since, QTime(before.hour(), before.minute(), before.second()));
     EXPECT_LE(since, after);
-    EXPECT_EQ(unit->LogLines().first(), QStringLiteral("预热   1: 30.00s"));
+    EXPECT_EQ(unit->logLines().first(), QStringLiteral("预热   1: 30.00s"));
 
     // Once, not again and again; the run is still on.
     EXPECT_FALSE(WaitFor([&] { return silenceLines() > 1; }, 3 * limitMs));
     EXPECT_TRUE(unit->Unit().isRunAsked());
     EXPECT_TRUE(unit->Unit().isRunning());
-    EXPECT_FALSE(unit->StartButton()->isEnabled());
+    EXPECT_FALSE(unit->startButton()->isEnabled());
 
     // Heard again, then silent again: a second line.
-    Deliver(Status(4, 0x04));
+    deliver(Status(4, 0x04));
     EXPECT_TRUE(WaitFor([&] { return silenceLines() == 2; }, 5000));
 
-    QTest::mouseClick(unit->StopButton(), Qt::LeftButton);
+    QTest::mouseClick(unit->stopButton(), Qt::LeftButton);
     EXPECT_EQ(ReadLine(4), StopRun(4));
     EXPECT_FALSE(unit->Unit().isRunAsked());
     // A unit that asked for no run has nothing to wait for.
@@ -510,11 +510,11 @@ TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
 TEST_F(RunCycle, AStartNeverAnsweredIsReportedAsSilence) {
     UnitView* unit = Unit(4);
     unit->Unit().setSilenceLimit(300);
-    Start(unit, Entry{});
+    start(unit, Entry{});
     ASSERT_EQ(ReadLine(6, 300), StartRun(5, 2, 3));
     EXPECT_TRUE(WaitFor(
-        [&] { return unit->LogLines().filter(QStringLiteral("起未收到数据")).size() == 1; }, 5000));
-    EXPECT_EQ(unit->LogLines().size(), 1);
+        [&] { return unit->logLines().filter(QStringLiteral("起未收到数据")).size() == 1; }, 5000));
+    EXPECT_EQ(unit->logLines().size(), 1);
     EXPECT_EQ(ReadLine(6, 1000), StartRun(5, 2, 3));
     EXPECT_TRUE(unit->Unit().isTimerActive(1));
 }

@@ -40,7 +40,7 @@ TEST(ChildFrameColumns, EachUnitStandsInItsColumn) {
         {"测定单元", {600, 300}, 420, QRect(QPoint(-100, 0), QPoint(-1, 299))},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(UnitWindow::ColumnRect(QString::fromUtf8(c.title), c.workspace, c.windowHeight),
+        EXPECT_EQ(UnitWindow::columnRect(QString::fromUtf8(c.title), c.workspace, c.windowHeight),
                   c.expected)
             << c.title;
 }
@@ -48,12 +48,12 @@ TEST(ChildFrameColumns, EachUnitStandsInItsColumn) {
 TEST_F(Shell, StartUpTilesTheUnitsIntoTheirColumns) {
     StartStation();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("QDV-2 型自动粘度测定仪:COM1"));
-    const QSize workspace = frame->Workspace()->viewport()->size();
+    const QSize workspace = frame->workspace()->viewport()->size();
     const auto column = [&](QMdiSubWindow* window) {
-        return UnitWindow::ColumnRect(window->windowTitle(), workspace,
+        return UnitWindow::columnRect(window->windowTitle(), workspace,
                                        window->minimumSizeHint().height());
     };
-    for (QMdiSubWindow* window : frame->Workspace()->subWindowList()) {
+    for (QMdiSubWindow* window : frame->workspace()->subWindowList()) {
         EXPECT_EQ(window->geometry(), column(window)) << window->windowTitle().toStdString();
         // The whole form shows, down to the workspace's bottom.
         EXPECT_GE(window->widget()->height(), window->widget()->minimumHeight());
@@ -62,18 +62,18 @@ TEST_F(Shell, StartUpTilesTheUnitsIntoTheirColumns) {
         EXPECT_EQ(window->geometry(), column(window));
     }
     // Cascading leaves every window in its column as well.
-    frame->CommandAction(MainWindow::ID_WINDOW_CASCADE)->trigger();
-    for (QMdiSubWindow* window : frame->Workspace()->subWindowList())
+    frame->commandAction(MainWindow::ID_WINDOW_CASCADE)->trigger();
+    for (QMdiSubWindow* window : frame->workspace()->subWindowList())
         EXPECT_EQ(window->geometry(), column(window));
 
     // Resizing the main window alone moves no unit.
     QList<QRect> before;
-    for (QMdiSubWindow* window : frame->Workspace()->subWindowList())
+    for (QMdiSubWindow* window : frame->workspace()->subWindowList())
         before.append(window->geometry());
     frame->showNormal();
     frame->resize(frame->width() / 2, frame->height() / 2);
     QList<QRect> after;
-    for (QMdiSubWindow* window : frame->Workspace()->subWindowList())
+    for (QMdiSubWindow* window : frame->workspace()->subWindowList())
         after.append(window->geometry());
     EXPECT_EQ(after, before);
 
@@ -84,9 +84,9 @@ TEST_F(Shell, StartUpTilesTheUnitsIntoTheirColumns) {
 
 TEST_F(Shell, UnitWindowsCannotBeClosed) {
     StartStation();
-    QMdiSubWindow* window = frame->Workspace()->subWindowList().constFirst();
+    QMdiSubWindow* window = frame->workspace()->subWindowList().constFirst();
     EXPECT_FALSE(window->close());
-    EXPECT_EQ(frame->Workspace()->subWindowList().size(), 6);
+    EXPECT_EQ(frame->workspace()->subWindowList().size(), 6);
 }
 
 // The unit log in a monospaced CJK face: a Chinese character takes exactly
@@ -103,7 +103,7 @@ TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
               metrics.horizontalAdvance(QStringLiteral("      1: 137.95s")));
     // A taller unit window gives the log more lines; never fewer than laid out.
     UnitView* unit = Unit(0);
-    const int laidOut = DialogUnits(unit->font()).Y(101);
+    const int laidOut = DialogUnits(unit->font()).pixelsY(101);
     unit->resize(unit->width(), unit->minimumHeight() + 200);
     EXPECT_EQ(log->height(), laidOut + 200);
     unit->resize(unit->width(), unit->minimumHeight());
@@ -119,7 +119,7 @@ TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
 
 TEST_F(Shell, UnitWindowsOfferNoClose) {
     StartStation();
-    for (QMdiSubWindow* window : frame->Workspace()->subWindowList()) {
+    for (QMdiSubWindow* window : frame->workspace()->subWindowList()) {
         // No close box on the title bar: it has no place there to click.
         QStyleOptionTitleBar bar;
         bar.initFrom(window);
@@ -149,16 +149,16 @@ TEST_F(Shell, AFailedOpenEndsTheStartAndStillWritesTheSettingsBack) {
         file.write(tubes);
     }
     {
-        QSettings profile(app->ProfileCompany(), QStringLiteral("ZELV"));
+        QSettings profile(app->profileCompany(), QStringLiteral("ZELV"));
         profile.setValue(QStringLiteral("Settings/CheckMode"), 7);
     }
-    EXPECT_FALSE(InitInstance(*app));
+    EXPECT_FALSE(initInstance(*app));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text, QStringLiteral("串口初始化出错!"));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("ZELV"));
-    ExitInstance(*app);
+    exitInstance(*app);
 
-    QSettings profile(app->ProfileCompany(), QStringLiteral("ZELV"));
+    QSettings profile(app->profileCompany(), QStringLiteral("ZELV"));
     EXPECT_EQ(profile.value(QStringLiteral("Settings/CheckMode")).toInt(), 7);
     EXPECT_EQ(profile.value(QStringLiteral("Settings/PortSetting")).toString(),
               QStringLiteral("1,4800,N,8,1"));
@@ -168,13 +168,13 @@ TEST_F(Shell, AFailedOpenEndsTheStartAndStillWritesTheSettingsBack) {
 }
 
 TEST_F(Shell, ASecondProgramWorksOnTheSecondPort) {
-    InstanceIdentity first(app->InstanceName());
-    ASSERT_TRUE(first.Listen());
+    InstanceIdentity first(app->instanceName());
+    ASSERT_TRUE(first.listen());
     qputenv("ZELV_COM2", pty.SlavePath().toLocal8Bit());
     StartStation();
-    EXPECT_EQ(app->m_szPortSetting, QStringLiteral("2,4800,N,8,1"));
+    EXPECT_EQ(app->m_portSetting, QStringLiteral("2,4800,N,8,1"));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("QDV-2 型自动粘度测定仪:COM2"));
-    EXPECT_EQ(frame->GetSerialPort()->GetPortNumber(), 2u);
+    EXPECT_EQ(frame->getSerialPort()->getPortNumber(), 2u);
     EXPECT_EQ(ReadLine(4), QByteArray::fromHex("FFF00100"));
     qunsetenv("ZELV_COM2");
 }
@@ -187,9 +187,9 @@ TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
     for (const auto& c : cases) {
         app->measureMethod = c.method;
         frame = std::make_unique<MainWindow>(*app);
-        ASSERT_EQ(frame->OnCreate(), 0);
-        UnitWindow* window = frame->NewUnitWindow();
-        EXPECT_EQ(window->View()->Unit().record().m_fSampleWeight, c.weight) << "method " << c.method;
+        ASSERT_EQ(frame->onCreate(), 0);
+        UnitWindow* window = frame->newUnitWindow();
+        EXPECT_EQ(window->view()->Unit().record().m_sampleWeight, c.weight) << "method " << c.method;
         frame.reset();
     }
 }
@@ -198,7 +198,7 @@ TEST_F(Shell, AMaximisedUnitKeepsTheTitleAndAMinimisedOneItsColumn) {
     StartStation();
     const QString title = frame->windowTitle();
     auto* unit3 = qobject_cast<UnitWindow*>(
-        frame->Workspace()->subWindowList(QMdiArea::CreationOrder).at(2));
+        frame->workspace()->subWindowList(QMdiArea::CreationOrder).at(2));
     unit3->showMaximized();
     EXPECT_TRUE(unit3->isMaximized());
     EXPECT_EQ(frame->windowTitle(), title);
@@ -206,7 +206,7 @@ TEST_F(Shell, AMaximisedUnitKeepsTheTitleAndAMinimisedOneItsColumn) {
     EXPECT_EQ(frame->windowTitle(), title);
 
     const QRect column =
-        UnitWindow::ColumnRect(unit3->windowTitle(), frame->Workspace()->viewport()->size(),
+        UnitWindow::columnRect(unit3->windowTitle(), frame->workspace()->viewport()->size(),
                                 unit3->minimumSizeHint().height());
     EXPECT_EQ(unit3->geometry(), column);
     unit3->showMinimized();
@@ -221,11 +221,11 @@ TEST(InstanceIdentityHandOver, ASecondCopyTakesTheNameWhenTheFirstEnds) {
     const QString name =
         QStringLiteral("zelv-test-handover-%1").arg(QCoreApplication::applicationPid());
     auto first = std::make_unique<InstanceIdentity>(name);
-    ASSERT_TRUE(first->Listen());
+    ASSERT_TRUE(first->listen());
     InstanceIdentity second(name);
-    second.ListenWhenFree();
-    EXPECT_FALSE(second.IsListening());
+    second.listenWhenFree();
+    EXPECT_FALSE(second.isListening());
     first.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.IsListening(); }, 5000));
-    EXPECT_TRUE(InstanceIdentity::OtherInstanceRunning(name));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isListening(); }, 5000));
+    EXPECT_TRUE(InstanceIdentity::otherInstanceRunning(name));
 }

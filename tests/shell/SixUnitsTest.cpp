@@ -22,7 +22,7 @@ using SixUnits = StationFixture;
 
 namespace {
 // Presses 开始 and confirms the dialog with a tube, blank time and sample.
-void StartUnit(UnitView* unit, int tube) {
+void startUnit(UnitView* unit, int tube) {
     auto* answer = new QTimer(unit);
     QObject::connect(answer, &QTimer::timeout, answer, [answer, tube] {
         auto* dialog = qobject_cast<TestParametersDialog*>(QApplication::activeModalWidget());
@@ -32,10 +32,10 @@ void StartUnit(UnitView* unit, int tube) {
         dialog->findChild<QComboBox*>(QStringLiteral("combo1003"))
             ->setEditText(QString::number(tube));
         dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(QStringLiteral("100"));
-        dialog->OnOK();
+        dialog->onOK();
     });
     answer->start(10);
-    unit->StartButton()->click();
+    unit->startButton()->click();
     delete answer;
 }
 } // namespace
@@ -43,12 +43,12 @@ void StartUnit(UnitView* unit, int tube) {
 TEST_F(SixUnits, RunTogetherToTheirResults) {
     SimSettings settings;
     settings.m_dSpeed = 100;
-    settings.m_nSeed = 7;
+    settings.m_seed = 7;
     settings.m_dRatio = {1.38, 1.2, 1.5, 1.1, 1.8, 1.3};
     InstrumentSimulator sim(pty.MasterFd(), settings);
-    ASSERT_TRUE(sim.Start());
+    ASSERT_TRUE(sim.start());
     StartStation();
-    ASSERT_TRUE(WaitFor([&] { return !frame->IsTimerActive(2); }, 5000)) << "no presence list";
+    ASSERT_TRUE(WaitFor([&] { return !frame->isTimerActive(2); }, 5000)) << "no presence list";
 
     // How long the event loop goes without turning, while six units run.
     QElapsedTimer sinceTick;
@@ -60,14 +60,14 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
     ticker.start(20);
 
     for (int slot = 0; slot < 6; ++slot)
-        StartUnit(Unit(slot), slot + 1);
+        startUnit(Unit(slot), slot + 1);
     for (int slot = 0; slot < 6; ++slot)
-        EXPECT_FALSE(Unit(slot)->StartButton()->isEnabled()) << "unit " << slot + 1;
+        EXPECT_FALSE(Unit(slot)->startButton()->isEnabled()) << "unit " << slot + 1;
 
     const bool finished = WaitFor(
         [&] {
             for (int slot = 0; slot < 6; ++slot)
-                if (Unit(slot)->Unit().record().m_nTimeCount != 3 || !Unit(slot)->StartButton()->isEnabled())
+                if (Unit(slot)->Unit().record().m_timeCount != 3 || !Unit(slot)->startButton()->isEnabled())
                     return false;
             return true;
         },
@@ -83,7 +83,7 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
     QStringList names;
     for (int slot = 0; slot < 6; ++slot) {
         const QString name =
-            QDateTime::fromSecsSinceEpoch(Unit(slot)->Unit().record().m_tResultTime).toString("yyMMdd") + ".txt";
+            QDateTime::fromSecsSinceEpoch(Unit(slot)->Unit().record().m_resultTime).toString("yyMMdd") + ".txt";
         if (!names.contains(name))
             names.append(name);
     }
@@ -92,7 +92,7 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         all += file.readAll();
     }
-    const QString text = FromGbk(all);
+    const QString text = fromGbk(all);
     const QStringList blocks = text.split(QStringLiteral("\r\n\r\n\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(blocks.size(), 6);
     for (int slot = 0; slot < 6; ++slot) {
@@ -101,8 +101,8 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
         const auto own = std::count_if(blocks.begin(), blocks.end(),
                                        [&](const QString& b) { return b.contains(channel); });
         EXPECT_EQ(own, 1) << "unit " << slot + 1;
-        EXPECT_NEAR(unit->Unit().record().m_fAvgTime, 100.0 * settings.m_dRatio[std::size_t(slot)], 1.0);
-        EXPECT_EQ(unit->LogLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
+        EXPECT_NEAR(unit->Unit().record().m_avgTime, 100.0 * settings.m_dRatio[std::size_t(slot)], 1.0);
+        EXPECT_EQ(unit->logLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
     }
     for (const QString& block : blocks) {
         EXPECT_TRUE(block.startsWith(QStringLiteral("\r\n   测定时间: "))) << block.toStdString();
@@ -119,21 +119,21 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
 TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
     SimSettings settings;
     settings.m_dSpeed = 2000;
-    settings.m_nSeed = 11;
+    settings.m_seed = 11;
     InstrumentSimulator sim(pty.MasterFd(), settings);
     int startRuns = 0;
-    QObject::connect(&sim, &InstrumentSimulator::Trace, [&startRuns](const QString& line) {
+    QObject::connect(&sim, &InstrumentSimulator::trace, [&startRuns](const QString& line) {
         startRuns += line.startsWith(QStringLiteral("rx FF FE 02"));
     });
-    ASSERT_TRUE(sim.Start());
+    ASSERT_TRUE(sim.start());
     StartStation();
-    ASSERT_TRUE(WaitFor([&] { return !frame->IsTimerActive(2); }, 5000)) << "no presence list";
+    ASSERT_TRUE(WaitFor([&] { return !frame->isTimerActive(2); }, 5000)) << "no presence list";
 
     const int rounds = 3;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         for (int slot = 0; slot < 6; ++slot)
-            StartUnit(Unit(slot), slot + 1);
+            startUnit(Unit(slot), slot + 1);
         ASSERT_TRUE(WaitFor(
             [&] {
                 for (int slot = 0; slot < 6; ++slot)
@@ -143,21 +143,21 @@ TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
             },
             60000));
         for (int slot = 0; slot < 6; ++slot)
-            EXPECT_EQ(Unit(slot)->LogLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
+            EXPECT_EQ(Unit(slot)->logLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
     }
     // Everything the instrument still had to say has been heard.
     ASSERT_TRUE(WaitFor(
         [&] {
             for (int unit = 1; unit <= 6; ++unit)
-                if (sim.IsUnitBusy(unit))
+                if (sim.isUnitBusy(unit))
                     return false;
-            return !sim.IsSending();
+            return !sim.isSending();
         },
         30000));
     EXPECT_TRUE(WaitFor(
         [&] {
             for (int slot = 0; slot < 6; ++slot)
-                if (Unit(slot)->StatusText() != QStringLiteral("就绪"))
+                if (Unit(slot)->statusText() != QStringLiteral("就绪"))
                     return false;
             return true;
         },
@@ -170,7 +170,7 @@ TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
         all += file.readAll();
     }
     const QStringList blocks =
-        FromGbk(all).split(QStringLiteral("\r\n\r\n\r\n"), Qt::SkipEmptyParts);
+        fromGbk(all).split(QStringLiteral("\r\n\r\n\r\n"), Qt::SkipEmptyParts);
     EXPECT_EQ(blocks.size(), 6 * rounds);
     for (int slot = 0; slot < 6; ++slot) {
         const QString channel = QStringLiteral("COM1-%1单元").arg(slot + 1, 2);
@@ -178,7 +178,7 @@ TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
                                 [&](const QString& b) { return b.contains(channel); }),
                   rounds)
             << "unit " << slot + 1;
-        EXPECT_TRUE(Unit(slot)->LogLines().filter(QStringLiteral("未请求测定")).isEmpty());
+        EXPECT_TRUE(Unit(slot)->logLines().filter(QStringLiteral("未请求测定")).isEmpty());
     }
     EXPECT_TRUE(boxes.isEmpty());
     // The station did repeat its starts.

@@ -23,13 +23,13 @@ void StationFixture::SetUp() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("profile"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("profile"));
     app = std::make_unique<StationSettings>();
-    app->SetTubeFileFolder(dir.path());
-    app->SetProfileCompany(QStringLiteral("zelv-test-") +
+    app->setTubeFileFolder(dir.path());
+    app->setProfileCompany(QStringLiteral("zelv-test-") +
                            QUuid::createUuid().toString(QUuid::Id128));
-    app->SetInstanceName(QStringLiteral("zelv-test-") + QUuid::createUuid().toString(QUuid::Id128));
-    app->SetOtherCopyProbe(
-        [this] { return InstanceIdentity::OtherInstanceRunning(app->InstanceName()); });
-    SetMessageBoxHook([this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
+    app->setInstanceName(QStringLiteral("zelv-test-") + QUuid::createUuid().toString(QUuid::Id128));
+    app->setOtherCopyProbe(
+        [this] { return InstanceIdentity::otherInstanceRunning(app->instanceName()); });
+    setMessageBoxHook([this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
         boxes.append({caption, text, icon});
         if (whileBoxOpen)
             whileBoxOpen(boxes.constLast());
@@ -38,25 +38,25 @@ void StationFixture::SetUp() {
 
 void StationFixture::TearDown() {
     frame.reset();
-    SetMessageBoxHook({});
+    setMessageBoxHook({});
     app.reset();
     qunsetenv("ZELV_COM1");
     QDir::setCurrent(previousCurrent);
 }
 
 void StationFixture::CreateMainFrame() {
-    app->LoadSettings();
+    app->loadSettings();
     frame = std::make_unique<MainWindow>(*app);
-    ASSERT_EQ(frame->OnCreate(), 0);
+    ASSERT_EQ(frame->onCreate(), 0);
 }
 
 void StationFixture::StartStation() {
-    frame = InitInstance(*app);
+    frame = initInstance(*app);
     ASSERT_TRUE(frame);
 }
 
-void StationFixture::Deliver(const QByteArray& block) {
-    QSignalSpy spy(frame->GetSerialPort(), &SerialChannel::BlockReceived);
+void StationFixture::deliver(const QByteArray& block) {
+    QSignalSpy spy(frame->getSerialPort(), &SerialChannel::blockReceived);
     ASSERT_TRUE(pty.Write(block));
     ASSERT_TRUE(spy.wait(3000)) << "block not received";
     // The dispatcher runs in the same event-loop turn as the spy's slot.
@@ -64,6 +64,6 @@ void StationFixture::Deliver(const QByteArray& block) {
 }
 
 UnitView* StationFixture::Unit(int slot) const {
-    UnitWindow* window = frame->WindowOfSlot(slot);
-    return window ? window->View() : nullptr;
+    UnitWindow* window = frame->windowOfSlot(slot);
+    return window ? window->view() : nullptr;
 }

@@ -39,7 +39,7 @@ protected:
     QByteArray ReadLine(int count, int timeoutMs = 3000) { return pty.Read(count, timeoutMs); }
     // Sends a block from the instrument and waits until the station has
     // dispatched it.
-    void Deliver(const QByteArray& block);
+    void deliver(const QByteArray& block);
     // Waits until the condition holds or the deadline passes.
     template <typename Condition> bool WaitFor(Condition condition, int timeoutMs = 3000) {
         QDeadlineTimer deadline(timeoutMs);
@@ -53,7 +53,7 @@ protected:
 
     // The form of the unit in this slot, and the unit itself.
     UnitView* Unit(int slot) const;
-    MeasuringUnit& Core(int slot) const { return *frame->UnitInSlot(slot); }
+    MeasuringUnit& Core(int slot) const { return *frame->unitInSlot(slot); }
 
     QTemporaryDir dir;
     QString previousCurrent;

@@ -11,14 +11,14 @@
 
 namespace {
 QByteArray Cmd(const Command4& c) {
-    return ToBytes(c);
+    return toBytes(c);
 }
 QByteArray Cmd(const Command6& c) {
-    return ToBytes(c);
+    return toBytes(c);
 }
 
 bool IsAck(const QByteArray& block, int unit) {
-    return block == Cmd(EncodeStartAck(unit));
+    return block == Cmd(encodeStartAck(unit));
 }
 bool IsPresenceList(const QByteArray& block) {
     return Classify(block) == BlockKind::PresenceList;
@@ -48,23 +48,23 @@ std::vector<std::pair<int, int>> Course(const std::vector<WalkedFrame>& frames) 
 
 class InstrumentSimTest : public ::testing::Test {
 protected:
-    void Start(const SimSettings& settings) {
+    void start(const SimSettings& settings) {
         ASSERT_TRUE(m_pty.IsValid());
         m_sim = std::make_unique<InstrumentSimulator>(m_pty.MasterFd(), settings);
-        ASSERT_TRUE(m_sim->Start());
-        ASSERT_TRUE(m_host.Open(m_pty.SlavePath()));
+        ASSERT_TRUE(m_sim->start());
+        ASSERT_TRUE(m_host.open(m_pty.SlavePath()));
     }
     static SimSettings Fast() {
         SimSettings s;
         s.m_dSpeed = 1000;
-        s.m_nSeed = 7;
+        s.m_seed = 7;
         return s;
     }
     // Starts unit n and waits for its test to end with status 1; gives the
     // index of the first block after the start.
     std::size_t RunTest(int unit, int warmups, int measures) {
         const std::size_t from = m_host.Blocks().size();
-        m_host.Send(Cmd(EncodeStartRun(unit, warmups, measures)));
+        m_host.send(Cmd(encodeStartRun(unit, warmups, measures)));
         EXPECT_GE(m_host.WaitForStatus(from, unit, 1, 20000), 0) << "the test did not end";
         return from;
     }
@@ -76,17 +76,17 @@ protected:
 
 TEST_F(InstrumentSimTest, AnswersPresenceQueriesAloneAndIgnoresEverythingElse) {
     SimSettings s = Fast();
-    s.m_bAbsent = {false, true, false, false, true, false};
-    Start(s);
-    m_host.Send(Cmd(EncodePresenceQuery()));
+    s.m_absent = {false, true, false, false, true, false};
+    start(s);
+    m_host.send(Cmd(encodePresenceQuery()));
     ASSERT_GE(m_host.WaitForBlock(0, IsPresenceList, 5000), 0);
     EXPECT_EQ(m_host.Blocks(), std::vector<QByteArray>{QByteArray::fromHex("FFF0011203041506")});
 
     // A confirmation, a stop of an idle unit, commands for no unit or an
     // absent one, and stray bytes bring no answer; the next query does.
-    m_host.Send(Cmd(EncodePresenceConfirm()) + Cmd(EncodeStopRun(1)) +
-                Cmd(EncodeStartRun(7, 0, 1)) + Cmd(EncodeStartRun(2, 0, 1)) +
-                QByteArray::fromHex("55FFFE0900FF") + Cmd(EncodePresenceQuery()));
+    m_host.send(Cmd(encodePresenceConfirm()) + Cmd(encodeStopRun(1)) +
+                Cmd(encodeStartRun(7, 0, 1)) + Cmd(encodeStartRun(2, 0, 1)) +
+                QByteArray::fromHex("55FFFE0900FF") + Cmd(encodePresenceQuery()));
     ASSERT_GE(m_host.WaitForBlock(1, IsPresenceList, 5000), 0);
     EXPECT_EQ(m_host.Blocks().size(), 2u);
     EXPECT_EQ(m_host.Blocks().back(), m_host.Blocks().front());
@@ -94,17 +94,17 @@ TEST_F(InstrumentSimTest, AnswersPresenceQueriesAloneAndIgnoresEverythingElse) {
 
 TEST_F(InstrumentSimTest, AnswersOnlyFromTheNthPresenceQuery) {
     SimSettings s = Fast();
-    s.m_nPresenceAfter = 2;
-    Start(s);
-    m_host.Send(Cmd(EncodePresenceQuery()));
+    s.m_presenceAfter = 2;
+    start(s);
+    m_host.send(Cmd(encodePresenceQuery()));
     // The start acknowledgement is the marker that the first query was taken.
-    m_host.Send(Cmd(EncodeStartRun(1, 0, 1)));
+    m_host.send(Cmd(encodeStartRun(1, 0, 1)));
     ASSERT_GE(m_host.WaitForBlock(
                   0, [](const QByteArray& b) { return IsAck(b, 1); }, 5000),
               0);
     EXPECT_TRUE(IsAck(m_host.Blocks().front(), 1));
     const std::size_t from = m_host.Blocks().size();
-    m_host.Send(Cmd(EncodePresenceQuery()));
+    m_host.send(Cmd(encodePresenceQuery()));
     EXPECT_GE(m_host.WaitForBlock(from, IsPresenceList, 5000), 0);
 }
 
@@ -115,9 +115,9 @@ TEST_F(InstrumentSimTest, RunsCompleteTestsOnTwoUnitsAtOnce) {
     SimSettings s = Fast();
     s.m_dRatio = {1.38, 1.2, 1.2, 1.2, 1.2, 1.2};
     s.m_dBlankTime = {100, 100, 100, 100, 90, 90};
-    Start(s);
-    m_host.Send(Cmd(EncodeStartRun(2, 1, 3)));
-    m_host.Send(Cmd(EncodeStartRun(5, 0, 2)));
+    start(s);
+    m_host.send(Cmd(encodeStartRun(2, 1, 3)));
+    m_host.send(Cmd(encodeStartRun(5, 0, 2)));
     ASSERT_GE(m_host.WaitForStatus(0, 2, 1, 20000), 0);
     ASSERT_GE(m_host.WaitForStatus(0, 5, 1, 20000), 0);
 
@@ -161,22 +161,22 @@ TEST_F(InstrumentSimTest, RunsCompleteTestsOnTwoUnitsAtOnce) {
         ASSERT_EQ(std::uint8_t(result.bytes.at(4)), e.measures);
         ASSERT_EQ(result.bytes.size(), 5 + 4 * e.measures);
         for (int k = 0; k < e.measures; ++k)
-            EXPECT_EQ(DecodeTime(reinterpret_cast<const std::uint8_t*>(result.bytes.constData()) +
+            EXPECT_EQ(decodeTime(reinterpret_cast<const std::uint8_t*>(result.bytes.constData()) +
                                  5 + 4 * k),
                       timed[std::size_t(k)]);
     }
-    EXPECT_FALSE(m_sim->IsUnitBusy(2));
-    EXPECT_FALSE(m_sim->IsUnitBusy(5));
+    EXPECT_FALSE(m_sim->isUnitBusy(2));
+    EXPECT_FALSE(m_sim->isUnitBusy(5));
 }
 
 TEST_F(InstrumentSimTest, RepeatedStartIsAcknowledgedAgainWithoutRestarting) {
     SimSettings s = Fast();
     s.m_dSpeed = 100;
-    Start(s);
-    m_host.Send(Cmd(EncodeStartRun(3, 0, 1)));
+    start(s);
+    m_host.send(Cmd(encodeStartRun(3, 0, 1)));
     const int running = m_host.WaitForStatus(0, 3, 3, 5000);
     ASSERT_GE(running, 0);
-    m_host.Send(Cmd(EncodeStartRun(3, 2, 2)));
+    m_host.send(Cmd(encodeStartRun(3, 2, 2)));
     EXPECT_GE(m_host.WaitForBlock(
                   std::size_t(running) + 1, [](const QByteArray& b) { return IsAck(b, 3); }, 5000),
               0);
@@ -191,9 +191,9 @@ TEST_F(InstrumentSimTest, RepeatedStartIsAcknowledgedAgainWithoutRestarting) {
 TEST_F(InstrumentSimTest, RepeatedStartsGetAtMostOneAcknowledgementPerGuardTime) {
     SimSettings s = Fast();
     s.m_dSpeed = 1;      // the test stays in its first run throughout
-    s.m_nGuardMs = 1500; // the host hears an acknowledgement well within it
-    Start(s);
-    const QByteArray start = Cmd(EncodeStartRun(2, 0, 1));
+    s.m_guardMs = 1500; // the host hears an acknowledgement well within it
+    start(s);
+    const QByteArray start = Cmd(encodeStartRun(2, 0, 1));
     const auto isAck = [](const QByteArray& b) { return IsAck(b, 2); };
     const auto acksFrom = [this](std::size_t from) {
         int acks = 0;
@@ -204,7 +204,7 @@ TEST_F(InstrumentSimTest, RepeatedStartsGetAtMostOneAcknowledgementPerGuardTime)
 
     // Five starts at once: the first is acknowledged, the rest find that
     // acknowledgement still queued.
-    m_host.Send(start + start + start + start + start + Cmd(EncodePresenceQuery()));
+    m_host.send(start + start + start + start + start + Cmd(encodePresenceQuery()));
     const int list = m_host.WaitForBlock(0, IsPresenceList, 10000);
     ASSERT_GE(list, 0) << m_host.Dump();
     EXPECT_EQ(acksFrom(0), 1);
@@ -212,11 +212,11 @@ TEST_F(InstrumentSimTest, RepeatedStartsGetAtMostOneAcknowledgementPerGuardTime)
     // The presence list left a guard time after the acknowledgement: a repeat
     // now is answered again, once.
     std::size_t from = m_host.Blocks().size();
-    m_host.Send(start + start + start);
+    m_host.send(start + start + start);
     const int again = m_host.WaitForBlock(from, isAck, 10000);
     ASSERT_GE(again, 0) << m_host.Dump();
     // Repeated as soon as that acknowledgement is heard: within its guard time.
-    m_host.Send(start + Cmd(EncodePresenceQuery()));
+    m_host.send(start + Cmd(encodePresenceQuery()));
     ASSERT_GE(m_host.WaitForBlock(std::size_t(again) + 1, IsPresenceList, 10000), 0);
     EXPECT_EQ(acksFrom(from), 1) << m_host.Dump();
 
@@ -224,8 +224,8 @@ TEST_F(InstrumentSimTest, RepeatedStartsGetAtMostOneAcknowledgementPerGuardTime)
     const std::vector<std::pair<int, int>> course = Course(m_host.FramesOf(2));
     EXPECT_EQ(std::count(course.begin(), course.end(), std::pair{int(Wire::kTypeStatus), 2}), 1);
     EXPECT_FALSE(std::count(course.begin(), course.end(), std::pair{int(Wire::kTypeResult), 0}));
-    m_host.Send(Cmd(EncodeStopRun(2)));
-    EXPECT_TRUE(SimHost::WaitUntil([this] { return !m_sim->IsUnitBusy(2); }, 5000));
+    m_host.send(Cmd(encodeStopRun(2)));
+    EXPECT_TRUE(SimHost::WaitUntil([this] { return !m_sim->isUnitBusy(2); }, 5000));
 }
 
 // Once a test's result is out, starts that still come are repeats of the
@@ -244,27 +244,27 @@ TEST_F(InstrumentSimTest, StartsRepeatedAfterTheResultStartNoSecondTest) {
         SCOPED_TRACE(c.name);
         PtyPair pty;
         SimSettings s = Fast();
-        s.m_nFreshStartAfterMs = 2000;
+        s.m_freshStartAfterMs = 2000;
         InstrumentSimulator sim(pty.MasterFd(), s);
-        ASSERT_TRUE(sim.Start());
+        ASSERT_TRUE(sim.start());
         SimHost host;
-        ASSERT_TRUE(host.Open(pty.SlavePath()));
-        const QByteArray start = Cmd(EncodeStartRun(3, 0, 1));
-        host.Send(start);
+        ASSERT_TRUE(host.open(pty.SlavePath()));
+        const QByteArray start = Cmd(encodeStartRun(3, 0, 1));
+        host.send(start);
         ASSERT_GE(host.WaitForStatus(0, 3, 1, 20000), 0) << host.Dump();
-        ASSERT_FALSE(sim.IsUnitBusy(3));
+        ASSERT_FALSE(sim.isUnitBusy(3));
 
         // The host's repeats that crossed the acknowledgement, then the start
         // that follows them.
         for (int at : {0, 300, 600})
-            QTimer::singleShot(at, &host, [&host, start] { host.Send(start); });
+            QTimer::singleShot(at, &host, [&host, start] { host.send(start); });
         if (c.stopFirst)
-            QTimer::singleShot(700, &host, [&host] { host.Send(Cmd(EncodeStopRun(3))); });
+            QTimer::singleShot(700, &host, [&host] { host.send(Cmd(encodeStopRun(3))); });
         bool sent = false;
         std::size_t before = 0;
         QTimer::singleShot(c.lastStartAtMs, &host, [&] {
             before = host.Blocks().size();
-            host.Send(start);
+            host.send(start);
             sent = true;
         });
         ASSERT_TRUE(SimHost::WaitUntil([&sent] { return sent; }, 10000));
@@ -284,7 +284,7 @@ TEST_F(InstrumentSimTest, StartsRepeatedAfterTheResultStartNoSecondTest) {
         if (c.newTest)
             expected.insert(expected.end(), one.begin(), one.end());
         EXPECT_EQ(Course(host.FramesOf(3)), expected);
-        EXPECT_FALSE(sim.IsUnitBusy(3));
+        EXPECT_FALSE(sim.isUnitBusy(3));
     }
 }
 
@@ -297,7 +297,7 @@ TEST_F(InstrumentSimTest, StartsRepeatedAfterTheResultStartNoSecondTest) {
 TEST_F(InstrumentSimTest, AStationRepeatingItsStartsGetsOneTestPerUnit) {
     SimSettings s = Fast();
     s.m_dBlankTime.fill(10.0);
-    Start(s);
+    start(s);
     std::array<bool, Wire::kUnitCount> acknowledged{};
     std::array<bool, Wire::kUnitCount> stopped{};
     std::array<int, Wire::kUnitCount> starts{};
@@ -305,7 +305,7 @@ TEST_F(InstrumentSimTest, AStationRepeatingItsStartsGetsOneTestPerUnit) {
         for (int unit = 1; unit <= Wire::kUnitCount; ++unit) {
             if (acknowledged[std::size_t(unit - 1)])
                 continue;
-            m_host.Send(Cmd(EncodeStartRun(unit, 1, 2)));
+            m_host.send(Cmd(encodeStartRun(unit, 1, 2)));
             ++starts[std::size_t(unit - 1)];
         }
     };
@@ -319,7 +319,7 @@ TEST_F(InstrumentSimTest, AStationRepeatingItsStartsGetsOneTestPerUnit) {
                 const std::size_t i = std::size_t(f.unit - 1);
                 if (f.type == Wire::kTypeResult && !stopped[i]) {
                     stopped[i] = true;
-                    m_host.Send(Cmd(EncodeStopRun(f.unit)));
+                    m_host.send(Cmd(encodeStopRun(f.unit)));
                 }
             }
         }
@@ -335,7 +335,7 @@ TEST_F(InstrumentSimTest, AStationRepeatingItsStartsGetsOneTestPerUnit) {
         [&] {
             hear();
             for (int unit = 1; unit <= Wire::kUnitCount; ++unit)
-                if (!stopped[std::size_t(unit - 1)] || m_sim->IsUnitBusy(unit))
+                if (!stopped[std::size_t(unit - 1)] || m_sim->isUnitBusy(unit))
                     return false;
             return true;
         },
@@ -343,7 +343,7 @@ TEST_F(InstrumentSimTest, AStationRepeatingItsStartsGetsOneTestPerUnit) {
     repeat.stop();
     ASSERT_TRUE(done) << m_host.Dump();
     // Whatever the simulator still had queued has arrived.
-    EXPECT_TRUE(SimHost::WaitUntil([this] { return !m_sim->IsSending(); }, 30000));
+    EXPECT_TRUE(SimHost::WaitUntil([this] { return !m_sim->isSending(); }, 30000));
     EXPECT_TRUE(m_host.WaitForQuiet(500, 5000));
 
     for (int unit = 1; unit <= Wire::kUnitCount; ++unit) {
@@ -362,11 +362,11 @@ TEST_F(InstrumentSimTest, AStationRepeatingItsStartsGetsOneTestPerUnit) {
 TEST_F(InstrumentSimTest, StopRunEndsTheTestAtOnce) {
     SimSettings s = Fast();
     s.m_dSpeed = 10; // status 4 would follow status 3 after 800 ms
-    Start(s);
-    m_host.Send(Cmd(EncodeStartRun(4, 1, 2)));
+    start(s);
+    m_host.send(Cmd(encodeStartRun(4, 1, 2)));
     ASSERT_GE(m_host.WaitForStatus(0, 4, 3, 5000), 0);
-    m_host.Send(Cmd(EncodeStopRun(4)));
-    ASSERT_TRUE(SimHost::WaitUntil([this] { return !m_sim->IsUnitBusy(4); }, 5000));
+    m_host.send(Cmd(encodeStopRun(4)));
+    ASSERT_TRUE(SimHost::WaitUntil([this] { return !m_sim->isUnitBusy(4); }, 5000));
     const std::size_t stopped = m_host.FramesOf(4).size();
     // Past the time the run's next frames were due, nothing more came.
     SimHost::WaitUntil([&] { return m_host.FramesOf(4).size() > stopped; }, 1200);
@@ -375,7 +375,7 @@ TEST_F(InstrumentSimTest, StopRunEndsTheTestAtOnce) {
 
     // The unit takes a new test afterwards.
     const std::size_t from = m_host.Blocks().size();
-    m_host.Send(Cmd(EncodeStartRun(4, 0, 1)));
+    m_host.send(Cmd(encodeStartRun(4, 0, 1)));
     EXPECT_GE(m_host.WaitForBlock(
                   from, [](const QByteArray& b) { return IsAck(b, 4); }, 5000),
               0);
@@ -391,24 +391,24 @@ TEST_F(InstrumentSimTest, StopAfterTheResultStillEndsWithStatus8And1) {
     s.m_dSpeed = 4; // status 1 comes 500 ms after status 8
     s.m_dBlankTime.fill(1.0);
     s.m_dRatio.fill(1.0);
-    Start(s);
-    const QByteArray start = Cmd(EncodeStartRun(5, 0, 1));
-    m_host.Send(start);
+    start(s);
+    const QByteArray start = Cmd(encodeStartRun(5, 0, 1));
+    m_host.send(start);
     const QByteArray result = QByteArray::fromHex("F0E0050301");
     ASSERT_GE(m_host.WaitForBlock(
                   0, [&result](const QByteArray& b) { return b.contains(result); }, 10000),
               0);
-    m_host.Send(Cmd(EncodeStopRun(5)) + start);
+    m_host.send(Cmd(encodeStopRun(5)) + start);
     const int ready = m_host.WaitForStatus(0, 5, 1, 5000);
     ASSERT_GE(ready, 0) << m_host.Dump();
     EXPECT_EQ(Course(m_host.FramesOf(5)), ExpectedCourse(0, 1));
     const auto isAck = [](const QByteArray& b) { return IsAck(b, 5); };
     EXPECT_EQ(std::count_if(m_host.Blocks().begin(), m_host.Blocks().end(), isAck), 1);
 
-    m_host.Send(start);
+    m_host.send(start);
     EXPECT_GE(m_host.WaitForBlock(std::size_t(ready) + 1, isAck, 5000), 0) << m_host.Dump();
     EXPECT_GE(m_host.WaitForStatus(std::size_t(ready) + 1, 5, 2, 5000), 0);
-    m_host.Send(Cmd(EncodeStopRun(5)));
+    m_host.send(Cmd(encodeStopRun(5)));
 }
 
 // With --ack-after N a unit's test starts at its Nth StartRun only; with 0
@@ -423,15 +423,15 @@ TEST_F(InstrumentSimTest, AcknowledgesOnlyTheNthStart) {
         SCOPED_TRACE(c.ackAfter);
         PtyPair pty;
         SimSettings s;
-        s.m_nAckAfter = c.ackAfter;
-        s.m_nSeed = 1; // real speed: the unit stays in its first run
+        s.m_ackAfter = c.ackAfter;
+        s.m_seed = 1; // real speed: the unit stays in its first run
         InstrumentSimulator sim(pty.MasterFd(), s);
-        ASSERT_TRUE(sim.Start());
+        ASSERT_TRUE(sim.start());
         SimHost host;
-        ASSERT_TRUE(host.Open(pty.SlavePath()));
+        ASSERT_TRUE(host.open(pty.SlavePath()));
         std::size_t from = 0;
         for (std::size_t k = 0; k < c.acksPerStart.size(); ++k) {
-            host.Send(Cmd(EncodeStartRun(6, 0, 1)) + Cmd(EncodePresenceQuery()));
+            host.send(Cmd(encodeStartRun(6, 0, 1)) + Cmd(encodePresenceQuery()));
             const int list = host.WaitForBlock(from, IsPresenceList, 5000);
             ASSERT_GE(list, 0) << "start " << k + 1 << ", blocks:\n" << host.Dump();
             int acks = 0;
@@ -440,14 +440,14 @@ TEST_F(InstrumentSimTest, AcknowledgesOnlyTheNthStart) {
             EXPECT_EQ(acks, c.acksPerStart[k]) << "start " << k + 1;
             from = std::size_t(list) + 1;
         }
-        EXPECT_EQ(sim.IsUnitBusy(6), c.ackAfter != 0);
+        EXPECT_EQ(sim.isUnitBusy(6), c.ackAfter != 0);
     }
 }
 
 TEST_F(InstrumentSimTest, InjectsAFaultStatusOncePerRun) {
     SimSettings s = Fast();
-    s.m_nFaultStatus = 0x19;
-    Start(s);
+    s.m_faultStatus = 0x19;
+    start(s);
     RunTest(1, 1, 1);
     std::vector<std::pair<int, int>> expected = ExpectedCourse(1, 1);
     // After status 3 of each run.
@@ -458,10 +458,10 @@ TEST_F(InstrumentSimTest, InjectsAFaultStatusOncePerRun) {
 
 TEST_F(InstrumentSimTest, SendsGarbageInBlocksOfItsOwnThatTheHostIgnores) {
     SimSettings s = Fast();
-    s.m_bGarbage = true;
-    Start(s);
+    s.m_garbage = true;
+    start(s);
     RunTest(2, 1, 1);
-    const QByteArray garbage = QByteArray::fromHex("55AA") + ToBytes(EncodeStatusFrame(2, 0x09));
+    const QByteArray garbage = QByteArray::fromHex("55AA") + toBytes(encodeStatusFrame(2, 0x09));
     int count = 0;
     for (const QByteArray& block : m_host.Blocks()) {
         if (block.contains(QByteArray::fromHex("55AA"))) {
@@ -484,13 +484,13 @@ TEST_F(InstrumentSimTest, ForcesTheResultCount) {
         SCOPED_TRACE(int(c.count));
         PtyPair pty;
         SimSettings s = Fast();
-        s.m_nBadCount = c.count;
+        s.m_badCount = c.count;
         s.m_dNoise = 0;
         InstrumentSimulator sim(pty.MasterFd(), s);
-        ASSERT_TRUE(sim.Start());
+        ASSERT_TRUE(sim.start());
         SimHost host;
-        ASSERT_TRUE(host.Open(pty.SlavePath()));
-        host.Send(Cmd(EncodeStartRun(3, 0, 2)));
+        ASSERT_TRUE(host.open(pty.SlavePath()));
+        host.send(Cmd(encodeStartRun(3, 0, 2)));
         // The result frame may follow the last time frame in the same block.
         const QByteArray head = QByteArray::fromHex("F0E00303") + char(c.count);
         const int at = host.WaitForBlock(
@@ -502,32 +502,32 @@ TEST_F(InstrumentSimTest, ForcesTheResultCount) {
         ASSERT_EQ(frame.size(), 5 + 4 * c.count);
         for (int k = 0; k < c.count; ++k)
             EXPECT_EQ(
-                DecodeTime(reinterpret_cast<const std::uint8_t*>(frame.constData()) + 5 + 4 * k),
+                decodeTime(reinterpret_cast<const std::uint8_t*>(frame.constData()) + 5 + 4 * k),
                 138.0f);
-        const FrameSize size = UnitFrameLength(
+        const FrameSize size = unitFrameLength(
             reinterpret_cast<const std::uint8_t*>(frame.constData()), std::size_t(frame.size()));
         EXPECT_EQ(size.kind, c.kind);
-        EXPECT_TRUE(SimHost::WaitUntil([&sim] { return !sim.IsUnitBusy(3); }, 5000));
+        EXPECT_TRUE(SimHost::WaitUntil([&sim] { return !sim.isUnitBusy(3); }, 5000));
     }
 }
 
 TEST_F(InstrumentSimTest, SplitsFramesIntoTwoBlocks) {
     SimSettings s = Fast();
     s.m_dSpeed = 1;
-    s.m_bSplitFrames = true;
-    Start(s);
-    m_host.Send(Cmd(EncodeStartRun(1, 0, 1)));
+    s.m_splitFrames = true;
+    start(s);
+    m_host.send(Cmd(encodeStartRun(1, 0, 1)));
     // The acknowledgement whole, then the first status frame in two blocks
     // that the host can make nothing of.
     ASSERT_TRUE(SimHost::WaitUntil([this] { return m_host.Blocks().size() >= 3; }, 5000));
     const auto& blocks = m_host.Blocks();
     EXPECT_TRUE(IsAck(blocks[0], 1));
-    EXPECT_EQ(blocks[1] + blocks[2], ToBytes(EncodeStatusFrame(1, 2)));
+    EXPECT_EQ(blocks[1] + blocks[2], toBytes(encodeStatusFrame(1, 2)));
     EXPECT_FALSE(blocks[1].isEmpty());
     EXPECT_FALSE(blocks[2].isEmpty());
     EXPECT_EQ(Classify(blocks[1]), BlockKind::Ignored);
     EXPECT_EQ(Classify(blocks[2]), BlockKind::Ignored);
-    m_host.Send(Cmd(EncodeStopRun(1)));
-    EXPECT_TRUE(SimHost::WaitUntil([this] { return !m_sim->IsUnitBusy(1); }, 5000));
+    m_host.send(Cmd(encodeStopRun(1)));
+    EXPECT_TRUE(SimHost::WaitUntil([this] { return !m_sim->isUnitBusy(1); }, 5000));
 }
 } // namespace

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-SimCommandLine::Outcome Parse(QStringList args, SimCommandLine& line, QString* text = nullptr) {
+SimCommandLine::Outcome parse(QStringList args, SimCommandLine& line, QString* text = nullptr) {
     QString t;
     args.prepend(QStringLiteral("qdv2-sim"));
-    const auto outcome = line.Parse(args, t);
+    const auto outcome = line.parse(args, t);
     if (text)
         *text = t;
     return outcome;
@@ -15,23 +15,23 @@ SimCommandLine::Outcome Parse(QStringList args, SimCommandLine& line, QString* t
 
 TEST(SimCommandLine, DefaultsAreAHealthyInstrumentAtRealSpeed) {
     SimCommandLine line;
-    ASSERT_EQ(Parse({}, line), SimCommandLine::Run);
+    ASSERT_EQ(parse({}, line), SimCommandLine::Run);
     const SimSettings& s = line.m_settings;
     EXPECT_EQ(s.m_dBlankTime, SimSettings::PerUnit({100, 100, 100, 100, 100, 100}));
     EXPECT_EQ(s.m_dRatio, SimSettings::PerUnit({1.38, 1.38, 1.38, 1.38, 1.38, 1.38}));
     EXPECT_EQ(s.m_dSpeed, 1.0);
-    EXPECT_EQ(s.m_nAckAfter, 1);
-    EXPECT_EQ(s.m_nPresenceAfter, 1);
-    EXPECT_FALSE(s.m_nSeed || s.m_nFaultStatus || s.m_nBadCount || s.m_bSplitFrames ||
-                 s.m_bGarbage);
-    EXPECT_EQ(s.m_bAbsent, (std::array<bool, 6>{}));
-    EXPECT_TRUE(line.m_strDevice.isEmpty());
-    EXPECT_TRUE(line.m_strLink.isEmpty());
+    EXPECT_EQ(s.m_ackAfter, 1);
+    EXPECT_EQ(s.m_presenceAfter, 1);
+    EXPECT_FALSE(s.m_seed || s.m_faultStatus || s.m_badCount || s.m_splitFrames ||
+                 s.m_garbage);
+    EXPECT_EQ(s.m_absent, (std::array<bool, 6>{}));
+    EXPECT_TRUE(line.m_device.isEmpty());
+    EXPECT_TRUE(line.m_link.isEmpty());
 }
 
 TEST(SimCommandLine, ReadsEveryOption) {
     SimCommandLine line;
-    ASSERT_EQ(Parse({"--link",
+    ASSERT_EQ(parse({"--link",
                      "/tmp/qdv2",
                      "--absent",
                      "2,5",
@@ -59,27 +59,27 @@ TEST(SimCommandLine, ReadsEveryOption) {
                     line),
               SimCommandLine::Run);
     const SimSettings& s = line.m_settings;
-    EXPECT_EQ(line.m_strLink, "/tmp/qdv2");
-    EXPECT_EQ(s.m_bAbsent, (std::array<bool, 6>{false, true, false, false, true, false}));
-    EXPECT_EQ(s.m_nPresenceAfter, 3);
-    EXPECT_EQ(s.m_nAckAfter, 0);
+    EXPECT_EQ(line.m_link, "/tmp/qdv2");
+    EXPECT_EQ(s.m_absent, (std::array<bool, 6>{false, true, false, false, true, false}));
+    EXPECT_EQ(s.m_presenceAfter, 3);
+    EXPECT_EQ(s.m_ackAfter, 0);
     // A short list repeats its last value for the remaining units.
     EXPECT_EQ(s.m_dBlankTime, SimSettings::PerUnit({90, 95.5, 95.5, 95.5, 95.5, 95.5}));
     EXPECT_EQ(s.m_dRatio, SimSettings::PerUnit({1.38, 1.2, 1.1, 1.1, 1.1, 1.1}));
     EXPECT_EQ(s.m_dNoise, 0.0);
-    EXPECT_EQ(s.m_nSeed, 42u);
+    EXPECT_EQ(s.m_seed, 42u);
     EXPECT_EQ(s.m_dSpeed, 50.0);
-    EXPECT_EQ(s.m_nFaultStatus, 0x1A);
-    EXPECT_TRUE(s.m_bSplitFrames);
-    EXPECT_TRUE(s.m_bGarbage);
-    EXPECT_EQ(s.m_nBadCount, 128);
-    EXPECT_TRUE(line.m_bVerbose);
+    EXPECT_EQ(s.m_faultStatus, 0x1A);
+    EXPECT_TRUE(s.m_splitFrames);
+    EXPECT_TRUE(s.m_garbage);
+    EXPECT_EQ(s.m_badCount, 128);
+    EXPECT_TRUE(line.m_verbose);
 
     SimCommandLine decimal;
-    ASSERT_EQ(Parse({"--device", "/dev/ttyUSB0", "--fault-status", "25"}, decimal),
+    ASSERT_EQ(parse({"--device", "/dev/ttyUSB0", "--fault-status", "25"}, decimal),
               SimCommandLine::Run);
-    EXPECT_EQ(decimal.m_strDevice, "/dev/ttyUSB0");
-    EXPECT_EQ(decimal.m_settings.m_nFaultStatus, 25);
+    EXPECT_EQ(decimal.m_device, "/dev/ttyUSB0");
+    EXPECT_EQ(decimal.m_settings.m_faultStatus, 25);
 }
 
 TEST(SimCommandLine, RefusesWhatItCannotSimulate) {
@@ -103,7 +103,7 @@ TEST(SimCommandLine, RefusesWhatItCannotSimulate) {
         SCOPED_TRACE(args.join(' ').toStdString());
         SimCommandLine line;
         QString text;
-        EXPECT_EQ(Parse(args, line, &text), SimCommandLine::Error);
+        EXPECT_EQ(parse(args, line, &text), SimCommandLine::Error);
         EXPECT_FALSE(text.isEmpty());
     }
 }
@@ -111,7 +111,7 @@ TEST(SimCommandLine, RefusesWhatItCannotSimulate) {
 TEST(SimCommandLine, HelpDocumentsEveryOptionAndTheProtocol) {
     SimCommandLine line;
     QString text;
-    ASSERT_EQ(Parse({"--help"}, line, &text), SimCommandLine::Help);
+    ASSERT_EQ(parse({"--help"}, line, &text), SimCommandLine::Help);
     for (const char* word : {"--device", "--link", "--absent", "--presence-after", "--ack-after",
                              "--blank", "--ratio", "--noise", "--seed", "--speed", "--fault-status",
                              "--split-frames", "--garbage", "--bad-count", "--verbose",

@@ -9,9 +9,9 @@ std::vector<WalkedFrame> WalkBlock(const QByteArray& block, bool* whole) {
     std::size_t used = 0;
     const auto* data = reinterpret_cast<const std::uint8_t*>(block.constData());
     if (Classify(block) == BlockKind::UnitFrames) {
-        WalkUnitFrames(
+        walkUnitFrames(
             data, std::size_t(block.size()), [&](const std::uint8_t* frame, std::size_t left) {
-                const FrameSize size = UnitFrameLength(frame, left);
+                const FrameSize size = unitFrameLength(frame, left);
                 if (size.kind != FrameSize::Complete)
                     return 0;
                 frames.push_back({frame[2], frame[3],
@@ -26,27 +26,27 @@ std::vector<WalkedFrame> WalkBlock(const QByteArray& block, bool* whole) {
 }
 
 BlockKind Classify(const QByteArray& block) {
-    return ClassifyBlock(reinterpret_cast<const std::uint8_t*>(block.constData()),
+    return classifyBlock(reinterpret_cast<const std::uint8_t*>(block.constData()),
                          std::size_t(block.size()));
 }
 
 SimHost::SimHost() {
-    connect(&m_port, &SerialChannel::BlockReceived, this,
+    connect(&m_port, &SerialChannel::blockReceived, this,
             [this](const QByteArray& block, int) { m_blocks.push_back(block); });
 }
 
 SimHost::~SimHost() {
-    m_port.Close();
+    m_port.close();
 }
 
-bool SimHost::Open(const QString& path) {
+bool SimHost::open(const QString& path) {
     qputenv("ZELV_COM1", path.toLocal8Bit());
-    return m_port.Open(this, 1, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512) &&
-           m_port.StartMonitor() && WaitUntil([this] { return m_port.IsMonitorRunning(); }, 5000);
+    return m_port.open(this, 1, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512) &&
+           m_port.startMonitor() && WaitUntil([this] { return m_port.isMonitorRunning(); }, 5000);
 }
 
-void SimHost::Send(const QByteArray& bytes) {
-    m_port.Send(bytes.constData(), int(bytes.size()));
+void SimHost::send(const QByteArray& bytes) {
+    m_port.send(bytes.constData(), int(bytes.size()));
 }
 
 bool SimHost::WaitUntil(const std::function<bool()>& done, int timeoutMs) {

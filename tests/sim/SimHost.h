@@ -19,7 +19,7 @@ struct WalkedFrame {
     QByteArray bytes;
     int Status() const { return std::uint8_t(bytes.at(4)); }
     float Time() const {
-        return DecodeTime(reinterpret_cast<const std::uint8_t*>(bytes.constData()) + 4);
+        return decodeTime(reinterpret_cast<const std::uint8_t*>(bytes.constData()) + 4);
     }
 };
 
@@ -28,7 +28,7 @@ struct WalkedFrame {
 std::vector<WalkedFrame> WalkBlock(const QByteArray& block, bool* whole = nullptr);
 BlockKind Classify(const QByteArray& block);
 
-template <std::size_t N> QByteArray ToBytes(const std::array<std::uint8_t, N>& a) {
+template <std::size_t N> QByteArray toBytes(const std::array<std::uint8_t, N>& a) {
     return QByteArray(reinterpret_cast<const char*>(a.data()), qsizetype(N));
 }
 
@@ -38,8 +38,8 @@ public:
     ~SimHost() override;
 
     // Opens `path` as port 1 the way the station does and starts the monitor.
-    bool Open(const QString& path);
-    void Send(const QByteArray& bytes);
+    bool open(const QString& path);
+    void send(const QByteArray& bytes);
 
     const std::vector<QByteArray>& Blocks() const { return m_blocks; }
     // Waits, handling events, until `done` holds or `timeoutMs` passed.

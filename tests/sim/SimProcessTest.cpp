@@ -24,8 +24,8 @@ TEST(SimProcess, PrintsItsPtyAndAnswersAPresenceQueryThere) {
 
     {
         SimHost host;
-        ASSERT_TRUE(host.Open(link));
-        host.Send(QByteArray::fromHex("FFF00100"));
+        ASSERT_TRUE(host.open(link));
+        host.send(QByteArray::fromHex("FFF00100"));
         const int at = host.WaitForBlock(
             0, [](const QByteArray& b) { return Classify(b) == BlockKind::PresenceList; }, 10000);
         ASSERT_GE(at, 0);

@@ -84,7 +84,7 @@ Reference Compute(int method, bool sample, float t0, float w, const std::vector<
     return ref;
 }
 
-std::string Json(std::optional<float> value) {
+std::string json(std::optional<float> value) {
     if (!value)
         return "null";
     if (std::isnan(*value))
@@ -94,10 +94,10 @@ std::string Json(std::optional<float> value) {
     return G9(*value);
 }
 
-std::string Json(const Reference& r) {
-    return "{\"count\": " + std::to_string(r.count) + ", \"avg_time\": " + Json(r.avg) +
-           ", \"relative_viscosity\": " + Json(r.eta) + ", \"result\": " + Json(r.result) +
-           ", \"k_value\": " + Json(r.kValue) + ", \"poly_degree\": " + Json(r.polyDegree) + "}\n";
+std::string json(const Reference& r) {
+    return "{\"count\": " + std::to_string(r.count) + ", \"avg_time\": " + json(r.avg) +
+           ", \"relative_viscosity\": " + json(r.eta) + ", \"result\": " + json(r.result) +
+           ", \"k_value\": " + json(r.kValue) + ", \"poly_degree\": " + json(r.polyDegree) + "}\n";
 }
 
 QStringList JsonArgs(int method, bool sample, float t0, float w, const std::vector<float>& times) {
@@ -178,7 +178,7 @@ TEST(ZelvCalc, JsonAgreesBitForBitWithAReference) {
 
         const Outcome o = Calc(JsonArgs(method, sample, t0, w, times));
         ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
-        ASSERT_EQ(o.out.toStdString(), Json(Compute(method, sample, t0, w, times)))
+        ASSERT_EQ(o.out.toStdString(), json(Compute(method, sample, t0, w, times)))
             << "case " << i << ": "
             << JsonArgs(method, sample, t0, w, times).join(' ').toStdString();
     }
@@ -187,7 +187,7 @@ TEST(ZelvCalc, JsonAgreesBitForBitWithAReference) {
 namespace {
 class ZelvCalcReport : public testing::Test {
 protected:
-    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString pathOf(const QString& name) const { return dir.filePath(name); }
     static QByteArray Read(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -197,22 +197,22 @@ protected:
 
 UnitRecord Unit(int mode, int method, std::vector<float> times) {
     UnitRecord unit;
-    unit.m_nMode = mode;
-    unit.m_nUnitIndex = 2;
-    unit.m_nTubeNo = 7;
-    unit.m_nSampleNo = mode ? 12 : 0;
-    unit.m_fBlankTime = mode ? 100.0f : 0.0f;
-    unit.m_fSampleWeight = mode ? 0.125f : 0.0f;
-    TakeResult(unit, times.data(), int(times.size()),
+    unit.m_mode = mode;
+    unit.m_unitIndex = 2;
+    unit.m_tubeNo = 7;
+    unit.m_sampleNo = mode ? 12 : 0;
+    unit.m_blankTime = mode ? 100.0f : 0.0f;
+    unit.m_sampleWeight = mode ? 0.125f : 0.0f;
+    takeResult(unit, times.data(), int(times.size()),
                QDateTime(QDate(2024, 5, 8), QTime(9, 30), QTimeZone::utc()).toSecsSinceEpoch());
-    ComputeFigures(unit, method);
+    computeFigures(unit, method);
     return unit;
 }
 } // namespace
 
 // The block is the one the unit's writer appends; a second run appends.
 TEST_F(ZelvCalcReport, AppendsTheUnitsBlock) {
-    const QString file = Path("240508.txt");
+    const QString file = pathOf("240508.txt");
     const QStringList where{"--report", file,     "--at", "2024-05-08 09:30", "--port",
                             "1",        "--unit", "3",    "--tube",           "7"};
     const Outcome sample =
@@ -222,8 +222,8 @@ TEST_F(ZelvCalcReport, AppendsTheUnitsBlock) {
     const Outcome blank = Calc(QStringList{"--mode", "blank"} + where + QStringList{"95.5", "96"});
     EXPECT_EQ(blank.exitCode, 0) << blank.err.toStdString();
 
-    EXPECT_EQ(Read(file), SampleReportBlock(Unit(1, 4, {137.5f, 138.0f, 138.5f}), 4, 1) +
-                              BlankReportBlock(Unit(0, 1, {95.5f, 96.0f}), 1));
+    EXPECT_EQ(Read(file), sampleReportBlock(Unit(1, 4, {137.5f, 138.0f, 138.5f}), 4, 1) +
+                              blankReportBlock(Unit(0, 1, {95.5f, 96.0f}), 1));
     EXPECT_TRUE(sample.out.startsWith("平均时间: 138.00s\n"));
 }
 
@@ -238,7 +238,7 @@ TEST_F(ZelvCalcReport, ReportFailureExitsWithOne) {
 }
 
 TEST_F(ZelvCalcReport, BadArgumentsExitWithTwoAndWriteNothing) {
-    const QString file = Path("report.txt");
+    const QString file = pathOf("report.txt");
     const QStringList report{"--report", file, "--at",     "2024-05-08 09:30",
                              "--port",   "1",  "--unit",   "3",
                              "--tube",   "7",  "--sample", "12"};

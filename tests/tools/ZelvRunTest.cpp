@@ -210,19 +210,19 @@ TEST_F(ZelvRun, RunsASampleAndABlankUnitAtOnceWithTheStationsReportsAndZelvCalcs
     EXPECT_EQ(report2, fileBytes("calc2.txt"));
 
     // The tubes' blank times, stored as the dialog's OK stores them.
-    const TubeList tubes = TubeList::FromBytes(fileBytes("qdv2.sav"));
+    const TubeList tubes = TubeList::fromBytes(fileBytes("qdv2.sav"));
     ASSERT_EQ(tubes.size(), 2);
-    EXPECT_EQ(tubes.Texts(), (QStringList{"12", "中"}));
-    EXPECT_EQ(tubes.Records()[0].fBlankTime, 100.0f);
-    EXPECT_EQ(tubes.Records()[1].fBlankTime, 0.0f);
+    EXPECT_EQ(tubes.texts(), (QStringList{"12", "中"}));
+    EXPECT_EQ(tubes.records()[0].fBlankTime, 100.0f);
+    EXPECT_EQ(tubes.records()[1].fBlankTime, 0.0f);
 }
 
 TEST_F(ZelvRun, PortTwoIsNamedInTheReportAndABlankRunKeepsTheTubesStoredBlankTime) {
     TubeList seed;
-    seed.StoreBlankTime(QStringLiteral("7"), 98.25f);
+    seed.storeBlankTime(QStringLiteral("7"), 98.25f);
     QFile file(tubeFile());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(seed.ToBytes());
+    file.write(seed.toBytes());
     file.close();
 
     Simulator sim(dir, {"--speed", "300"});
@@ -233,9 +233,9 @@ TEST_F(ZelvRun, PortTwoIsNamedInTheReportAndABlankRunKeepsTheTubesStoredBlankTim
     EXPECT_TRUE(sim.waitFor("rx FF FE 02 06 02 01", 5000)) << sim.log().constData();
     EXPECT_TRUE(
         QString(QStringDecoder("GBK").decode(fileBytes("空白.txt"))).contains("COM2- 6单元"));
-    const TubeList tubes = TubeList::FromBytes(fileBytes("qdv2.sav"));
+    const TubeList tubes = TubeList::fromBytes(fileBytes("qdv2.sav"));
     ASSERT_EQ(tubes.size(), 1);
-    EXPECT_EQ(tubes.Records()[0].fBlankTime, 98.25f);
+    EXPECT_EQ(tubes.records()[0].fBlankTime, 98.25f);
 }
 
 namespace {

@@ -24,11 +24,11 @@ LinkSupervisor::~LinkSupervisor() {
 
 bool LinkSupervisor::start(int port) {
     m_channel = std::make_unique<SerialChannel>();
-    connect(m_channel.get(), &SerialChannel::BlockReceived, this,
+    connect(m_channel.get(), &SerialChannel::blockReceived, this,
             [this](const QByteArray& block, int) { handleBlock(block); });
-    connect(m_channel.get(), &SerialChannel::FailureReported, this,
+    connect(m_channel.get(), &SerialChannel::failureReported, this,
             &LinkSupervisor::channelFailure);
-    connect(m_channel.get(), &SerialChannel::LineLost, this, &LinkSupervisor::onLineLost);
+    connect(m_channel.get(), &SerialChannel::lineLost, this, &LinkSupervisor::onLineLost);
     if (port < 1 || port > 4 || !openPort(unsigned(port))) {
         qCDebug(lcSupervisor, "Port %d cannot be opened", port);
         m_channel.reset();
@@ -39,33 +39,33 @@ bool LinkSupervisor::start(int port) {
 }
 
 bool LinkSupervisor::openPort(unsigned port) {
-    return m_channel->Open(this, port, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512);
+    return m_channel->open(this, port, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512);
 }
 
 void LinkSupervisor::beginLink() {
-    m_channel->StartMonitor();
-    m_timers.Set(kPollTimer, kFirstPollMs);
-    sendToInstrument(Bytes(EncodePresenceQuery()));
-    m_timers.Set(kGiveUpTimer, kGiveUpMs);
+    m_channel->startMonitor();
+    m_timers.set(kPollTimer, kFirstPollMs);
+    sendToInstrument(Bytes(encodePresenceQuery()));
+    m_timers.set(kGiveUpTimer, kGiveUpMs);
 }
 
 void LinkSupervisor::sendToInstrument(const QByteArray& bytes) {
     if (m_channel)
-        m_channel->Send(bytes.constData(), int(bytes.size()));
+        m_channel->send(bytes.constData(), int(bytes.size()));
 }
 
 void LinkSupervisor::onLineLost(const QString& reason) {
     if (!m_channel)
         return;
-    const unsigned port = m_channel->GetPortNumber();
+    const unsigned port = m_channel->getPortNumber();
     qCDebug(lcSupervisor, "Line lost (%s): reopening %s every %d ms", qPrintable(reason),
-            qPrintable(SerialChannel::DeviceForPort(port)), kReopenMs);
+            qPrintable(SerialChannel::deviceForPort(port)), kReopenMs);
     // Closed first, so the runs stopped below cannot queue a StopRun for a
     // line that is gone.
-    m_channel->Close();
-    m_timers.Kill(kPollTimer);
-    m_timers.Kill(kGiveUpTimer);
-    m_timers.Set(kReopenTimer, kReopenMs);
+    m_channel->close();
+    m_timers.kill(kPollTimer);
+    m_timers.kill(kGiveUpTimer);
+    m_timers.set(kReopenTimer, kReopenMs);
     for (MeasuringUnit* unit : m_slots)
         if (unit)
             unit->lineLost();
@@ -73,8 +73,8 @@ void LinkSupervisor::onLineLost(const QString& reason) {
 }
 
 void LinkSupervisor::reopenLine() {
-    if (!m_channel || !openPort(m_channel->GetPortNumber())) {
-        m_timers.Set(kReopenTimer, kReopenMs);
+    if (!m_channel || !openPort(m_channel->getPortNumber())) {
+        m_timers.set(kReopenTimer, kReopenMs);
         return;
     }
     qCDebug(lcSupervisor, "Line reopened");
@@ -83,27 +83,27 @@ void LinkSupervisor::reopenLine() {
 }
 
 void LinkSupervisor::timerEvent(QTimerEvent* event) {
-    if (const int id = m_timers.IdOf(event->timerId()))
+    if (const int id = m_timers.idOf(event->timerId()))
         onTimer(id);
     else
         QObject::timerEvent(event);
 }
 
 void LinkSupervisor::onTimer(int id) {
-    m_timers.Kill(id);
+    m_timers.kill(id);
     if (id == kReopenTimer) {
         reopenLine();
         return;
     }
     if (id == kPollTimer) {
-        m_timers.Set(kPollTimer, kPollMs);
-        sendToInstrument(Bytes(EncodePresenceQuery()));
+        m_timers.set(kPollTimer, kPollMs);
+        sendToInstrument(Bytes(encodePresenceQuery()));
         // A box shown for this runs its own loop, which keeps polling and
         // dispatching meanwhile.
         emit communicationFailing();
         return;
     }
-    m_timers.Kill(kPollTimer);
+    m_timers.kill(kPollTimer);
     for (MeasuringUnit* unit : m_slots)
         if (unit)
             unit->setPresent(false);
@@ -119,32 +119,32 @@ void LinkSupervisor::handleBlock(const QByteArray& received) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.constData());
     const auto length = std::size_t(block.size());
 
-    switch (ClassifyBlock(bytes, length)) {
+    switch (classifyBlock(bytes, length)) {
     case BlockKind::PresenceList:
         for (std::size_t i = 2; i < length; ++i) {
-            const PresenceEntry entry = DecodePresenceByte(bytes[i]);
+            const PresenceEntry entry = decodePresenceByte(bytes[i]);
             if (entry.slot)
                 if (MeasuringUnit* unit = m_slots[std::size_t(*entry.slot)])
                     unit->setPresent(entry.present);
         }
-        m_timers.Kill(kPollTimer);
-        m_timers.Kill(kGiveUpTimer);
-        sendToInstrument(Bytes(EncodePresenceConfirm()));
+        m_timers.kill(kPollTimer);
+        m_timers.kill(kGiveUpTimer);
+        sendToInstrument(Bytes(encodePresenceConfirm()));
         emit linked();
         break;
     case BlockKind::StartAck:
-        if (const auto slot = UnitIndexFromWire(bytes[3]))
+        if (const auto slot = unitIndexFromWire(bytes[3]))
             if (MeasuringUnit* unit = m_slots[std::size_t(*slot)])
                 unit->acknowledgeStart();
         break;
     case BlockKind::UnitFrames:
-        WalkUnitFrames(bytes, length, [this](const std::uint8_t* frame, std::size_t left) {
-            const auto slot = UnitIndexFromWire(frame[2]);
+        walkUnitFrames(bytes, length, [this](const std::uint8_t* frame, std::size_t left) {
+            const auto slot = unitIndexFromWire(frame[2]);
             // A unit may have left the table inside a nested loop meanwhile.
             MeasuringUnit* unit = slot ? m_slots[std::size_t(*slot)] : nullptr;
             if (unit)
                 return unit->handleData(frame, int(left));
-            const FrameSize size = UnitFrameLength(frame, left);
+            const FrameSize size = unitFrameLength(frame, left);
             return size.kind == FrameSize::Complete ? size.length : 0;
         });
         break;

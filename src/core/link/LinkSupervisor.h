@@ -63,7 +63,7 @@ public:
     void dropAllUnits() { m_slots.fill(nullptr); }
 
     SerialChannel* channel() const { return m_channel.get(); }
-    bool isTimerActive(int id) const { return m_timers.IsActive(id); }
+    bool isTimerActive(int id) const { return m_timers.isActive(id); }
 
     void sendToInstrument(const QByteArray& bytes) override;
 

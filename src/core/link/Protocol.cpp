@@ -4,29 +4,29 @@
 #include <cmath>
 
 namespace {
-std::uint8_t Byte(int value) {
+std::uint8_t byte(int value) {
     return static_cast<std::uint8_t>(value & 0xFF);
 }
 } // namespace
 
-Command4 EncodePresenceQuery() {
+Command4 encodePresenceQuery() {
     return {Wire::kHostHeader, Wire::kListByte, 0x01, 0x00};
 }
 
-Command4 EncodePresenceConfirm() {
+Command4 encodePresenceConfirm() {
     return {Wire::kHostHeader, Wire::kCommandByte, Wire::kCmdPresenceConfirm, 0x00};
 }
 
-Command6 EncodeStartRun(int unitNumber, int warmupCount, int measureCount) {
+Command6 encodeStartRun(int unitNumber, int warmupCount, int measureCount) {
     return {Wire::kHostHeader, Wire::kCommandByte, Wire::kCmdStartRun,
-            Byte(unitNumber),  Byte(warmupCount),  Byte(measureCount)};
+            byte(unitNumber),  byte(warmupCount),  byte(measureCount)};
 }
 
-Command4 EncodeStopRun(int unitNumber) {
-    return {Wire::kHostHeader, Wire::kCommandByte, Wire::kCmdStopRun, Byte(unitNumber)};
+Command4 encodeStopRun(int unitNumber) {
+    return {Wire::kHostHeader, Wire::kCommandByte, Wire::kCmdStopRun, byte(unitNumber)};
 }
 
-BlockKind ClassifyBlock(const std::uint8_t* block, std::size_t length) {
+BlockKind classifyBlock(const std::uint8_t* block, std::size_t length) {
     if (length < 2)
         return BlockKind::Ignored;
     if (block[0] == Wire::kHostHeader && block[1] == Wire::kListByte)
@@ -42,14 +42,14 @@ BlockKind ClassifyBlock(const std::uint8_t* block, std::size_t length) {
     return BlockKind::Ignored;
 }
 
-std::optional<int> UnitIndexFromWire(std::uint8_t unitByte) {
+std::optional<int> unitIndexFromWire(std::uint8_t unitByte) {
     const int v = static_cast<std::int8_t>(unitByte);
     if (v < 1)
         return std::nullopt;
     return (v - 1) % Wire::kUnitCount;
 }
 
-PresenceEntry DecodePresenceByte(std::uint8_t p) {
+PresenceEntry decodePresenceByte(std::uint8_t p) {
     PresenceEntry entry;
     const int slot = (p & 0x0F) - 1;
     if (slot >= 0 && slot < Wire::kUnitCount)
@@ -58,7 +58,7 @@ PresenceEntry DecodePresenceByte(std::uint8_t p) {
     return entry;
 }
 
-FrameSize UnitFrameLength(const std::uint8_t* frame, std::size_t left) {
+FrameSize unitFrameLength(const std::uint8_t* frame, std::size_t left) {
     FrameSize size;
     if (left < 4)
         return {FrameSize::Incomplete, 0, 0};
@@ -93,7 +93,7 @@ FrameSize UnitFrameLength(const std::uint8_t* frame, std::size_t left) {
     return size;
 }
 
-StatusInfo DecodeStatusByte(std::uint8_t s) {
+StatusInfo decodeStatusByte(std::uint8_t s) {
     StatusInfo info;
     info.code = s & 0x0F;
     info.fault = (s & 0xF0) != 0 && s != 0xFF;
@@ -101,19 +101,19 @@ StatusInfo DecodeStatusByte(std::uint8_t s) {
     return info;
 }
 
-float DecodeTime(const std::uint8_t* b) {
+float decodeTime(const std::uint8_t* b) {
     const std::uint32_t bits = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
                                std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
     return std::fabs(std::bit_cast<float>(bits));
 }
 
-std::array<std::uint8_t, 4> EncodeTime(float seconds) {
+std::array<std::uint8_t, 4> encodeTime(float seconds) {
     const auto bits = std::bit_cast<std::uint32_t>(seconds);
-    return {Byte(int(bits & 0xFF)), Byte(int(bits >> 8)), Byte(int(bits >> 16)),
-            Byte(int(bits >> 24))};
+    return {byte(int(bits & 0xFF)), byte(int(bits >> 8)), byte(int(bits >> 16)),
+            byte(int(bits >> 24))};
 }
 
-HostCommand ParseHostCommand(const std::uint8_t* b, std::size_t length) {
+HostCommand parseHostCommand(const std::uint8_t* b, std::size_t length) {
     HostCommand command;
     const auto unknown = [&command] {
         command.kind = HostCommand::Unknown;
@@ -167,38 +167,38 @@ HostCommand ParseHostCommand(const std::uint8_t* b, std::size_t length) {
     }
 }
 
-std::uint8_t EncodePresenceByte(int unitNumber, bool present) {
-    return Byte((unitNumber & 0x0F) | (present ? 0x00 : 0x10));
+std::uint8_t encodePresenceByte(int unitNumber, bool present) {
+    return byte((unitNumber & 0x0F) | (present ? 0x00 : 0x10));
 }
 
 std::array<std::uint8_t, 2 + Wire::kUnitCount>
-EncodePresenceList(const std::array<bool, Wire::kUnitCount>& present) {
+encodePresenceList(const std::array<bool, Wire::kUnitCount>& present) {
     std::array<std::uint8_t, 2 + Wire::kUnitCount> list{Wire::kHostHeader, Wire::kListByte};
     for (int i = 0; i < Wire::kUnitCount; ++i)
-        list[std::size_t(2 + i)] = EncodePresenceByte(i + 1, present[std::size_t(i)]);
+        list[std::size_t(2 + i)] = encodePresenceByte(i + 1, present[std::size_t(i)]);
     return list;
 }
 
-Command4 EncodeStartAck(int unitNumber) {
-    return {Wire::kHostHeader, Wire::kCommandByte, Wire::kCmdStartRun, Byte(unitNumber)};
+Command4 encodeStartAck(int unitNumber) {
+    return {Wire::kHostHeader, Wire::kCommandByte, Wire::kCmdStartRun, byte(unitNumber)};
 }
 
-std::array<std::uint8_t, 5> EncodeStatusFrame(int unitNumber, std::uint8_t status) {
-    return {Wire::kFrameHeader0, Wire::kFrameHeader1, Byte(unitNumber), Wire::kTypeStatus, status};
+std::array<std::uint8_t, 5> encodeStatusFrame(int unitNumber, std::uint8_t status) {
+    return {Wire::kFrameHeader0, Wire::kFrameHeader1, byte(unitNumber), Wire::kTypeStatus, status};
 }
 
-std::array<std::uint8_t, 8> EncodeTimeFrame(int unitNumber, std::uint8_t type, float seconds) {
-    const auto t = EncodeTime(seconds);
+std::array<std::uint8_t, 8> encodeTimeFrame(int unitNumber, std::uint8_t type, float seconds) {
+    const auto t = encodeTime(seconds);
     return {
-        Wire::kFrameHeader0, Wire::kFrameHeader1, Byte(unitNumber), type, t[0], t[1], t[2], t[3]};
+        Wire::kFrameHeader0, Wire::kFrameHeader1, byte(unitNumber), type, t[0], t[1], t[2], t[3]};
 }
 
-std::vector<std::uint8_t> EncodeResultFrame(int unitNumber, std::uint8_t countByte,
+std::vector<std::uint8_t> encodeResultFrame(int unitNumber, std::uint8_t countByte,
                                             const std::vector<float>& times) {
-    std::vector<std::uint8_t> frame{Wire::kFrameHeader0, Wire::kFrameHeader1, Byte(unitNumber),
+    std::vector<std::uint8_t> frame{Wire::kFrameHeader0, Wire::kFrameHeader1, byte(unitNumber),
                                     Wire::kTypeResult, countByte};
     for (float seconds : times) {
-        const auto t = EncodeTime(seconds);
+        const auto t = encodeTime(seconds);
         frame.insert(frame.end(), t.begin(), t.end());
     }
     return frame;

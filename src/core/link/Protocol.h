@@ -47,27 +47,27 @@ constexpr std::size_t kMaxBlock = 4096;
 using Command4 = std::array<std::uint8_t, 4>;
 using Command6 = std::array<std::uint8_t, 6>;
 
-Command4 EncodePresenceQuery();
-Command4 EncodePresenceConfirm();
-Command6 EncodeStartRun(int unitNumber, int warmupCount, int measureCount);
-Command4 EncodeStopRun(int unitNumber);
+Command4 encodePresenceQuery();
+Command4 encodePresenceConfirm();
+Command6 encodeStartRun(int unitNumber, int warmupCount, int measureCount);
+Command4 encodeStopRun(int unitNumber);
 
 enum class BlockKind { Ignored, PresenceList, StartAck, UnitFrames };
 
 // First match wins: <2 bytes ignored; FF F0 presence list; <4 ignored;
 // FF FE 02 start acknowledgement (other FF FE ignored); <5 ignored;
 // F0 E0 unit frames; anything else ignored.
-BlockKind ClassifyBlock(const std::uint8_t* block, std::size_t length);
+BlockKind classifyBlock(const std::uint8_t* block, std::size_t length);
 
 // Unit number byte read as signed v: v >= 1 addresses slot (v - 1) mod 6,
 // so 7..12 wrap onto 1..6; v <= 0 names no unit.
-std::optional<int> UnitIndexFromWire(std::uint8_t unitByte);
+std::optional<int> unitIndexFromWire(std::uint8_t unitByte);
 
 struct PresenceEntry {
     std::optional<int> slot; // low nibble 1..6 names a slot; 0, 7..15 none
     bool present = false;    // high nibble zero
 };
-PresenceEntry DecodePresenceByte(std::uint8_t p);
+PresenceEntry decodePresenceByte(std::uint8_t p);
 
 // Outcome of sizing the unit frame that starts at `frame` with `left` bytes
 // to the end of the block.
@@ -77,31 +77,31 @@ struct FrameSize {
     std::uint8_t type = 0;
     // True for every result frame that yields no result: count outside 0..5
     // or cut short. The unit's run is still stopped for those.
-    bool RejectedResult() const {
+    bool rejectedResult() const {
         return type == Wire::kTypeResult && (kind == Incomplete || kind == BadCount);
     }
 };
 // Needs at least 4 bytes (5 for a result frame's count); fewer is Incomplete.
-FrameSize UnitFrameLength(const std::uint8_t* frame, std::size_t left);
+FrameSize unitFrameLength(const std::uint8_t* frame, std::size_t left);
 
 struct StatusInfo {
     bool fault = false; // high nibble non-zero and not FF
     int code = 0;       // low nibble 0..15
     int textId = 0;     // 1999 + code (normal) or 2291 + code (fault)
 };
-StatusInfo DecodeStatusByte(std::uint8_t s);
+StatusInfo decodeStatusByte(std::uint8_t s);
 
 // Little-endian IEEE single, absolute value.
-float DecodeTime(const std::uint8_t* fourBytes);
+float decodeTime(const std::uint8_t* fourBytes);
 // The inverse, for the simulator and tests: little-endian bytes of `seconds`.
-std::array<std::uint8_t, 4> EncodeTime(float seconds);
+std::array<std::uint8_t, 4> encodeTime(float seconds);
 
 // Walks the unit frames of a block the way the host does. For each frame the
 // handler gets the frame's start and the bytes left in the block and returns
 // the bytes it consumed; 0 ends the walk. The walk also ends when fewer than
 // 5 bytes are left or they do not begin F0 E0.
 template <typename Handler>
-void WalkUnitFrames(const std::uint8_t* block, std::size_t length, Handler&& handler) {
+void walkUnitFrames(const std::uint8_t* block, std::size_t length, Handler&& handler) {
     std::size_t offset = 0;
     while (length - offset >= 5 && block[offset] == Wire::kFrameHeader0 &&
            block[offset + 1] == Wire::kFrameHeader1) {
@@ -135,20 +135,20 @@ struct HostCommand {
     std::uint8_t warmups = 0;
     std::uint8_t measures = 0;
 };
-HostCommand ParseHostCommand(const std::uint8_t* bytes, std::size_t length);
+HostCommand parseHostCommand(const std::uint8_t* bytes, std::size_t length);
 
 // Presence byte of unit n (1..6): n when present, n | 10 when absent.
-std::uint8_t EncodePresenceByte(int unitNumber, bool present);
+std::uint8_t encodePresenceByte(int unitNumber, bool present);
 // FF F0 p1 .. p6, one byte per unit in unit order; present[i] is unit i + 1.
 std::array<std::uint8_t, 2 + Wire::kUnitCount>
-EncodePresenceList(const std::array<bool, Wire::kUnitCount>& present);
+encodePresenceList(const std::array<bool, Wire::kUnitCount>& present);
 // FF FE 02 n
-Command4 EncodeStartAck(int unitNumber);
+Command4 encodeStartAck(int unitNumber);
 // F0 E0 n 01 S
-std::array<std::uint8_t, 5> EncodeStatusFrame(int unitNumber, std::uint8_t status);
+std::array<std::uint8_t, 5> encodeStatusFrame(int unitNumber, std::uint8_t status);
 // F0 E0 n T t0 t1 t2 t3, T = 02 (timed run) or 04 (warm-up run).
-std::array<std::uint8_t, 8> EncodeTimeFrame(int unitNumber, std::uint8_t type, float seconds);
+std::array<std::uint8_t, 8> encodeTimeFrame(int unitNumber, std::uint8_t type, float seconds);
 // F0 E0 n 03 c t.. with `countByte` as c and every one of `times` after it;
 // the two are independent so that a wrong count can be put on the line.
-std::vector<std::uint8_t> EncodeResultFrame(int unitNumber, std::uint8_t countByte,
+std::vector<std::uint8_t> encodeResultFrame(int unitNumber, std::uint8_t countByte,
                                             const std::vector<float>& times);

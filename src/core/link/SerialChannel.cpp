@@ -22,7 +22,7 @@ constexpr int kBlockPauseMs = 200;  // a longer pause between two bytes ends a b
 constexpr int kBlockLimitMs = 4136; // 1 ms per byte of a full read plus 40 ms
 constexpr qsizetype kBlockBytes = 4096;
 
-QSerialPort::Parity ParityFromLetter(char letter, bool& ok) {
+QSerialPort::Parity parityFromLetter(char letter, bool& ok) {
     ok = true;
     switch (letter) {
     case 'N':
@@ -46,7 +46,7 @@ QSerialPort::Parity ParityFromLetter(char letter, bool& ok) {
     }
 }
 
-quint8 ParityCode(QSerialPort::Parity parity) {
+quint8 parityCode(QSerialPort::Parity parity) {
     switch (parity) {
     case QSerialPort::OddParity:
         return 1;
@@ -61,7 +61,7 @@ quint8 ParityCode(QSerialPort::Parity parity) {
     }
 }
 
-quint8 StopBitsCode(QSerialPort::StopBits stopBits) {
+quint8 stopBitsCode(QSerialPort::StopBits stopBits) {
     switch (stopBits) {
     case QSerialPort::OneAndHalfStop:
         return 1;
@@ -103,56 +103,56 @@ public:
     SerialMonitor& operator=(const SerialMonitor&) = delete;
 
     // Any thread: a send request is waiting, or the loop is to end.
-    void Wake() {
+    void wake() {
 #ifdef Q_OS_UNIX
         const char byte = 1;
         // A full pipe already holds a wake-up.
         [[maybe_unused]] const auto written = ::write(m_wake[1], &byte, 1);
 #endif
     }
-    void RequestStop() {
+    void requestStop() {
         m_stop = true;
-        Wake();
+        wake();
     }
 
     void Run() {
         m_clock.start();
-        if (m_channel->m_dwEventMask & EV_RXCHAR)
+        if (m_channel->m_eventMask & EV_RXCHAR)
             QObject::connect(
-                m_port, &QSerialPort::readyRead, m_port, [this] { Receive(); },
+                m_port, &QSerialPort::readyRead, m_port, [this] { receive(); },
                 Qt::DirectConnection);
         m_port->clear(QSerialPort::AllDirections);
         m_port->clearError();
-        m_channel->m_bMonitorRunning = true;
+        m_channel->m_monitorRunning = true;
         QString lost;
         while (!m_stop.load()) {
             // Requests queued before the monitor ran go out first, in call order.
-            StartNextWrite();
-            const Readiness ready = Wait(MsToNextDeadline());
+            startNextWrite();
+            const Readiness ready = wait(msToNextDeadline());
             if (ready.readable)
                 m_port->waitForReadyRead(0);
             if (ready.writable && m_port->bytesToWrite() > 0)
                 m_port->waitForBytesWritten(0);
-            if (LineFailed(lost))
+            if (lineFailed(lost))
                 break;
             if (ready.hungUp) {
                 lost = QStringLiteral("the device hung up");
                 break;
             }
-            CutWhenDue();
-            CheckWrite();
+            cutWhenDue();
+            checkWrite();
         }
         // What arrived before the stop or the loss is handed over whole.
-        Deliver(m_pending.size());
+        deliver(m_pending.size());
         m_port->close();
         delete m_port;
         m_port = nullptr;
         if (!lost.isEmpty()) {
-            m_channel->m_bLineLost = true;
+            m_channel->m_lineLost = true;
             qCDebug(lcLink, "Line lost: %s\n", qPrintable(lost));
-            emit m_channel->LineLost(lost);
+            emit m_channel->lineLost(lost);
         }
-        m_channel->m_bMonitorRunning = false;
+        m_channel->m_monitorRunning = false;
     }
 
 private:
@@ -164,10 +164,10 @@ private:
 
     // Waits up to `timeoutMs` (-1: as long as it takes) for the device or a
     // request.
-    Readiness Wait(int timeoutMs) {
+    Readiness wait(int timeoutMs) {
         Readiness ready;
 #ifdef Q_OS_UNIX
-        const bool reading = m_channel->m_dwEventMask & EV_RXCHAR;
+        const bool reading = m_channel->m_eventMask & EV_RXCHAR;
         pollfd fds[2] = {
             {int(m_port->handle()),
              short((reading ? POLLIN : 0) | (m_port->bytesToWrite() > 0 ? POLLOUT : 0)), 0},
@@ -200,7 +200,7 @@ private:
     }
 
     // The time to the next block cut or write time-out; -1 when none is due.
-    int MsToNextDeadline() const {
+    int msToNextDeadline() const {
         const qint64 now = m_clock.elapsed();
         qint64 due = -1;
         if (!m_pending.isEmpty())
@@ -210,7 +210,7 @@ private:
         return due < 0 ? -1 : int(std::max<qint64>(0, due - now));
     }
 
-    bool LineFailed(QString& reason) {
+    bool lineFailed(QString& reason) {
         switch (m_port->error()) {
         case QSerialPort::NoError:
             return false;
@@ -225,47 +225,47 @@ private:
     }
 
     // Runs for every read the port makes, at once.
-    void Receive() {
+    void receive() {
         const QByteArray bytes = m_port->readAll();
         if (bytes.isEmpty())
             return;
         // A pause or the block's time that ran out before these bytes came
         // ends the block, however late the loop got round to it.
-        CutWhenDue();
+        cutWhenDue();
         const qint64 now = m_clock.elapsed();
         if (m_pending.isEmpty())
             m_blockStart = now;
         m_pending.append(bytes);
         m_lastArrival = now;
         while (m_pending.size() >= kBlockBytes) {
-            Deliver(kBlockBytes);
+            deliver(kBlockBytes);
             m_blockStart = now; // what is left begins the next block
         }
     }
 
-    void CutWhenDue() {
+    void cutWhenDue() {
         if (m_pending.isEmpty())
             return;
         const qint64 now = m_clock.elapsed();
         if (now - m_lastArrival > kBlockPauseMs || now - m_blockStart >= kBlockLimitMs)
-            Deliver(m_pending.size());
+            deliver(m_pending.size());
     }
 
-    void Deliver(qsizetype count) {
+    void deliver(qsizetype count) {
         if (count <= 0)
             return;
         const QByteArray block = m_pending.left(count);
         m_pending.remove(0, count);
-        emit m_channel->BlockReceived(block, int(m_channel->m_nPortNumber));
+        emit m_channel->blockReceived(block, int(m_channel->m_portNumber));
     }
 
     // Each request is a write of its own: the next one starts when the last
     // has gone out or its write time-out has passed.
-    void StartNextWrite() {
+    void startNextWrite() {
         if (m_writing)
             return;
         QByteArray request;
-        if (!m_channel->TakeRequest(request))
+        if (!m_channel->takeRequest(request))
             return;
         const qint64 queued = m_port->write(request);
         if (queued < 0)
@@ -278,7 +278,7 @@ private:
         m_writeDeadline = m_clock.elapsed() + std::max(1000, perByte * int(request.size()) + 5);
     }
 
-    void CheckWrite() {
+    void checkWrite() {
         if (!m_writing)
             return;
         const qint64 left = m_port->bytesToWrite();
@@ -315,11 +315,11 @@ SerialChannel::~SerialChannel() {
         QMutexLocker lock(&m_lockSend);
         m_sendQueue.clear();
     }
-    if (m_hComm)
-        Close();
+    if (m_comm)
+        close();
 }
 
-QString SerialChannel::DeviceForPort(unsigned portnr) {
+QString SerialChannel::deviceForPort(unsigned portnr) {
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(portnr);
 #else
@@ -330,48 +330,48 @@ QString SerialChannel::DeviceForPort(unsigned portnr) {
 #endif
 }
 
-bool SerialChannel::Open(QObject* pPortOwner, unsigned portnr, quint32 baud, char parity,
+bool SerialChannel::open(QObject* pPortOwner, unsigned portnr, quint32 baud, char parity,
                        int dataBits, int stopBits, quint32 eventMask, int sendBufferSize) {
     Q_ASSERT(pPortOwner != nullptr);
     Q_ASSERT(portnr >= 1 && portnr <= 4);
-    if (m_pMonitorThread) {
-        StopMonitor();
+    if (m_monitorThread) {
+        stopMonitor();
         qCDebug(lcLink, "Thread ended\n");
     }
-    m_pOwnerWnd = pPortOwner;
+    m_ownerWnd = pPortOwner;
     {
         QMutexLocker lock(&m_lockSend);
         m_sendQueue.clear();
     }
-    m_bLineLost = false;
-    m_nPortNumber = portnr;
-    m_nSendBufferSize = sendBufferSize;
-    m_dwEventMask = eventMask;
+    m_lineLost = false;
+    m_portNumber = portnr;
+    m_sendBufferSize = sendBufferSize;
+    m_eventMask = eventMask;
 
-    if (m_hComm) {
-        m_hComm->close();
-        delete m_hComm;
-        m_hComm = nullptr;
+    if (m_comm) {
+        m_comm->close();
+        delete m_comm;
+        m_comm = nullptr;
     }
 
     auto* port = new QSerialPort;
-    port->setPortName(DeviceForPort(portnr));
+    port->setPortName(deviceForPort(portnr));
     if (!port->open(QIODevice::ReadWrite)) {
         delete port;
         return false;
     }
-    m_hComm = port;
+    m_comm = port;
 
     bool parityOk = false;
-    const QSerialPort::Parity qparity = ParityFromLetter(parity, parityOk);
+    const QSerialPort::Parity qparity = parityFromLetter(parity, parityOk);
     const bool dataOk = dataBits >= 5 && dataBits <= 8;
     const bool stopOk = stopBits == 1 || stopBits == 2;
     if (!parityOk || !dataOk || !stopOk) {
-        ReportFailure(QStringLiteral("BuildCommDCB()"), QStringLiteral("Invalid line settings"));
+        reportFailure(QStringLiteral("BuildCommDCB()"), QStringLiteral("Invalid line settings"));
     } else if (!port->setBaudRate(qint32(baud)) ||
                !port->setDataBits(QSerialPort::DataBits(dataBits)) || !port->setParity(qparity) ||
                !port->setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop)) {
-        ReportFailure(QStringLiteral("SetCommState()"), port->errorString());
+        reportFailure(QStringLiteral("SetCommState()"), port->errorString());
     } else {
         // Request-to-send is held on while the port is open. A pseudo-terminal
         // has no modem lines, so a refusal here is not a failure of the line.
@@ -381,8 +381,8 @@ bool SerialChannel::Open(QObject* pPortOwner, unsigned portnr, quint32 baud, cha
 
     m_lineSettings.baudRate = quint32(port->baudRate());
     m_lineSettings.dataBits = quint8(port->dataBits());
-    m_lineSettings.parity = ParityCode(port->parity());
-    m_lineSettings.stopBits = StopBitsCode(port->stopBits());
+    m_lineSettings.parity = parityCode(port->parity());
+    m_lineSettings.stopBits = stopBitsCode(port->stopBits());
     m_lineSettings.inXonXoff = port->flowControl() == QSerialPort::SoftwareControl;
 
     port->clear(QSerialPort::AllDirections);
@@ -393,18 +393,18 @@ bool SerialChannel::Open(QObject* pPortOwner, unsigned portnr, quint32 baud, cha
     return true;
 }
 
-bool SerialChannel::StartMonitor() {
-    if (!m_hComm || m_pMonitorThread || m_bLineLost)
+bool SerialChannel::startMonitor() {
+    if (!m_comm || m_monitorThread || m_lineLost)
         return false;
-    m_pMonitor = new SerialMonitor(this, m_hComm);
-    m_pMonitorThread = QThread::create([monitor = m_pMonitor] { monitor->Run(); });
-    m_hComm->moveToThread(m_pMonitorThread);
-    m_pMonitorThread->start(QThread::LowPriority);
+    m_monitor = new SerialMonitor(this, m_comm);
+    m_monitorThread = QThread::create([monitor = m_monitor] { monitor->Run(); });
+    m_comm->moveToThread(m_monitorThread);
+    m_monitorThread->start(QThread::LowPriority);
     qCDebug(lcLink, "Thread started\n");
     return true;
 }
 
-void SerialChannel::Send(const void* bytes, int length) {
+void SerialChannel::send(const void* bytes, int length) {
     const auto* data = static_cast<const char*>(bytes);
     if (length < 0)
         length = int(std::strlen(data));
@@ -415,17 +415,17 @@ void SerialChannel::Send(const void* bytes, int length) {
     qCDebug(lcLink).noquote() << trace;
     // Nothing can go out while the line is down; the link starts afresh
     // when it is back.
-    if (!IsOpen())
+    if (!isOpen())
         return;
     {
         QMutexLocker lock(&m_lockSend);
         m_sendQueue.push_back(request);
     }
-    if (m_pMonitor)
-        m_pMonitor->Wake();
+    if (m_monitor)
+        m_monitor->wake();
 }
 
-bool SerialChannel::TakeRequest(QByteArray& request) {
+bool SerialChannel::takeRequest(QByteArray& request) {
     QMutexLocker lock(&m_lockSend);
     if (m_sendQueue.empty())
         return false;
@@ -434,47 +434,47 @@ bool SerialChannel::TakeRequest(QByteArray& request) {
     return true;
 }
 
-SerialChannel::LineSettings SerialChannel::GetLineSettings() const {
+SerialChannel::LineSettings SerialChannel::getLineSettings() const {
     return m_lineSettings;
 }
 
-bool SerialChannel::IsOpen() const {
-    return m_hComm != nullptr && !m_bLineLost;
+bool SerialChannel::isOpen() const {
+    return m_comm != nullptr && !m_lineLost;
 }
 
-void SerialChannel::StopMonitor() {
-    m_pMonitor->RequestStop();
-    if (!m_pMonitorThread->wait(3000)) {
+void SerialChannel::stopMonitor() {
+    m_monitor->requestStop();
+    if (!m_monitorThread->wait(3000)) {
         qCDebug(lcLink, "Terminate thread error!\n");
-        m_pMonitorThread->terminate();
-        m_pMonitorThread->wait();
-        m_bMonitorRunning = false;
+        m_monitorThread->terminate();
+        m_monitorThread->wait();
+        m_monitorRunning = false;
     }
-    delete m_pMonitor;
-    m_pMonitor = nullptr;
-    delete m_pMonitorThread;
-    m_pMonitorThread = nullptr;
+    delete m_monitor;
+    m_monitor = nullptr;
+    delete m_monitorThread;
+    m_monitorThread = nullptr;
     // The monitor closed and released the device in its own thread.
-    m_hComm = nullptr;
+    m_comm = nullptr;
 }
 
-bool SerialChannel::Close() {
-    if (!m_hComm)
+bool SerialChannel::close() {
+    if (!m_comm)
         return true;
-    if (m_pMonitorThread) {
-        StopMonitor();
+    if (m_monitorThread) {
+        stopMonitor();
         qCDebug(lcLink, "Thread ended\n");
         return true;
     }
-    m_hComm->close();
-    delete m_hComm;
-    m_hComm = nullptr;
+    m_comm->close();
+    delete m_comm;
+    m_comm = nullptr;
     return true;
 }
 
-void SerialChannel::ReportFailure(const QString& operation, const QString& errorText) {
-    emit FailureReported(
+void SerialChannel::reportFailure(const QString& operation, const QString& errorText) {
+    emit failureReported(
         QStringLiteral("WARNING:  %1 Failed with the following error: \n%2\nPort: %3\n")
             .arg(operation, errorText)
-            .arg(m_nPortNumber));
+            .arg(m_portNumber));
 }

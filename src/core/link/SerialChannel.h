@@ -57,46 +57,46 @@ public:
     SerialChannel();
     ~SerialChannel() override;
 
-    bool Open(QObject* pPortOwner, unsigned portnr, quint32 baud, char parity, int dataBits,
+    bool open(QObject* pPortOwner, unsigned portnr, quint32 baud, char parity, int dataBits,
               int stopBits, quint32 eventMask, int sendBufferSize);
-    bool StartMonitor();
+    bool startMonitor();
     // Queues a copy of the bytes; length -1 means up to the first zero byte.
     // Requests made while the port is closed are dropped.
-    void Send(const void* bytes, int length);
-    LineSettings GetLineSettings() const;
-    unsigned GetPortNumber() const { return m_nPortNumber; }
-    bool Close();
+    void send(const void* bytes, int length);
+    LineSettings getLineSettings() const;
+    unsigned getPortNumber() const { return m_portNumber; }
+    bool close();
 
     // Open and not lost.
-    bool IsOpen() const;
-    bool IsMonitorRunning() const { return m_bMonitorRunning.load(); }
+    bool isOpen() const;
+    bool isMonitorRunning() const { return m_monitorRunning.load(); }
 
     // The device behind port n: COMn on Windows; elsewhere the environment
     // variable ZELV_COM<n>, else /dev/ttyS<n-1>.
-    static QString DeviceForPort(unsigned portnr);
+    static QString deviceForPort(unsigned portnr);
 
 signals:
-    void BlockReceived(QByteArray block, int portNumber);
-    void FailureReported(QString text);
+    void blockReceived(QByteArray block, int portNumber);
+    void failureReported(QString text);
     // The device hung up or failed; the text says how (for traces).
-    void LineLost(QString reason);
+    void lineLost(QString reason);
 
 private:
     friend class SerialMonitor;
-    void ReportFailure(const QString& operation, const QString& errorText);
-    bool TakeRequest(QByteArray& request);
-    void StopMonitor();
+    void reportFailure(const QString& operation, const QString& errorText);
+    bool takeRequest(QByteArray& request);
+    void stopMonitor();
 
-    QThread* m_pMonitorThread = nullptr;
-    SerialMonitor* m_pMonitor = nullptr;
-    QSerialPort* m_hComm = nullptr;
+    QThread* m_monitorThread = nullptr;
+    SerialMonitor* m_monitor = nullptr;
+    QSerialPort* m_comm = nullptr;
     QMutex m_lockSend;
     std::deque<QByteArray> m_sendQueue;
-    std::atomic<bool> m_bMonitorRunning{false};
-    std::atomic<bool> m_bLineLost{false};
+    std::atomic<bool> m_monitorRunning{false};
+    std::atomic<bool> m_lineLost{false};
     LineSettings m_lineSettings;
-    QPointer<QObject> m_pOwnerWnd;
-    unsigned m_nPortNumber = 1;
-    quint32 m_dwEventMask = 0;
-    int m_nSendBufferSize = 0;
+    QPointer<QObject> m_ownerWnd;
+    unsigned m_portNumber = 1;
+    quint32 m_eventMask = 0;
+    int m_sendBufferSize = 0;
 };

@@ -16,18 +16,18 @@ StationSettings::StationSettings() = default;
 
 StationSettings::~StationSettings() = default;
 
-QString StationSettings::TubeFilePath() const {
-    const QString folder = m_strTubeFileFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                         : m_strTubeFileFolder;
+QString StationSettings::tubeFilePath() const {
+    const QString folder = m_tubeFileFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                         : m_tubeFileFolder;
     return QDir(folder).filePath(kTubeFileName);
 }
 
-void StationSettings::LoadSettings() {
+void StationSettings::loadSettings() {
     // This copy does not listen yet, so only another copy can answer.
-    m_szPortSetting = m_otherCopyRunning && m_otherCopyRunning() ? QStringLiteral("2,4800,N,8,1")
+    m_portSetting = m_otherCopyRunning && m_otherCopyRunning() ? QStringLiteral("2,4800,N,8,1")
                                                                  : QStringLiteral("1,4800,N,8,1");
 
-    QSettings profile(m_strProfileCompany, kProfileApplication);
+    QSettings profile(m_profileCompany, kProfileApplication);
     profile.beginGroup(kSection);
     const QVariant checkMode = profile.value(kCheckMode);
     bool ok = false;
@@ -36,25 +36,25 @@ void StationSettings::LoadSettings() {
     profile.endGroup();
 
     TubeList.clear();
-    QFile file(TubeFilePath());
+    QFile file(tubeFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return;
     // A read that fails part-way keeps what was read.
-    TubeList = TubeList::FromBytes(file.readAll());
+    TubeList = TubeList::fromBytes(file.readAll());
 }
 
-void StationSettings::SaveSettings() {
+void StationSettings::saveSettings() {
     {
-        QSettings profile(m_strProfileCompany, kProfileApplication);
+        QSettings profile(m_profileCompany, kProfileApplication);
         profile.beginGroup(kSection);
-        profile.setValue(kPortSetting, m_szPortSetting);
+        profile.setValue(kPortSetting, m_portSetting);
         profile.setValue(kCheckMode, MeasureMethod);
         profile.endGroup();
         profile.sync();
     }
 
     // The records stay in memory: a second save writes the same file again.
-    saveTubeFile(TubeList, TubeFilePath());
+    saveTubeFile(TubeList, tubeFilePath());
 }
 
 bool saveTubeFile(const TubeList& tubes, const QString& path) {
@@ -68,7 +68,7 @@ bool saveTubeFile(const TubeList& tubes, const QString& path) {
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    const QByteArray bytes = tubes.ToBytes();
+    const QByteArray bytes = tubes.toBytes();
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0) {

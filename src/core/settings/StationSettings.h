@@ -34,29 +34,29 @@ public:
     StationSettings(const StationSettings&) = delete;
     StationSettings& operator=(const StationSettings&) = delete;
 
-    void LoadSettings();
-    void SaveSettings();
+    void loadSettings();
+    void saveSettings();
 
     // Where the settings live; tests point them elsewhere. The folder of the
     // tube file defaults to the executable's folder.
-    void SetTubeFileFolder(const QString& folder) { m_strTubeFileFolder = folder; }
-    void SetProfileCompany(const QString& company) { m_strProfileCompany = company; }
-    void SetInstanceName(const QString& name) { m_strInstanceName = name; }
+    void setTubeFileFolder(const QString& folder) { m_tubeFileFolder = folder; }
+    void setProfileCompany(const QString& company) { m_profileCompany = company; }
+    void setInstanceName(const QString& name) { m_instanceName = name; }
     // How LoadSettings learns whether another copy of the program runs (the
     // windows' identity); without a probe this copy is the first.
-    void SetOtherCopyProbe(std::function<bool()> probe) { m_otherCopyRunning = std::move(probe); }
-    QString TubeFilePath() const;
-    QString ProfileCompany() const { return m_strProfileCompany; }
-    QString InstanceName() const { return m_strInstanceName; }
+    void setOtherCopyProbe(std::function<bool()> probe) { m_otherCopyRunning = std::move(probe); }
+    QString tubeFilePath() const;
+    QString profileCompany() const { return m_profileCompany; }
+    QString instanceName() const { return m_instanceName; }
 
     TubeList tubes;
     int measureMethod = 1;
-    QString m_szPortSetting = QStringLiteral("1,4800,N,8,1");
+    QString m_portSetting = QStringLiteral("1,4800,N,8,1");
 
 private:
-    QString m_strTubeFileFolder;
-    QString m_strProfileCompany = kProfileCompany;
-    QString m_strInstanceName = QStringLiteral("New_QDV2_6");
+    QString m_tubeFileFolder;
+    QString m_profileCompany = kProfileCompany;
+    QString m_instanceName = QStringLiteral("New_QDV2_6");
     std::function<bool()> m_otherCopyRunning;
 };
 

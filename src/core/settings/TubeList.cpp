@@ -12,7 +12,7 @@
 namespace {
 
 // The text bytes of a record: up to the first zero, at most all four bytes.
-QByteArray BytesOf(const TubeRecord& record) {
+QByteArray bytesOf(const TubeRecord& record) {
     const char* text = record.szTubeNo;
     const auto end = std::find(text, text + 4, '\0');
     return QByteArray(text, int(end - text));
@@ -21,7 +21,7 @@ QByteArray BytesOf(const TubeRecord& record) {
 // A record as the program creates it: at most three text bytes, zero-terminated,
 // nothing after the terminator. A text of four bytes without a terminator (only
 // a damaged file holds one) keeps its first three, as a new record would.
-void SetText(TubeRecord& record, QByteArrayView bytes) {
+void setText(TubeRecord& record, QByteArrayView bytes) {
     std::memset(record.szTubeNo, 0, sizeof record.szTubeNo);
     const auto end = std::find(bytes.begin(), bytes.end(), '\0');
     std::memcpy(record.szTubeNo, bytes.data(),
@@ -30,7 +30,7 @@ void SetText(TubeRecord& record, QByteArrayView bytes) {
 
 // Every record holds its text as SetText leaves it, so its four text bytes
 // name the text: equal keys, equal texts.
-quint32 KeyOf(const TubeRecord& record) {
+quint32 keyOf(const TubeRecord& record) {
     quint32 key;
     std::memcpy(&key, record.szTubeNo, sizeof key);
     return key;
@@ -38,19 +38,19 @@ quint32 KeyOf(const TubeRecord& record) {
 
 // The key a record with exactly these text bytes has; none where no record
 // can hold them (more than three bytes, or a zero among them).
-std::optional<quint32> KeyOf(const QByteArray& bytes) {
+std::optional<quint32> keyOf(const QByteArray& bytes) {
     if (bytes.size() > 3 || bytes.contains('\0'))
         return std::nullopt;
     TubeRecord record;
     std::memcpy(record.szTubeNo, bytes.constData(), std::size_t(bytes.size()));
-    return KeyOf(record);
+    return keyOf(record);
 }
 
-bool IsAscii(const QByteArray& bytes) {
+bool isAscii(const QByteArray& bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
-bool IsAscii(const QString& text) {
+bool isAscii(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
@@ -60,16 +60,16 @@ bool IsAscii(const QString& text) {
 // letters, nearly all of them, need no converter at all.
 class Gbk936 {
 public:
-    QByteArray Encode(const QString& text) {
-        if (IsAscii(text))
+    QByteArray encode(const QString& text) {
+        if (isAscii(text))
             return text.toLatin1();
         if (!m_encoder)
             m_encoder.emplace("GBK");
         m_encoder->resetState();
         return m_encoder->encode(text);
     }
-    QString Decode(const QByteArray& bytes) {
-        if (IsAscii(bytes))
+    QString decode(const QByteArray& bytes) {
+        if (isAscii(bytes))
             return QString::fromLatin1(bytes);
         if (!m_decoder)
             m_decoder.emplace("GBK");
@@ -81,9 +81,9 @@ public:
     // after the bytes (never a second byte in GBK) makes it show as U+FFFD, so
     // a cut character stays visible instead of vanishing.
     QString Shown(const QByteArray& bytes) {
-        if (IsAscii(bytes))
+        if (isAscii(bytes))
             return QString::fromLatin1(bytes);
-        QString text = Decode(bytes + ' ');
+        QString text = decode(bytes + ' ');
         text.chop(1);
         return text;
     }
@@ -91,8 +91,8 @@ public:
     // Bytes that are whole GBK characters decode to a text that encodes back
     // to the same bytes. A record cut in the middle of a character (a long
     // tube number shortened to three bytes) does not.
-    bool IsWhole(const QByteArray& bytes) {
-        return IsAscii(bytes) || Encode(Decode(bytes)) == bytes;
+    bool isWhole(const QByteArray& bytes) {
+        return isAscii(bytes) || encode(decode(bytes)) == bytes;
     }
 
 private:
@@ -105,18 +105,18 @@ struct Shown {
     QString text;
     bool cut;
 };
-Shown Show(Gbk936& gbk, const TubeRecord& record) {
-    const QByteArray bytes = BytesOf(record);
-    return {gbk.Shown(bytes), !gbk.IsWhole(bytes)};
+Shown show(Gbk936& gbk, const TubeRecord& record) {
+    const QByteArray bytes = bytesOf(record);
+    return {gbk.Shown(bytes), !gbk.isWhole(bytes)};
 }
 
 // The shown text of a record cut in a character; a null text for a whole one.
-QString CutText(Gbk936& gbk, const TubeRecord& record) {
+QString cutTextOf(Gbk936& gbk, const TubeRecord& record) {
     const char* text = record.szTubeNo;
     if (std::all_of(text, text + 4, [](char c) { return uchar(c) < 0x80; }))
         return QString();
-    const QByteArray bytes = BytesOf(record);
-    return gbk.IsWhole(bytes) ? QString() : gbk.Shown(bytes);
+    const QByteArray bytes = bytesOf(record);
+    return gbk.isWhole(bytes) ? QString() : gbk.Shown(bytes);
 }
 
 // Texts are compared byte for byte. A record that is not whole GBK cannot be
@@ -129,21 +129,21 @@ struct Query {
     // The key of the records whose bytes the text names; none for a text
     // that names no record by its bytes.
     std::optional<quint32> key;
-    Query(Gbk936& gbk, const QString& text) : bytes(gbk.Encode(text)) {
-        if (gbk.Decode(bytes) == text)
-            key = KeyOf(bytes);
+    Query(Gbk936& gbk, const QString& text) : bytes(gbk.encode(text)) {
+        if (gbk.decode(bytes) == text)
+            key = keyOf(bytes);
     }
 };
 
 template <typename Key>
-void InsertFirst(QHash<Key, qsizetype>& table, const Key& key, qsizetype at) {
+void insertFirst(QHash<Key, qsizetype>& table, const Key& key, qsizetype at) {
     if (!table.contains(key))
         table.insert(key, at);
 }
 
 } // namespace
 
-qsizetype TubeList::FirstMatch(const QString& text) const {
+qsizetype TubeList::firstMatch(const QString& text) const {
     Gbk936 gbk;
     const Query query(gbk, text);
     const qsizetype byBytes = query.key ? m_firstByBytes.value(*query.key, -1) : -1;
@@ -153,40 +153,40 @@ qsizetype TubeList::FirstMatch(const QString& text) const {
     return std::min(byBytes, byShown);
 }
 
-void TubeList::Index(qsizetype index, const QString& cutText) {
-    InsertFirst(m_firstByBytes, KeyOf(m_records[std::size_t(index)]), index);
+void TubeList::index(qsizetype index, const QString& cutText) {
+    insertFirst(m_firstByBytes, keyOf(m_records[std::size_t(index)]), index);
     if (!cutText.isNull())
-        InsertFirst(m_firstCutByText, cutText, index);
+        insertFirst(m_firstCutByText, cutText, index);
 }
 
-const TubeRecord* TubeList::Find(const QString& text) const {
-    const qsizetype at = FirstMatch(text);
+const TubeRecord* TubeList::find(const QString& text) const {
+    const qsizetype at = firstMatch(text);
     return at < 0 ? nullptr : &m_records[std::size_t(at)];
 }
 
-void TubeList::StoreBlankTime(const QString& text, float blankTime) {
-    if (const qsizetype at = FirstMatch(text); at >= 0) {
+void TubeList::storeBlankTime(const QString& text, float blankTime) {
+    if (const qsizetype at = firstMatch(text); at >= 0) {
         m_records[std::size_t(at)].fBlankTime = blankTime;
         return;
     }
     Gbk936 gbk;
     TubeRecord record;
-    SetText(record, gbk.Encode(text).left(3));
+    setText(record, gbk.encode(text).left(3));
     record.fBlankTime = blankTime;
     m_records.push_back(record);
-    Index(qsizetype(m_records.size()) - 1, CutText(gbk, record));
+    index(qsizetype(m_records.size()) - 1, cutTextOf(gbk, record));
 }
 
-QStringList TubeList::Texts() const {
+QStringList TubeList::texts() const {
     Gbk936 gbk;
     QStringList texts;
     texts.reserve(size());
     for (const TubeRecord& record : m_records)
-        texts.append(gbk.Shown(BytesOf(record)));
+        texts.append(gbk.Shown(bytesOf(record)));
     return texts;
 }
 
-void TubeList::RetainOnly(const QStringList& texts) {
+void TubeList::retainOnly(const QStringList& texts) {
     Gbk936 gbk;
     QSet<quint32> keepKeys;
     keepKeys.reserve(texts.size());
@@ -204,13 +204,13 @@ void TubeList::RetainOnly(const QStringList& texts) {
     m_firstCutByText.clear();
     std::size_t kept = 0;
     for (const TubeRecord& record : m_records) {
-        const QString cutText = CutText(gbk, record);
+        const QString cutText = cutTextOf(gbk, record);
         const bool keep =
-            cutText.isNull() ? keepKeys.contains(KeyOf(record)) : keepShown.contains(cutText);
+            cutText.isNull() ? keepKeys.contains(keyOf(record)) : keepShown.contains(cutText);
         if (!keep)
             continue;
         m_records[kept] = record;
-        Index(qsizetype(kept), cutText);
+        index(qsizetype(kept), cutText);
         ++kept;
     }
     m_records.resize(kept);
@@ -222,12 +222,12 @@ void TubeList::clear() {
     m_firstCutByText.clear();
 }
 
-QByteArray TubeList::ToBytes() const {
+QByteArray TubeList::toBytes() const {
     QByteArray bytes;
     bytes.reserve(size() * qsizetype(sizeof(TubeRecord)));
     for (const TubeRecord& record : m_records) {
         TubeRecord out;
-        SetText(out, BytesOf(record));
+        setText(out, bytesOf(record));
         bytes.append(out.szTubeNo, 4);
         char time[4];
         qToLittleEndian(std::bit_cast<quint32>(record.fBlankTime), time);
@@ -236,7 +236,7 @@ QByteArray TubeList::ToBytes() const {
     return bytes;
 }
 
-TubeList TubeList::FromBytes(const QByteArray& bytes) {
+TubeList TubeList::fromBytes(const QByteArray& bytes) {
     Gbk936 gbk;
     TubeList list;
     const qsizetype count = (bytes.size() + 7) / 8;
@@ -246,23 +246,23 @@ TubeList TubeList::FromBytes(const QByteArray& bytes) {
         const QByteArrayView piece = QByteArrayView(bytes).sliced(offset).first(
             std::min<qsizetype>(8, bytes.size() - offset));
         TubeRecord record;
-        SetText(record, piece.first(std::min<qsizetype>(4, piece.size())));
+        setText(record, piece.first(std::min<qsizetype>(4, piece.size())));
         // A piece shorter than 8 bytes (the end of a cut-off file) keeps its
         // text; a blank time missing some of its bytes is no blank time.
         if (piece.size() == 8)
             record.fBlankTime = std::bit_cast<float>(qFromLittleEndian<quint32>(piece.data() + 4));
         list.m_records.push_back(record);
-        list.Index(qsizetype(list.m_records.size()) - 1, CutText(gbk, record));
+        list.index(qsizetype(list.m_records.size()) - 1, cutTextOf(gbk, record));
     }
     return list;
 }
 
-QString TubeList::TextOf(const TubeRecord& record) {
+QString TubeList::textOf(const TubeRecord& record) {
     Gbk936 gbk;
-    return gbk.Shown(BytesOf(record));
+    return gbk.Shown(bytesOf(record));
 }
 
-QStringList TubeList::SortedTexts() const {
+QStringList TubeList::sortedTexts() const {
     // The sort key is the text's code page 936 bytes with A-Z taken as a-z,
     // packed big-endian into 64 bits so that comparing keys compares the
     // bytes. A whole record's key is its own bytes; a cut record's is its
@@ -277,8 +277,8 @@ QStringList TubeList::SortedTexts() const {
     std::vector<Entry> entries;
     entries.reserve(m_records.size());
     for (const TubeRecord& record : m_records) {
-        const Shown shown = Show(gbk, record);
-        const QByteArray bytes = shown.cut ? gbk.Encode(shown.text) : BytesOf(record);
+        const Shown shown = show(gbk, record);
+        const QByteArray bytes = shown.cut ? gbk.encode(shown.text) : bytesOf(record);
         quint64 key = 0;
         for (qsizetype i = 0; i < 8; ++i) {
             uchar c = i < bytes.size() ? uchar(bytes[i]) : 0;

@@ -8,7 +8,7 @@
 // Texts are compared byte for byte over the whole text (as GBK bytes). A
 // record whose bytes end in half a character (a long number cut to three
 // bytes) is shown with U+FFFD in its place and matched by that shown text, so
-// that handing Texts() back to RetainOnly keeps every record.
+// that handing texts() back to RetainOnly keeps every record.
 //
 // A damaged file never stops the load: a record with no zero in bytes 0-3
 // keeps bytes 0-2 as its text, as a new record would; a trailing piece shorter
@@ -36,36 +36,36 @@ static_assert(sizeof(TubeRecord) == 8);
 class TubeList {
 public:
     // The first record whose text equals `text`, or nullptr.
-    const TubeRecord* Find(const QString& text) const;
+    const TubeRecord* find(const QString& text) const;
     // Updates the first record with this text, or appends a new one holding
     // the text's first three bytes.
-    void StoreBlankTime(const QString& text, float blankTime);
+    void storeBlankTime(const QString& text, float blankTime);
     // Tube texts in list order.
-    QStringList Texts() const;
+    QStringList texts() const;
     // Tube texts in the order the dialogs list them: by their code page 936
     // bytes (so Chinese characters come in pinyin order), Latin letters
     // without regard to case; equal texts keep their list order.
-    QStringList SortedTexts() const;
+    QStringList sortedTexts() const;
     // Removes every record whose text is none of `texts`; keeps the order.
-    void RetainOnly(const QStringList& texts);
+    void retainOnly(const QStringList& texts);
 
-    const std::vector<TubeRecord>& Records() const { return m_records; }
+    const std::vector<TubeRecord>& records() const { return m_records; }
     int size() const { return int(m_records.size()); }
     void clear();
 
     // The file's bytes, and the list read back from them.
-    QByteArray ToBytes() const;
-    static TubeList FromBytes(const QByteArray& bytes);
+    QByteArray toBytes() const;
+    static TubeList fromBytes(const QByteArray& bytes);
 
     // The text of a record (GBK bytes up to the terminator, at most four).
-    static QString TextOf(const TubeRecord& record);
+    static QString textOf(const TubeRecord& record);
 
 private:
     // The position of the first record that `text` names, -1 for none.
-    qsizetype FirstMatch(const QString& text) const;
+    qsizetype firstMatch(const QString& text) const;
     // Enters the record at `index` (the last one so far) into the tables;
     // `cutText` is the shown text of a record cut in a character, else null.
-    void Index(qsizetype index, const QString& cutText);
+    void index(qsizetype index, const QString& cutText);
 
     std::vector<TubeRecord> m_records;
     // The first record of each text, by its four text bytes.

@@ -5,5 +5,5 @@
 #include <QByteArray>
 #include <QString>
 
-QByteArray ToGbk(const QString& text);
-QString FromGbk(const QByteArray& bytes);
+QByteArray toGbk(const QString& text);
+QString fromGbk(const QByteArray& bytes);

@@ -10,7 +10,7 @@ using Entry = std::pair<int, std::string_view>;
 // Kept sorted by number.
 constexpr std::array kTable = {
     Entry{128, "ZELV"},
-    Entry{129, "\n测定单元\n\n\n\n测定单元.Document\n测定单元 Document"},
+    Entry{129, "\n测定单元\n\n\n\n测定单元.document\n测定单元 Document"},
     Entry{2000, "就绪"},
     Entry{2001, "调光栅"},
     Entry{2002, "提升液体"},
@@ -57,7 +57,7 @@ static_assert(std::is_sorted(kTable.begin(), kTable.end(),
                              [](const Entry& a, const Entry& b) { return a.first < b.first; }));
 } // namespace
 
-std::string_view LoadText(int id) {
+std::string_view loadText(int id) {
     const auto it = std::lower_bound(kTable.begin(), kTable.end(), id,
                                      [](const Entry& e, int key) { return e.first < key; });
     return it != kTable.end() && it->first == id ? it->second : std::string_view{};

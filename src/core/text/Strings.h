@@ -6,10 +6,10 @@
 #include <string_view>
 
 // The text stored under `id`, or an empty view when the table holds none.
-std::string_view LoadText(int id);
+std::string_view loadText(int id);
 
 // The same text as a QString, for the windows.
-inline QString LoadQString(int id) {
-    const std::string_view text = LoadText(id);
+inline QString loadQString(int id) {
+    const std::string_view text = loadText(id);
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }

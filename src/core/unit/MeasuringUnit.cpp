@@ -17,7 +17,7 @@ const QString kNormal = QStringLiteral("正常");
 const QString kFault = QStringLiteral("异常");
 
 // The sample weight a new unit starts with, by measuring method.
-float DefaultSampleWeight(int method) {
+float defaultSampleWeight(int method) {
     switch (method) {
     case kMethodGb11:
     case kMethodPvc:
@@ -38,12 +38,12 @@ QByteArray Bytes(const auto& command) {
 
 MeasuringUnit::MeasuringUnit(int slot, const StationSettings& settings, UnitLine& line, QObject* parent)
     : QObject(parent), m_settings(settings), m_line(line), m_picture(kBulbIdle) {
-    m_record.m_nMode = 1;
-    m_record.m_nPreheatCount = 2;
-    m_record.m_nMeasureCount = 3;
-    m_record.m_nSampleNo = slot;
-    m_record.m_nUnitIndex = slot;
-    m_record.m_fSampleWeight = DefaultSampleWeight(settings.measureMethod);
+    m_record.m_mode = 1;
+    m_record.m_preheatCount = 2;
+    m_record.m_measureCount = 3;
+    m_record.m_sampleNo = slot;
+    m_record.m_unitIndex = slot;
+    m_record.m_sampleWeight = defaultSampleWeight(settings.measureMethod);
 
     m_silence.setSingleShot(true);
     m_silence.setInterval(kSilenceLimitMs);
@@ -57,18 +57,18 @@ bool MeasuringUnit::isFault() const {
 }
 
 void MeasuringUnit::start(const UnitRecord& parameters) {
-    m_record.m_nMode = parameters.m_nMode;
-    m_record.m_nTubeNo = parameters.m_nTubeNo;
-    m_record.m_nSampleNo = parameters.m_nSampleNo;
-    m_record.m_fSampleWeight = parameters.m_fSampleWeight;
-    m_record.m_fBlankTime = parameters.m_fBlankTime;
-    m_record.m_nMeasureCount = parameters.m_nMeasureCount;
-    m_record.m_nPreheatCount = parameters.m_nPreheatCount;
+    m_record.m_mode = parameters.m_mode;
+    m_record.m_tubeNo = parameters.m_tubeNo;
+    m_record.m_sampleNo = parameters.m_sampleNo;
+    m_record.m_sampleWeight = parameters.m_sampleWeight;
+    m_record.m_blankTime = parameters.m_blankTime;
+    m_record.m_measureCount = parameters.m_measureCount;
+    m_record.m_preheatCount = parameters.m_preheatCount;
 
     setControls(false, true);
     m_runAsked = true;
     sendStartRun();
-    m_timers.Set(kStartTimer, kStartRepeatMs);
+    m_timers.set(kStartTimer, kStartRepeatMs);
     watchSilence();
     m_state = 0;
     m_log.clear();
@@ -86,8 +86,8 @@ void MeasuringUnit::endRun(RunEnd how) {
     const bool asked = m_runAsked;
     m_shownAbsent = false;
     sendStopRun();
-    m_timers.Kill(kStartTimer);
-    m_timers.Kill(kAnimationTimer);
+    m_timers.kill(kStartTimer);
+    m_timers.kill(kAnimationTimer);
     m_running = false;
     m_runAsked = false;
     m_silence.stop();
@@ -103,7 +103,7 @@ void MeasuringUnit::showIdle() {
 }
 
 void MeasuringUnit::timerEvent(QTimerEvent* event) {
-    if (const int id = m_timers.IdOf(event->timerId()))
+    if (const int id = m_timers.idOf(event->timerId()))
         onTimer(id);
     else
         QObject::timerEvent(event);
@@ -111,13 +111,13 @@ void MeasuringUnit::timerEvent(QTimerEvent* event) {
 
 void MeasuringUnit::onTimer(int id) {
     if (id == kStartTimer && !m_running) {
-        m_timers.Kill(kStartTimer);
+        m_timers.kill(kStartTimer);
         sendStartRun();
-        m_timers.Set(kStartTimer, kStartRepeatMs);
+        m_timers.set(kStartTimer, kStartRepeatMs);
         return;
     }
     m_animationStep = (m_animationStep + 1) % kBulbSteps;
-    showPicture(PictureForStatus(m_statusCode, m_animationStep));
+    showPicture(pictureForStatus(m_statusCode, m_animationStep));
 }
 
 void MeasuringUnit::acknowledgeStart() {
@@ -125,7 +125,7 @@ void MeasuringUnit::acknowledgeStart() {
     if (m_running)
         return;
     m_running = true;
-    m_timers.Set(kAnimationTimer, kAnimationMs);
+    m_timers.set(kAnimationTimer, kAnimationMs);
 }
 
 void MeasuringUnit::setPresent(bool present) {
@@ -140,7 +140,7 @@ void MeasuringUnit::setPresent(bool present) {
     // The instrument reports the unit again: give back what its run state
     // calls for, instead of leaving it disabled until the program restarts.
     m_shownAbsent = false;
-    const bool idle = !m_running && !m_timers.IsActive(kStartTimer);
+    const bool idle = !m_running && !m_timers.isActive(kStartTimer);
     setControls(idle, true);
     if (idle)
         showPicture(kBulbIdle);
@@ -160,9 +160,9 @@ void MeasuringUnit::lineLost() {
 }
 
 void MeasuringUnit::handleStatus(std::uint8_t status) {
-    const StatusInfo info = DecodeStatusByte(status);
+    const StatusInfo info = decodeStatusByte(status);
     m_statusCode = info.code;
-    m_statusText = LoadQString(info.textId);
+    m_statusText = loadQString(info.textId);
     if (info.fault) {
         m_statusFlag = kFault;
     } else {
@@ -177,8 +177,8 @@ void MeasuringUnit::handleStatus(std::uint8_t status) {
 
 int MeasuringUnit::handleData(const std::uint8_t* frame, int available) {
     watchSilence();
-    const FrameSize size = UnitFrameLength(frame, std::size_t(std::max(available, 0)));
-    if (size.RejectedResult()) {
+    const FrameSize size = unitFrameLength(frame, std::size_t(std::max(available, 0)));
+    if (size.rejectedResult()) {
         if (m_runAsked)
             endRun(RunEnd::Rejected);
         else
@@ -193,11 +193,11 @@ int MeasuringUnit::handleData(const std::uint8_t* frame, int available) {
         break;
     case Wire::kTypeMeasureTime:
         ++m_measureRun;
-        appendLog(MeasureLine(m_measureRun, DecodeTime(frame + 4)));
+        appendLog(measureLine(m_measureRun, decodeTime(frame + 4)));
         break;
     case Wire::kTypeWarmupTime:
         ++m_preheatRun;
-        appendLog(WarmupLine(m_preheatRun, DecodeTime(frame + 4)));
+        appendLog(warmupLine(m_preheatRun, decodeTime(frame + 4)));
         break;
     case Wire::kTypeResult: {
         if (!m_runAsked) {
@@ -216,23 +216,23 @@ int MeasuringUnit::handleResult(const std::uint8_t* frame) {
     const int count = static_cast<std::int8_t>(frame[4]);
     float times[Wire::kMaxResultTimes] = {};
     for (int i = 0; i < count; ++i)
-        times[i] = DecodeTime(frame + 5 + 4 * i);
-    TakeResult(m_record, times, count, QDateTime::currentSecsSinceEpoch());
-    appendLog(AverageLine(m_record));
-    ComputeFigures(m_record, m_settings.measureMethod);
+        times[i] = decodeTime(frame + 5 + 4 * i);
+    takeResult(m_record, times, count, QDateTime::currentSecsSinceEpoch());
+    appendLog(averageLine(m_record));
+    computeFigures(m_record, m_settings.measureMethod);
     writeReport();
-    if (m_record.m_nMode == 1)
-        for (const QString& line : FigureLines(m_record, m_settings.measureMethod))
+    if (m_record.m_mode == 1)
+        for (const QString& line : figureLines(m_record, m_settings.measureMethod))
             appendLog(line);
     return 5 + 4 * count;
 }
 
 void MeasuringUnit::writeReport() {
-    const int port = PortNumberFromSetting(m_settings.m_szPortSetting);
-    const QByteArray block = m_record.m_nMode != 0
-                                 ? SampleReportBlock(m_record, m_settings.measureMethod, port)
-                                 : BlankReportBlock(m_record, port);
-    const QString failure = ReportFailureText(AppendReport(ReportFileName(m_record), block));
+    const int port = portNumberFromSetting(m_settings.m_portSetting);
+    const QByteArray block = m_record.m_mode != 0
+                                 ? sampleReportBlock(m_record, m_settings.measureMethod, port)
+                                 : blankReportBlock(m_record, port);
+    const QString failure = reportFailureText(appendReport(reportFileName(m_record), block));
     if (!failure.isEmpty())
         emit reportFailed(failure);
 }
@@ -243,8 +243,8 @@ void MeasuringUnit::writeReport() {
 void MeasuringUnit::logUnaskedResult(const std::uint8_t* frame, int count) {
     float times[Wire::kMaxResultTimes] = {};
     for (int i = 0; i < count; ++i)
-        times[i] = DecodeTime(frame + 5 + 4 * i);
-    for (const QString& line : UnaskedResultLines(times, count))
+        times[i] = decodeTime(frame + 5 + 4 * i);
+    for (const QString& line : unaskedResultLines(times, count))
         appendLog(line);
 }
 
@@ -265,7 +265,7 @@ void MeasuringUnit::watchSilence() {
 // of it here, once per silence, and decides whether to stop it.
 void MeasuringUnit::onSilence() {
     if (m_runAsked)
-        appendLog(SilenceLine(QDateTime::fromMSecsSinceEpoch(m_lastHeardMs).time()));
+        appendLog(silenceLine(QDateTime::fromMSecsSinceEpoch(m_lastHeardMs).time()));
 }
 
 void MeasuringUnit::showPicture(int picture) {
@@ -285,11 +285,11 @@ void MeasuringUnit::appendLog(const QString& line) {
 }
 
 void MeasuringUnit::sendStartRun() {
-    m_line.sendToInstrument(Bytes(EncodeStartRun(m_record.m_nUnitIndex + 1,
-                                                 m_record.m_nPreheatCount,
-                                                 m_record.m_nMeasureCount)));
+    m_line.sendToInstrument(Bytes(encodeStartRun(m_record.m_unitIndex + 1,
+                                                 m_record.m_preheatCount,
+                                                 m_record.m_measureCount)));
 }
 
 void MeasuringUnit::sendStopRun() {
-    m_line.sendToInstrument(Bytes(EncodeStopRun(m_record.m_nUnitIndex + 1)));
+    m_line.sendToInstrument(Bytes(encodeStopRun(m_record.m_unitIndex + 1)));
 }

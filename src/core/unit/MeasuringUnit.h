@@ -71,7 +71,7 @@ public:
     MeasuringUnit(int slot, const StationSettings& settings, UnitLine& line, QObject* parent = nullptr);
     ~MeasuringUnit() override;
 
-    int slot() const { return m_record.m_nUnitIndex; }
+    int slot() const { return m_record.m_unitIndex; }
     const UnitRecord& record() const { return m_record; }
 
     // Commands. start() takes the test's parameters (mode, tube, sample,
@@ -98,7 +98,7 @@ public:
     bool isRunAsked() const { return m_runAsked; }
     bool isRunning() const { return m_running; }
     int state() const { return m_state; }
-    bool isTimerActive(int id) const { return m_timers.IsActive(id); }
+    bool isTimerActive(int id) const { return m_timers.isActive(id); }
 
     // For tests, which cannot wait five minutes.
     void setSilenceLimit(int ms);

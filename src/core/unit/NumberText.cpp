@@ -4,13 +4,13 @@
 #include <cmath>
 
 namespace {
-QString NonFiniteWord(double value) {
+QString nonFiniteWord(double value) {
     if (std::isnan(value))
         return QStringLiteral("nan");
     return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
 }
 
-QString ToChars(double value, std::chars_format format, int precision) {
+QString toChars(double value, std::chars_format format, int precision) {
     // Enough for any double in fixed notation with the precisions used here.
     char buffer[400];
     const auto [end, error] =
@@ -21,18 +21,18 @@ QString ToChars(double value, std::chars_format format, int precision) {
 }
 } // namespace
 
-QString FixedText(double value, int precision, int width) {
-    const QString text = std::isfinite(value) ? ToChars(value, std::chars_format::fixed, precision)
-                                              : NonFiniteWord(value);
+QString fixedText(double value, int precision, int width) {
+    const QString text = std::isfinite(value) ? toChars(value, std::chars_format::fixed, precision)
+                                              : nonFiniteWord(value);
     return text.rightJustified(width, QLatin1Char(' '));
 }
 
-QString RoundTripText(float value) {
+QString roundTripText(float value) {
     const double v = value;
-    return std::isfinite(v) ? ToChars(v, std::chars_format::general, 9) : NonFiniteWord(v);
+    return std::isfinite(v) ? toChars(v, std::chars_format::general, 9) : nonFiniteWord(v);
 }
 
 QString jsonNumber(float value) {
-    const QString text = RoundTripText(value);
+    const QString text = roundTripText(value);
     return std::isfinite(value) ? text : QLatin1Char('"') + text + QLatin1Char('"');
 }

@@ -15,11 +15,11 @@
 #include <QString>
 
 // "%<width>.<precision>f" of `value`, with the non-finite words above.
-QString FixedText(double value, int precision, int width = 0);
+QString fixedText(double value, int precision, int width = 0);
 
 // "%.9g" of `value` (enough digits for a single-precision value to read back
 // to the same bits), with the same non-finite words.
-QString RoundTripText(float value);
+QString roundTripText(float value);
 
 // A figure as a JSON value for the terminal tools: RoundTripText, and for a
 // non-finite value that word as a JSON string, since JSON has no number for it.

@@ -30,7 +30,7 @@ Q_LOGGING_CATEGORY(lcReport, "zelv.report")
 namespace {
 // printf's integer conversions ("%2d", "%03d", "%08d"); they do not depend on
 // the locale.
-QString Int(const char* format, int value) {
+QString intText(const char* format, int value) {
     char buffer[32];
     std::snprintf(buffer, sizeof(buffer), format, value);
     return QString::fromLatin1(buffer);
@@ -38,86 +38,86 @@ QString Int(const char* format, int value) {
 
 // "%#6.2f" and "%#6.4f": at least six characters. The # flag changes nothing
 // with decimals, so the shared fixed-point text serves.
-QString Field(float value, int precision) {
-    return FixedText(value, precision, 6);
+QString field(float value, int precision) {
+    return fixedText(value, precision, 6);
 }
 
 // Rows 1, 2 and 3, shared by both blocks.
-QString Heading(const UnitRecord& unit, int portNumber) {
-    return QStringLiteral("\n   测定时间: ") + ReportTimeText(unit.m_tResultTime) +
-           QStringLiteral("\n   通道号  : COM") + Int("%d", portNumber) + QLatin1Char('-') +
-           Int("%2d", unit.m_nUnitIndex + 1) + QStringLiteral("单元") +
-           QStringLiteral("\n   粘度管号: ") + Int("%03d", unit.m_nTubeNo);
+QString heading(const UnitRecord& unit, int portNumber) {
+    return QStringLiteral("\n   测定时间: ") + reportTimeText(unit.m_resultTime) +
+           QStringLiteral("\n   通道号  : COM") + intText("%d", portNumber) + QLatin1Char('-') +
+           intText("%2d", unit.m_unitIndex + 1) + QStringLiteral("单元") +
+           QStringLiteral("\n   粘度管号: ") + intText("%03d", unit.m_tubeNo);
 }
 
-QString CountRow(const UnitRecord& unit) {
-    return QStringLiteral("\n   测试次数: ") + Int("%d", unit.m_nTimeCount);
+QString countRow(const UnitRecord& unit) {
+    return QStringLiteral("\n   测试次数: ") + intText("%d", unit.m_timeCount);
 }
 
-QString TimeRows(const UnitRecord& unit) {
+QString timeRows(const UnitRecord& unit) {
     QString rows;
-    const int count = qBound(0, unit.m_nTimeCount, int(std::size(unit.m_fTime)));
+    const int count = qBound(0, unit.m_timeCount, int(std::size(unit.m_time)));
     for (int i = 0; i < count; ++i) {
-        rows += QStringLiteral("\n   ") + Int("%2d", i + 1) + QStringLiteral("------  ") +
-                Field(unit.m_fTime[i], 2) + QLatin1Char('s');
+        rows += QStringLiteral("\n   ") + intText("%2d", i + 1) + QStringLiteral("------  ") +
+                field(unit.m_time[i], 2) + QLatin1Char('s');
     }
     return rows;
 }
 
-QString AverageRow(const UnitRecord& unit) {
-    return QStringLiteral("\n   平均时间: ") + Field(unit.m_fAvgTime, 2) + QLatin1Char('s');
+QString averageRow(const UnitRecord& unit) {
+    return QStringLiteral("\n   平均时间: ") + field(unit.m_avgTime, 2) + QLatin1Char('s');
 }
 
 // The text uses \n; the file has CR LF and code page 936.
-QByteArray FileBytes(QString text) {
-    return ToGbk(text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+QByteArray fileBytes(QString text) {
+    return toGbk(text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
 }
 } // namespace
 
-QByteArray SampleReportBlock(const UnitRecord& unit, int measureMethod, int portNumber) {
-    QString text = Heading(unit, portNumber);
-    text += QStringLiteral("\n   样品号  : ") + Int("%08d", unit.m_nSampleNo);
-    text += CountRow(unit);
-    text += QStringLiteral("\n   空白时间: ") + Field(unit.m_fBlankTime, 2) + QLatin1Char('s');
-    text += QStringLiteral("\n   样品重量: ") + Field(unit.m_fSampleWeight, 4) + QLatin1Char('g');
-    text += TimeRows(unit);
-    text += AverageRow(unit);
+QByteArray sampleReportBlock(const UnitRecord& unit, int measureMethod, int portNumber) {
+    QString text = heading(unit, portNumber);
+    text += QStringLiteral("\n   样品号  : ") + intText("%08d", unit.m_sampleNo);
+    text += countRow(unit);
+    text += QStringLiteral("\n   空白时间: ") + field(unit.m_blankTime, 2) + QLatin1Char('s');
+    text += QStringLiteral("\n   样品重量: ") + field(unit.m_sampleWeight, 4) + QLatin1Char('g');
+    text += timeRows(unit);
+    text += averageRow(unit);
     if (measureMethod == kMethodPvc) {
         text +=
-            QStringLiteral("\n       粘数: ") + Field(unit.m_fResult, 2) + QStringLiteral("(mL/g)");
-        text += QStringLiteral("\n        K值: ") + Field(unit.m_fKValue, 2);
-        text += QStringLiteral("\n 平均聚合度: ") + Field(unit.m_fPolyDegree, 2) +
+            QStringLiteral("\n       粘数: ") + field(unit.m_result, 2) + QStringLiteral("(mL/g)");
+        text += QStringLiteral("\n        K值: ") + field(unit.m_kValue, 2);
+        text += QStringLiteral("\n 平均聚合度: ") + field(unit.m_polyDegree, 2) +
                 QStringLiteral("\n\n\n");
     } else {
-        text += QStringLiteral("\n   特性粘度: ") + Field(unit.m_fResult, 4) +
+        text += QStringLiteral("\n   特性粘度: ") + field(unit.m_result, 4) +
                 QStringLiteral("(dl/g)\n\n\n");
     }
-    return FileBytes(text);
+    return fileBytes(text);
 }
 
-QByteArray BlankReportBlock(const UnitRecord& unit, int portNumber) {
-    QString text = Heading(unit, portNumber) + CountRow(unit) + TimeRows(unit) + AverageRow(unit) +
+QByteArray blankReportBlock(const UnitRecord& unit, int portNumber) {
+    QString text = heading(unit, portNumber) + countRow(unit) + timeRows(unit) + averageRow(unit) +
                    QStringLiteral("\n\n\n");
-    return FileBytes(text);
+    return fileBytes(text);
 }
 
-QByteArray ReportBlock(const UnitRecord& unit, int measureMethod, int portNumber) {
-    return unit.m_nMode != 0 ? SampleReportBlock(unit, measureMethod, portNumber)
-                             : BlankReportBlock(unit, portNumber);
+QByteArray reportBlock(const UnitRecord& unit, int measureMethod, int portNumber) {
+    return unit.m_mode != 0 ? sampleReportBlock(unit, measureMethod, portNumber)
+                             : blankReportBlock(unit, portNumber);
 }
 
-QString ReportFileName(const UnitRecord& unit) {
-    if (unit.m_nMode == 0)
+QString reportFileName(const UnitRecord& unit) {
+    if (unit.m_mode == 0)
         return QStringLiteral("空白.txt");
-    return QDateTime::fromSecsSinceEpoch(unit.m_tResultTime).toString(QStringLiteral("yyMMdd")) +
+    return QDateTime::fromSecsSinceEpoch(unit.m_resultTime).toString(QStringLiteral("yyMMdd")) +
            QStringLiteral(".txt");
 }
 
-QString ReportTimeText(std::int64_t resultTime) {
+QString reportTimeText(std::int64_t resultTime) {
     return QDateTime::fromSecsSinceEpoch(resultTime).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-int PortNumberFromSetting(const QString& portSetting) {
+int portNumberFromSetting(const QString& portSetting) {
     // As "%d" reads it: optional white space, an optional sign, digits.
     qsizetype i = 0;
     while (i < portSetting.size() && portSetting.at(i).isSpace())
@@ -143,28 +143,28 @@ constexpr std::chrono::milliseconds kLockRetry{10};
 // as the text editor.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
-HANDLE OpenShared(const std::wstring& name, DWORD access, DWORD disposition) {
+HANDLE openShared(const std::wstring& name, DWORD access, DWORD disposition) {
     return CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-ReportWriteResult AppendLocked(const QString& path, const QByteArray& block) {
+ReportWriteResult appendLocked(const QString& path, const QByteArray& block) {
     const std::wstring name = path.toStdWString();
-    HANDLE probe = OpenShared(name, GENERIC_READ, OPEN_EXISTING);
+    HANDLE probe = openShared(name, GENERIC_READ, OPEN_EXISTING);
     HANDLE file = INVALID_HANDLE_VALUE;
     if (probe != INVALID_HANDLE_VALUE) {
         CloseHandle(probe);
-        file = OpenShared(name, GENERIC_WRITE, OPEN_ALWAYS);
+        file = openShared(name, GENERIC_WRITE, OPEN_ALWAYS);
         if (file == INVALID_HANDLE_VALUE)
             return ReportWriteResult::OpenFailed;
     } else {
         const DWORD probeError = GetLastError();
-        file = OpenShared(name, GENERIC_WRITE, CREATE_NEW);
+        file = openShared(name, GENERIC_WRITE, CREATE_NEW);
         if (file == INVALID_HANDLE_VALUE) {
             // Created by the other program between the test and here.
             if (GetLastError() != ERROR_FILE_EXISTS || probeError != ERROR_FILE_NOT_FOUND)
                 return ReportWriteResult::CreateFailed;
-            file = OpenShared(name, GENERIC_WRITE, OPEN_EXISTING);
+            file = openShared(name, GENERIC_WRITE, OPEN_EXISTING);
             if (file == INVALID_HANDLE_VALUE)
                 return ReportWriteResult::OpenFailed;
         }
@@ -202,7 +202,7 @@ ReportWriteResult AppendLocked(const QString& path, const QByteArray& block) {
     return ok ? ReportWriteResult::Written : ReportWriteResult::WriteFailed;
 }
 #else
-int OpenRetrying(const char* name, int flags) {
+int openRetrying(const char* name, int flags) {
     int fd;
     do
         fd = ::open(name, flags | O_CLOEXEC, 0666);
@@ -213,7 +213,7 @@ int OpenRetrying(const char* name, int flags) {
 // flock() rather than fcntl() record locks: it belongs to the open file, so
 // two writers in one process exclude each other as well, and closing some
 // other descriptor of the file does not drop it.
-bool LockWithin(int fd, const QString& path) {
+bool lockWithin(int fd, const QString& path) {
     const auto deadline = Clock::now() + kReportLockWait;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -230,7 +230,7 @@ bool LockWithin(int fd, const QString& path) {
     }
 }
 
-bool IsRegularFile(int fd) {
+bool isRegularFile(int fd) {
     struct stat info {};
     return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -238,11 +238,11 @@ bool IsRegularFile(int fd) {
 // Opens without blocking (a pipe or a device bearing the report's name would
 // otherwise hold the window in open()) and keeps the descriptor only when it
 // is a regular file; blocking writes are restored for the append itself.
-int OpenRegularFile(const char* name, int flags) {
-    const int fd = OpenRetrying(name, flags | O_NONBLOCK);
+int openRegularFile(const char* name, int flags) {
+    const int fd = openRetrying(name, flags | O_NONBLOCK);
     if (fd < 0)
         return fd;
-    if (!IsRegularFile(fd)) {
+    if (!isRegularFile(fd)) {
         ::close(fd);
         errno = EINVAL;
         return -1;
@@ -251,36 +251,36 @@ int OpenRegularFile(const char* name, int flags) {
     return fd;
 }
 
-ReportWriteResult AppendLocked(const QString& path, const QByteArray& block) {
+ReportWriteResult appendLocked(const QString& path, const QByteArray& block) {
     const QByteArray name = QFile::encodeName(path);
     // The existence test must not hang on a pipe that happens to bear the name.
-    const int probe = OpenRetrying(name.constData(), O_RDONLY | O_NONBLOCK);
+    const int probe = openRetrying(name.constData(), O_RDONLY | O_NONBLOCK);
     int fd = -1;
     if (probe >= 0) {
         // Reports go only into regular files: a folder, a pipe or a device of
         // that name is refused like a file that cannot be appended to.
-        const bool regular = IsRegularFile(probe);
+        const bool regular = isRegularFile(probe);
         ::close(probe);
         if (!regular)
             return ReportWriteResult::OpenFailed;
-        fd = OpenRegularFile(name.constData(), O_WRONLY | O_APPEND | O_CREAT);
+        fd = openRegularFile(name.constData(), O_WRONLY | O_APPEND | O_CREAT);
         if (fd < 0)
             return ReportWriteResult::OpenFailed;
     } else {
         const int probeError = errno;
         // O_EXCL: a file that exists but could not be read is never replaced.
-        fd = OpenRetrying(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL);
+        fd = openRetrying(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL);
         if (fd < 0) {
             // Created by the other program between the test and here.
             if (errno != EEXIST || probeError != ENOENT)
                 return ReportWriteResult::CreateFailed;
-            fd = OpenRegularFile(name.constData(), O_WRONLY | O_APPEND);
+            fd = openRegularFile(name.constData(), O_WRONLY | O_APPEND);
             if (fd < 0)
                 return ReportWriteResult::OpenFailed;
         }
     }
 
-    LockWithin(fd, path);
+    lockWithin(fd, path);
     bool ok = true;
     const char* data = block.constData();
     qsizetype left = block.size();
@@ -303,7 +303,7 @@ ReportWriteResult AppendLocked(const QString& path, const QByteArray& block) {
 #endif
 } // namespace
 
-QString ReportFailureText(ReportWriteResult result) {
+QString reportFailureText(ReportWriteResult result) {
     switch (result) {
     case ReportWriteResult::Written:
         break;
@@ -317,6 +317,6 @@ QString ReportFailureText(ReportWriteResult result) {
     return {};
 }
 
-ReportWriteResult AppendReport(const QString& path, const QByteArray& block) {
-    return AppendLocked(path, block);
+ReportWriteResult appendReport(const QString& path, const QByteArray& block) {
+    return appendLocked(path, block);
 }

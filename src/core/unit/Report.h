@@ -26,27 +26,27 @@ inline constexpr std::chrono::milliseconds kReportLockWait{2000};
 // The sample run's block: time, channel, tube, sample, count, blank time,
 // weight, the flow times, the average and the figures of `measureMethod`
 // (three PVC lines for 4, the intrinsic viscosity for every other value).
-QByteArray SampleReportBlock(const UnitRecord& unit, int measureMethod, int portNumber);
+QByteArray sampleReportBlock(const UnitRecord& unit, int measureMethod, int portNumber);
 
 // The blank run's block: time, channel, tube, count, flow times, average.
-QByteArray BlankReportBlock(const UnitRecord& unit, int portNumber);
+QByteArray blankReportBlock(const UnitRecord& unit, int portNumber);
 
-// The block the unit's writer appends for this run: sample or blank by m_nMode.
-QByteArray ReportBlock(const UnitRecord& unit, int measureMethod, int portNumber);
+// The block the unit's writer appends for this run: sample or blank by m_mode.
+QByteArray reportBlock(const UnitRecord& unit, int measureMethod, int portNumber);
 
-// "%y%m%d.txt" from the local date of m_tResultTime for a sample run, so a
+// "%y%m%d.txt" from the local date of m_resultTime for a sample run, so a
 // result after midnight goes to the next day's file; "空白.txt" for a blank run.
 // A bare name: the file lies in the current directory. On disk the name takes
 // the file system's encoding (UTF-8 here, UTF-16 on Windows), as every program
 // of this machine spells it; only the files' contents are code page 936.
-QString ReportFileName(const UnitRecord& unit);
+QString reportFileName(const UnitRecord& unit);
 
 // The result time as the report prints it: local "%Y-%m-%d %H:%M".
-QString ReportTimeText(std::int64_t resultTime);
+QString reportTimeText(std::int64_t resultTime);
 
 // The port number, the first number of the setting text "%d,%d,%c,%d,%d";
 // 0 when the text does not begin with a number.
-int PortNumberFromSetting(const QString& portSetting);
+int portNumberFromSetting(const QString& portSetting);
 
 enum class ReportWriteResult {
     Written,      // the whole block is in the file
@@ -58,7 +58,7 @@ enum class ReportWriteResult {
 // The operator's message for a failed append (empty for Written): the texts
 // the writer has always shown for a file it cannot open or create, and one for
 // a block that could not be written whole (a full disk, a removed medium).
-QString ReportFailureText(ReportWriteResult result);
+QString reportFailureText(ReportWriteResult result);
 
 // Appends `block` to the file at `path` under the rules above.
-ReportWriteResult AppendReport(const QString& path, const QByteArray& block);
+ReportWriteResult appendReport(const QString& path, const QByteArray& block);

@@ -10,28 +10,28 @@
 class QTime;
 
 // A warm-up run's flow time: "预热  %2d: %.2fs".
-QString WarmupLine(int k, float t);
+QString warmupLine(int k, float t);
 
 // A timed run's flow time: "测定  %2d: %.2fs".
-QString MeasureLine(int k, float t);
+QString measureLine(int k, float t);
 
 // The result's average flow time: "平均时间: %.2fs". The unit appends it before
 // the figures are computed.
-QString AverageLine(const UnitRecord& unit);
+QString averageLine(const UnitRecord& unit);
 
 // The figure lines appended after the calculation: none for a blank run; for
 // the PVC method " ", "粘数：…(mL/g)", "K值：…", "平均聚合度:", "    …";
 // for every other method value "粘度值  : %.4f" and "          (dl/g)".
-QStringList FigureLines(const UnitRecord& unit, int measureMethod);
+QStringList figureLines(const UnitRecord& unit, int measureMethod);
 
 // AverageLine followed by FigureLines: everything a result adds to the log.
-QStringList ResultLines(const UnitRecord& unit, int measureMethod);
+QStringList resultLines(const UnitRecord& unit, int measureMethod);
 
 // A result frame reaching a unit that asked for no run: its flow times
 // "结果  %2d: %.2fs" (none for a frame the unit cannot read), then the note
 // "未请求测定，不记录". Nothing of it enters the figures or the reports.
-QStringList UnaskedResultLines(const float* times, int count);
+QStringList unaskedResultLines(const float* times, int count);
 
 // A run that has heard nothing from the instrument for long: "hh:mm:ss起未收到数据"
 // with the time the unit last heard from it.
-QString SilenceLine(const QTime& lastHeard);
+QString silenceLine(const QTime& lastHeard);

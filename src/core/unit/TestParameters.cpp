@@ -121,7 +121,7 @@ TestParameterCheck checkTestParameters(const TestParameterTexts& texts, UnitReco
     if (texts.sampleNo.size() > kMaxParameterChars)
         return fail(Field::SampleNo, kTooLong.arg(kMaxParameterChars));
 
-    float weight = unit.m_fSampleWeight;
+    float weight = unit.m_sampleWeight;
     if (texts.mode == 1 && !wholeFloat(texts.weight, weight))
         return fail(Field::Weight, kNotNumber);
     if (!(weight >= 0.0f && weight <= 10.0f))
@@ -144,13 +144,13 @@ TestParameterCheck checkTestParameters(const TestParameterTexts& texts, UnitReco
     if (measure == 0)
         return fail(Field::MeasureCount, kNoMeasureCount);
 
-    unit.m_nMeasureCount = measure;
-    unit.m_nPreheatCount = preheat;
-    unit.m_nMode = texts.mode;
-    unit.m_nTubeNo = leadingInt(texts.tubeNo);
-    unit.m_nSampleNo = leadingInt(texts.sampleNo);
-    unit.m_fSampleWeight = weight;
-    unit.m_fBlankTime = toFloat(leadingDouble(texts.blankTime));
+    unit.m_measureCount = measure;
+    unit.m_preheatCount = preheat;
+    unit.m_mode = texts.mode;
+    unit.m_tubeNo = leadingInt(texts.tubeNo);
+    unit.m_sampleNo = leadingInt(texts.sampleNo);
+    unit.m_sampleWeight = weight;
+    unit.m_blankTime = toFloat(leadingDouble(texts.blankTime));
     return {};
 }
 

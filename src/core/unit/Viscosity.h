@@ -22,18 +22,18 @@ enum MeasureMethodId : int {
 
 // Relative viscosity ηr = single(t / t0) from the average and the blank time.
 // Infinite for a blank time of 0, not a number for 0 / 0.
-float RelativeViscosity(const UnitRecord& unit);
+float relativeViscosity(const UnitRecord& unit);
 
-// Computes the figures of `measureMethod` into the unit: m_fResult always
-// (0 for a blank run and for a method outside 1..4), m_fKValue and
-// m_fPolyDegree for the PVC method of a sample run only; a blank run leaves
+// Computes the figures of `measureMethod` into the unit: m_result always
+// (0 for a blank run and for a method outside 1..4), m_kValue and
+// m_polyDegree for the PVC method of a sample run only; a blank run leaves
 // them as they were. Nothing is guarded: a blank time or weight of 0, or a flow
 // time far below the blank time, store whatever IEEE arithmetic yields.
-void ComputeFigures(UnitRecord& unit, int measureMethod);
+void computeFigures(UnitRecord& unit, int measureMethod);
 
 // Takes a result frame's flow times (already made positive) into the unit:
-// m_tResultTime, m_fTime with the unused entries cleared, m_nTimeCount and the
+// m_resultTime, m_time with the unused entries cleared, m_timeCount and the
 // average, summed in single precision after each addition and then divided by
 // the count (0 / 0, not a number, when there are no times). The caller rejects
 // counts outside 0..5 before; such a count changes nothing here either.
-void TakeResult(UnitRecord& unit, const float* times, int count, std::int64_t resultTime);
+void takeResult(UnitRecord& unit, const float* times, int count, std::int64_t resultTime);
