@@ -177,11 +177,6 @@ std::int64_t parseLocalTime(const std::string& text) {
     return time.toSecsSinceEpoch();
 }
 
-QString jsonNumber(float value) {
-    const QString text = roundTripText(value);
-    return std::isfinite(value) ? text : QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 QString json(const UnitRecord& unit, int method) {
     const bool sample = unit.m_mode != 0;
     const bool pvc = sample && method == kMethodPvc;

@@ -54,24 +54,28 @@ void StationSettings::saveSettings() {
     }
 
     // The records stay in memory: a second save writes the same file again.
+    saveTubeFile(tubes, tubeFilePath());
+}
+
+bool saveTubeFile(const TubeList& tubes, const QString& path) {
     // Unbuffered, each write reports how much really reached the file: a
     // full disk shows as a short write followed by a failed one, and QSaveFile
     // itself would commit the shortened file as if nothing had happened.
-    QSaveFile file(tubeFilePath());
+    QSaveFile file(path);
     // Where the folder lets nobody create a file but the tube file itself is
     // writable (a shared installation), the file is overwritten in place
     // rather than not saved at all.
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return;
+        return false;
     const QByteArray bytes = tubes.toBytes();
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0) {
             file.cancelWriting();
-            return;
+            return false;
         }
         done += written;
     }
-    file.commit();
+    return file.commit();
 }

@@ -59,3 +59,7 @@ private:
     QString m_instanceName = QStringLiteral("New_QDV2_6");
     std::function<bool()> m_otherCopyRunning;
 };
+
+// Writes the tube list to `path` as SaveSettings does (replaced as a whole);
+// false when it could not be written, the old file then stays whole.
+bool saveTubeFile(const TubeList& tubes, const QString& path);

@@ -31,3 +31,8 @@ QString roundTripText(float value) {
     const double v = value;
     return std::isfinite(v) ? toChars(v, std::chars_format::general, 9) : nonFiniteWord(v);
 }
+
+QString jsonNumber(float value) {
+    const QString text = roundTripText(value);
+    return std::isfinite(value) ? text : QLatin1Char('"') + text + QLatin1Char('"');
+}

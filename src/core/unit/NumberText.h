@@ -20,3 +20,7 @@ QString fixedText(double value, int precision, int width = 0);
 // "%.9g" of `value` (enough digits for a single-precision value to read back
 // to the same bits), with the same non-finite words.
 QString roundTripText(float value);
+
+// A figure as a JSON value for the terminal tools: RoundTripText, and for a
+// non-finite value that word as a JSON string, since JSON has no number for it.
+QString jsonNumber(float value);

@@ -1,0 +1,357 @@
+// zelv-run as the lab runs it, a real process on a real line: against qdv2-sim
+// on a pseudo-terminal for whole runs, and against a line the test plays where
+// the instrument must say nothing. Its reports are held against the bytes
+// zelv-calc makes from the same flow times, and its figures against
+// zelv-calc's own.
+#include "Pty.h"
+#include "core/settings/TubeList.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+bool waitForOutput(QProcess& process, const QByteArray& text, QByteArray& seen, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!seen.contains(text) && !deadline.hasExpired()) {
+        process.waitForReadyRead(50);
+        seen += process.readAllStandardOutput() + process.readAllStandardError();
+    }
+    return seen.contains(text);
+}
+
+QProcessEnvironment testEnvironment(const QTemporaryDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.remove(QStringLiteral("ZELV_COM1"));
+    env.remove(QStringLiteral("ZELV_COM2"));
+    return env;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The simulated instrument on a pseudo-terminal, with its log of the bytes.
+class Simulator {
+public:
+    Simulator(const QTemporaryDir& dir, const QStringList& extra) {
+        m_line = dir.filePath(QStringLiteral("line"));
+        m_process.start(QStringLiteral(QDV2_SIM_PATH),
+                        QStringList{"--verbose", "--link", m_line} + extra);
+        m_ok = m_process.waitForStarted(5000) && waitFor("/dev/", 5000);
+    }
+    ~Simulator() {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    bool ok() const { return m_ok; }
+    QString line() const { return m_line; }
+    bool waitFor(const QByteArray& text, int timeoutMs) {
+        return waitForOutput(m_process, text, m_log, timeoutMs);
+    }
+    QByteArray log() {
+        while (m_process.waitForReadyRead(100))
+            m_log += m_process.readAllStandardOutput() + m_process.readAllStandardError();
+        return m_log;
+    }
+
+private:
+    QProcess m_process;
+    QString m_line;
+    QByteArray m_log;
+    bool m_ok = false;
+};
+
+class ZelvRun : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void start(QProcess& process, const QStringList& args) {
+        process.setProcessEnvironment(testEnvironment(dir));
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(ZELV_RUN_PATH), QStringList{"--tube-file", tubeFile()} + args);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+
+    Outcome run(const QStringList& args, int timeoutMs = 60000) {
+        QProcess process;
+        start(process, args);
+        EXPECT_TRUE(process.waitForFinished(timeoutMs));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+
+    Outcome calc(const QStringList& args) {
+        QProcess process;
+        process.setProcessEnvironment(testEnvironment(dir));
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(ZELV_CALC_PATH), args);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+
+    QString tubeFile() const { return dir.filePath(QStringLiteral("qdv2.sav")); }
+    QByteArray fileBytes(const QString& name) const {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+};
+
+// The value of `key` in one JSON line as written, "%.9g" text and all.
+QString field(const QString& json, const QString& key) {
+    const QRegularExpression re(QStringLiteral("\"%1\":(\\[[^\\]]*\\]|\"[^\"]*\"|[^,}]*)")
+                                    .arg(QRegularExpression::escape(key)));
+    const auto m = re.match(json);
+    return m.hasMatch() ? m.captured(1) : QStringLiteral("<missing>");
+}
+
+QStringList times(const QString& json) {
+    QString list = field(json, QStringLiteral("times"));
+    list = list.mid(1, list.size() - 2);
+    return list.isEmpty() ? QStringList() : list.split(QLatin1Char(','));
+}
+
+// "YYYY-MM-DD HH:MM" of a report block, from its first line with a time.
+QString reportTime(const QByteArray& block) {
+    const QString text = QStringDecoder("GBK").decode(block);
+    const auto m =
+        QRegularExpression(QStringLiteral("(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d)")).match(text);
+    return m.captured(1);
+}
+} // namespace
+
+TEST_F(ZelvRun, RunsASampleAndABlankUnitAtOnceWithTheStationsReportsAndZelvCalcsFigures) {
+    Simulator sim(dir, {"--speed", "300", "--absent", "5"});
+    ASSERT_TRUE(sim.ok());
+    const Outcome o = run({"--device", sim.line(), "--method", "4", "--json",
+                           "1:tube=12,sample=42,blank=100,weight=0.125",
+                           "2:tube=中,mode=blank,preheat=0,measure=2"});
+    ASSERT_EQ(o.exitCode, 0) << o.err.constData() << o.out.constData();
+    EXPECT_TRUE(o.err.isEmpty()) << o.err.constData();
+
+    // Each unit starts with its own counts, and its run is stopped after the
+    // result, before the program ends.
+    for (const char* sent :
+         {"rx FF FE 02 01 02 03", "rx FF FE 02 02 00 02", "rx FF FE 03 01", "rx FF FE 03 02"})
+        EXPECT_TRUE(sim.waitFor(sent, 5000)) << sent << sim.log().constData();
+
+    const QStringList lines = QString::fromUtf8(o.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size() >= 2, true);
+    const QString json1 = lines[lines.size() - 2];
+    const QString json2 = lines[lines.size() - 1];
+    // The log as it came, unit by unit: warm-ups, timed runs, the figures.
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^U1 预热 "))).size(), 2);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^U1 测定 "))).size(), 3);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^U2 预热 "))).size(), 0);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^U2 测定 "))).size(), 2);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^U1 粘数："))).size(), 1);
+
+    // Unit 1: the figures zelv-calc gives for the same flow times.
+    EXPECT_EQ(field(json1, "unit"), "1");
+    EXPECT_EQ(field(json1, "mode"), "\"sample\"");
+    EXPECT_EQ(field(json1, "tube"), "\"12\"");
+    EXPECT_EQ(field(json1, "sample"), "\"00000042\"");
+    const QStringList times1 = times(json1);
+    ASSERT_EQ(times1.size(), 3) << json1.toStdString();
+    const Outcome c1 = calc(
+        QStringList{"--json", "--method", "4", "--blank", "100", "--weight", "0.125"} + times1);
+    ASSERT_EQ(c1.exitCode, 0) << c1.err.constData();
+    const QString calc1 = QString::fromUtf8(c1.out).remove(QLatin1Char(' '));
+    for (const char* key : {"avg_time", "relative_viscosity", "result", "k_value", "poly_degree"})
+        EXPECT_EQ(field(json1, key), field(calc1, key)) << key;
+    EXPECT_NE(field(json1, "k_value"), "null");
+
+    // Its report block: the bytes zelv-calc's report makes of the same run.
+    const QString dayFile = field(json1, "report_file").mid(1).chopped(1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{6}\\.txt$")).match(dayFile).hasMatch());
+    const QByteArray report1 = fileBytes(dayFile);
+    ASSERT_FALSE(report1.isEmpty());
+    const Outcome r1 =
+        calc(QStringList{"--method", "4", "--blank", "100", "--weight", "0.125", "--report",
+                         "calc1.txt", "--at", reportTime(report1), "--port", "1", "--unit", "1",
+                         "--tube", "12", "--sample", "42"} +
+             times1);
+    ASSERT_EQ(r1.exitCode, 0) << r1.err.constData();
+    EXPECT_EQ(report1, fileBytes("calc1.txt"));
+
+    // Unit 2, a blank run: times and average, no figure, its block in 空白.txt.
+    EXPECT_EQ(field(json2, "mode"), "\"blank\"");
+    EXPECT_EQ(field(json2, "tube"), "\"中\"");
+    EXPECT_EQ(field(json2, "sample"), "null");
+    for (const char* key : {"relative_viscosity", "result", "k_value", "poly_degree"})
+        EXPECT_EQ(field(json2, key), "null") << key;
+    EXPECT_EQ(field(json2, "report_file"), "\"空白.txt\"");
+    const QStringList times2 = times(json2);
+    ASSERT_EQ(times2.size(), 2);
+    const Outcome c2 = calc(QStringList{"--json", "--mode", "blank"} + times2);
+    EXPECT_EQ(field(json2, "avg_time"), field(QString::fromUtf8(c2.out).remove(' '), "avg_time"));
+    const QByteArray report2 = fileBytes(QStringLiteral("空白.txt"));
+    const Outcome r2 =
+        calc(QStringList{"--mode", "blank", "--report", "calc2.txt", "--at", reportTime(report2),
+                         "--port", "1", "--unit", "2", "--tube", "0"} +
+             times2);
+    ASSERT_EQ(r2.exitCode, 0) << r2.err.constData();
+    EXPECT_EQ(report2, fileBytes("calc2.txt"));
+
+    // The tubes' blank times, stored as the dialog's OK stores them.
+    const TubeList tubes = TubeList::fromBytes(fileBytes("qdv2.sav"));
+    ASSERT_EQ(tubes.size(), 2);
+    EXPECT_EQ(tubes.texts(), (QStringList{"12", "中"}));
+    EXPECT_EQ(tubes.records()[0].fBlankTime, 100.0f);
+    EXPECT_EQ(tubes.records()[1].fBlankTime, 0.0f);
+}
+
+TEST_F(ZelvRun, PortTwoIsNamedInTheReportAndABlankRunKeepsTheTubesStoredBlankTime) {
+    TubeList seed;
+    seed.storeBlankTime(QStringLiteral("7"), 98.25f);
+    QFile file(tubeFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(seed.toBytes());
+    file.close();
+
+    Simulator sim(dir, {"--speed", "300"});
+    ASSERT_TRUE(sim.ok());
+    const Outcome o =
+        run({"--device", sim.line(), "--port", "2", "--json", "6:tube=7,mode=blank,measure=1"});
+    ASSERT_EQ(o.exitCode, 0) << o.err.constData();
+    EXPECT_TRUE(sim.waitFor("rx FF FE 02 06 02 01", 5000)) << sim.log().constData();
+    EXPECT_TRUE(
+        QString(QStringDecoder("GBK").decode(fileBytes("空白.txt"))).contains("COM2- 6单元"));
+    const TubeList tubes = TubeList::fromBytes(fileBytes("qdv2.sav"));
+    ASSERT_EQ(tubes.size(), 1);
+    EXPECT_EQ(tubes.records()[0].fBlankTime, 98.25f);
+}
+
+namespace {
+struct BadCase {
+    const char* name;
+    QStringList args;
+    const char* message; // on standard error
+};
+} // namespace
+
+class ZelvRunRefuses : public ZelvRun, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(ZelvRunRefuses, WithTheDialogsMessageAndSendsNothing) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.IsValid());
+    const Outcome o = run(QStringList{"--device", pty.SlavePath()} + GetParam().args);
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_TRUE(QString::fromUtf8(o.err).contains(QString::fromUtf8(GetParam().message)))
+        << o.err.constData();
+    EXPECT_TRUE(o.out.isEmpty());
+    EXPECT_TRUE(pty.ReadFor(200).isEmpty());
+    EXPECT_FALSE(QFile::exists(tubeFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadArguments, ZelvRunRefuses,
+    ::testing::Values(
+        BadCase{"NoBlankTimeInSampleMode", {"1:tube=12"}, "U1 blank: 样品模式下空白时间不能为空!"},
+        BadCase{"EmptyTube", {"2:tube=,mode=blank"}, "U2 tube: 粘度管号不能为空!"},
+        BadCase{
+            "WeightAboveTen", {"1:tube=1,blank=9,weight=10.5"}, "“请填入一个在0和10之间的数字。”"},
+        BadCase{"WeightNotANumber", {"1:tube=1,blank=9,weight=0.1g"}, "U1 weight: 请键入一个数。"},
+        BadCase{"SixTimedRuns", {"1:tube=1,blank=9,measure=6"}, "“请填入一个在1和5之间的整数。”"},
+        BadCase{"NoTimedRun", {"1:tube=1,blank=9,measure=0"}, "“请填入一个在1和5之间的整数。”"},
+        BadCase{
+            "WarmUpNotAnInteger", {"1:tube=1,blank=9,preheat=1.5"}, "U1 preheat: 请键入一个整数。"},
+        BadCase{
+            "LongSampleNumber", {"1:tube=1,blank=9,sample=123456789"}, "“请填入不多于8个的字符。”"},
+        BadCase{
+            "LongBlankTime", {"1:tube=1,blank=123456789"}, "U1 blank: “请填入不多于8个的字符。”"},
+        BadCase{"TubeBeyondARecord", {"1:tube=中文,blank=9"}, "U1 tube:"},
+        // A later unit's fault stops the earlier ones from starting too.
+        BadCase{"SecondUnitBad",
+                {"1:tube=1,blank=9", "3:tube=2,blank=9,preheat=6"},
+                "U3 preheat: “请填入一个在0和5之间的整数。”"},
+        BadCase{"UnitSeven", {"7:tube=1,blank=9"}, "unit number is 1..6"},
+        BadCase{"UnitTwice", {"1:tube=1,blank=9", "1:tube=2,blank=9"}, "named twice"},
+        BadCase{"UnknownItem", {"1:tube=1,blank=9,colour=red"}, "unknown item"},
+        BadCase{"WeightInABlankRun",
+                {"1:tube=1,mode=blank,weight=1"},
+                "weight belongs to a sample run"},
+        BadCase{"MethodFive", {"--method", "5", "1:tube=1,blank=9"}, "--method is 1, 2, 3 or 4"},
+        BadCase{"NoUnit", {}, "name at least one unit"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ZelvRun, AnAbsentUnitIsReportedAndNothingStarts) {
+    Simulator sim(dir, {"--speed", "300", "--absent", "3"});
+    ASSERT_TRUE(sim.ok());
+    const Outcome o = run({"--device", sim.line(), "1:tube=1,blank=9", "3:tube=2,blank=9"});
+    EXPECT_EQ(o.exitCode, 3);
+    EXPECT_TRUE(o.err.contains("unit 3 absent")) << o.err.constData();
+    // The confirmation is the last thing sent; no start follows it.
+    ASSERT_TRUE(sim.waitFor("rx FF FE 04 00", 5000)) << sim.log().constData();
+    EXPECT_FALSE(sim.log().contains("rx FF FE 02")) << sim.log().constData();
+}
+
+TEST_F(ZelvRun, SigtermStopsTheRunningUnitsAndExitsThree) {
+    Simulator sim(dir, {"--speed", "2"});
+    ASSERT_TRUE(sim.ok());
+    QProcess process;
+    start(process, {"--device", sim.line(), "--json", "2:tube=1,blank=9", "4:tube=2,mode=blank"});
+    ASSERT_TRUE(sim.waitFor("tx FF FE 02 04", 15000)) << sim.log().constData();
+    ASSERT_TRUE(sim.waitFor("tx FF FE 02 02", 15000)) << sim.log().constData();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 3);
+    EXPECT_TRUE(sim.waitFor("rx FF FE 03 02", 5000)) << sim.log().constData();
+    EXPECT_TRUE(sim.waitFor("rx FF FE 03 04", 5000)) << sim.log().constData();
+    // No result: no figure, no report.
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(
+        out.contains("{\"unit\":2,\"mode\":\"sample\",\"tube\":\"1\",\"sample\":\"00000001\","
+                     "\"times\":[],\"avg_time\":null"))
+        << out.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("空白.txt"))));
+}
+
+TEST_F(ZelvRun, NoInstrumentMeansExitThreeAndAHeldLineIsRefused) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.IsValid());
+    QProcess first;
+    start(first, {"--device", pty.SlavePath(), "1:tube=1,blank=9"});
+    ASSERT_EQ(pty.Read(4, 5000), QByteArray::fromHex("FFF00100"));
+
+    // A second program on the same line, under its own name and under a link.
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(pty.SlavePath(), link));
+    for (const QString& device : {pty.SlavePath(), link}) {
+        const Outcome second = run({"--device", device, "2:tube=1,blank=9"});
+        EXPECT_EQ(second.exitCode, 3);
+        EXPECT_TRUE(second.err.contains("is in use by zelv-run (process"))
+            << second.err.constData();
+    }
+
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitCode(), 3);
+    EXPECT_TRUE(first.readAllStandardError().contains("does not answer"));
+    // Only polls went out: no unit was started.
+    const QByteArray sent = pty.ReadFor(100);
+    EXPECT_FALSE(sent.contains(QByteArray::fromHex("FFFE02")));
+}
+
+TEST_F(ZelvRun, AMissingDeviceIsNamed) {
+    const Outcome o =
+        run({"--device", dir.filePath(QStringLiteral("no-such-line")), "1:tube=1,blank=9"});
+    EXPECT_EQ(o.exitCode, 3);
+    EXPECT_TRUE(o.err.contains("there is no device")) << o.err.constData();
+}

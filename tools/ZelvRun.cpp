@@ -1,0 +1,621 @@
+// zelv-run: runs tests on the instrument from a terminal, with the station's
+// own core: the link supervisor greets the instrument and watches it, each
+// named measuring unit runs the station's run cycle, and the reports and the
+// tube file are written by the station's own code.
+//
+//   zelv-run [--device PATH] [--port 1|2] [--method 1|2|3|4] [--tube-file PATH]
+//            [--json] [--timeout SECONDS] UNIT...
+//     UNIT = N:tube=T[,sample=S][,blank=T0][,weight=W][,mode=sample|blank]
+//              [,preheat=P][,measure=M]
+//
+// Exit status: 0 when every unit delivered a result, 2 for bad arguments
+// (nothing is sent then), 3 when any unit ended without a result or the line
+// could not be used.
+#include "core/link/LinkSupervisor.h"
+#include "core/link/SerialChannel.h"
+#include "ui/BulbPictures.h"
+#include "core/settings/StationSettings.h"
+#include "core/unit/MeasuringUnit.h"
+#include "core/unit/NumberText.h"
+#include "core/unit/Report.h"
+#include "core/unit/TestParameters.h"
+#include "core/unit/Viscosity.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr int kUnitCount = 6;
+constexpr int kDefaultTimeoutSeconds = 30 * 60;
+// After the last StopRun is queued the program lives on this long, so the
+// channel's monitor gets it onto the line (4 bytes take under 10 ms at 4800
+// baud) before the port closes.
+constexpr int kStopGraceMs = 300;
+
+const char kUsage[] =
+    "usage: zelv-run [--device PATH] [--port 1|2] [--method 1|2|3|4] [--tube-file PATH]\n"
+    "                [--json] [--timeout SECONDS] UNIT...\n"
+    "  UNIT = N:tube=T[,sample=S][,blank=T0][,weight=W][,mode=sample|blank]\n"
+    "           [,preheat=P][,measure=M]\n"
+    "  N          unit 1..6; several units run at once\n"
+    "  T, S       tube number, sample number (default: the unit's default)\n"
+    "  T0, W      blank time in s (needed in sample mode), sample weight in g\n"
+    "  P, M       warm-up and timed runs (default 2 and 3; 2 and 5 for mode=blank)\n"
+    "  --device   serial device (default: port 1's, as the station opens it)\n"
+    "  --port     the port the reports name, and its device (default 1)\n"
+    "  --method   1 国标1:1, 2 涤纶2:3, 3 邻二氯苯, 4 聚氯乙烯 (default: the station's)\n"
+    "  --tube-file  the tube list (default: the station's qdv2.sav)\n"
+    "  --json     at the end one JSON object per unit on its own line\n"
+    "  --timeout  give up after this many seconds (default 1800)\n"
+    "Each log line prints as \"U<n> <text>\"; reports go to the current folder.\n"
+    "Exit status: 0 every unit delivered a result, 2 bad arguments, 3 otherwise.\n";
+
+struct BadArguments {
+    std::string message;
+};
+
+struct UnitRequest {
+    int number = 0;                       // 1..6
+    std::map<std::string, QString> given; // key -> value text
+    TestParameterTexts texts;
+    UnitRecord parameters;
+};
+
+struct Options {
+    std::optional<QString> device;
+    int port = 1;
+    std::optional<int> method;
+    std::optional<QString> tubeFile;
+    bool json = false;
+    int timeoutSeconds = kDefaultTimeoutSeconds;
+    std::vector<UnitRequest> units;
+};
+
+int parseInt(std::string_view name, std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        throw BadArguments{std::string(name) + " needs an integer, not \"" + std::string(text) +
+                           "\""};
+    return value;
+}
+
+UnitRequest parseUnit(std::string_view arg) {
+    static const std::array<std::string_view, 7> keys = {"tube", "sample",  "blank",  "weight",
+                                                         "mode", "preheat", "measure"};
+    const auto colon = arg.find(':');
+    if (colon == std::string_view::npos)
+        throw BadArguments{"a unit is N:tube=T[,...], not \"" + std::string(arg) + "\""};
+    UnitRequest unit;
+    unit.number = parseInt("the unit number", arg.substr(0, colon));
+    if (unit.number < 1 || unit.number > kUnitCount)
+        throw BadArguments{"the unit number is 1..6, not " + std::to_string(unit.number)};
+    std::string_view rest = arg.substr(colon + 1);
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const auto eq = item.find('=');
+        const std::string key(item.substr(0, eq));
+        if (eq == std::string_view::npos || std::find(keys.begin(), keys.end(), key) == keys.end())
+            throw BadArguments{"unit " + std::to_string(unit.number) + ": unknown item \"" +
+                               std::string(item) + "\""};
+        if (unit.given.count(key))
+            throw BadArguments{"unit " + std::to_string(unit.number) + ": " + key + " given twice"};
+        const std::string value(item.substr(eq + 1));
+        unit.given[key] = QString::fromLocal8Bit(value.c_str());
+    }
+    if (!unit.given.count("tube"))
+        throw BadArguments{"unit " + std::to_string(unit.number) + " needs tube=T"};
+    if (const auto mode = unit.given.find("mode"); mode != unit.given.end()) {
+        if (mode->second != QLatin1String("sample") && mode->second != QLatin1String("blank"))
+            throw BadArguments{"unit " + std::to_string(unit.number) +
+                               ": mode is sample or blank, not \"" + mode->second.toStdString() +
+                               "\""};
+        unit.texts.mode = mode->second == QLatin1String("blank") ? 0 : 1;
+    }
+    // The parameter dialog takes no weight for a blank run.
+    if (unit.texts.mode == 0 && unit.given.count("weight"))
+        throw BadArguments{"unit " + std::to_string(unit.number) +
+                           ": weight belongs to a sample run"};
+    return unit;
+}
+
+Options parseArguments(int argc, char** argv) {
+    Options o;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || !arg.starts_with("--")) {
+            UnitRequest unit = parseUnit(arg);
+            for (const UnitRequest& other : o.units)
+                if (other.number == unit.number)
+                    throw BadArguments{"unit " + std::to_string(unit.number) + " named twice"};
+            o.units.push_back(std::move(unit));
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--json") {
+            o.json = true;
+            continue;
+        }
+        std::string_view name = arg;
+        std::string_view value;
+        if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        } else {
+            static const std::array<std::string_view, 5> known = {"--device", "--port", "--method",
+                                                                  "--tube-file", "--timeout"};
+            if (std::find(known.begin(), known.end(), arg) == known.end())
+                throw BadArguments{"unknown option " + std::string(arg)};
+            if (i + 1 >= argc)
+                throw BadArguments{std::string(arg) + " needs a value"};
+            value = argv[++i];
+        }
+        const QString text = QString::fromLocal8Bit(std::string(value).c_str());
+        if (name == "--device") {
+            if (value.empty())
+                throw BadArguments{"--device needs a device path"};
+            o.device = text;
+        } else if (name == "--port") {
+            o.port = parseInt(name, value);
+            if (o.port != 1 && o.port != 2)
+                throw BadArguments{"--port is 1 or 2"};
+        } else if (name == "--method") {
+            o.method = parseInt(name, value);
+            if (*o.method < kMethodGb11 || *o.method > kMethodPvc)
+                throw BadArguments{"--method is 1, 2, 3 or 4"};
+        } else if (name == "--tube-file") {
+            if (value.empty())
+                throw BadArguments{"--tube-file needs a file name"};
+            o.tubeFile = text;
+        } else if (name == "--timeout") {
+            o.timeoutSeconds = parseInt(name, value);
+            if (o.timeoutSeconds < 1)
+                throw BadArguments{"--timeout is a number of seconds, at least 1"};
+        } else {
+            throw BadArguments{"unknown option " + std::string(name)};
+        }
+    }
+    if (o.units.empty())
+        throw BadArguments{"name at least one unit"};
+    return o;
+}
+
+const char* keyOf(TestParameterField field) {
+    switch (field) {
+    case TestParameterField::TubeNo:
+        return "tube";
+    case TestParameterField::SampleNo:
+        return "sample";
+    case TestParameterField::BlankTime:
+        return "blank";
+    case TestParameterField::Weight:
+        return "weight";
+    case TestParameterField::PreheatCount:
+        return "preheat";
+    case TestParameterField::MeasureCount:
+        return "measure";
+    }
+    return "";
+}
+
+// The unit's parameters from what was given and the dialog's defaults: a
+// fresh unit's sample number and weight, 2 warm-up and 3 timed runs (5 for a
+// blank run, whose sample number is empty as the dialog's 空白 leaves it). A
+// blank run without a blank time keeps the one the tube list holds, as the
+// dialog shows it for a tube chosen from its list.
+void fillParameters(UnitRequest& unit, const UnitRecord& fresh, const TubeList& tubes) {
+    TestParameterTexts& t = unit.texts;
+    const auto given = [&](const char* key, const QString& fallback) {
+        const auto found = unit.given.find(key);
+        return found == unit.given.end() ? fallback : found->second;
+    };
+    const bool sample = t.mode == 1;
+    t.tubeNo = given("tube", QString());
+    t.sampleNo = given("sample", sample ? QString::asprintf("%08d", fresh.m_sampleNo) : QString());
+    t.weight = given("weight", QString::asprintf("%.6g", double(fresh.m_sampleWeight)));
+    t.preheatCount = given("preheat", QStringLiteral("2"));
+    t.measureCount = given("measure", sample ? QStringLiteral("3") : QStringLiteral("5"));
+    QString storedBlank;
+    if (!sample)
+        if (const TubeRecord* record = tubes.find(t.tubeNo))
+            storedBlank = blankTimeText(record->fBlankTime);
+    t.blankTime = given("blank", storedBlank);
+    unit.parameters = fresh;
+    const TestParameterCheck check = checkTestParameters(t, unit.parameters);
+    if (!check.ok)
+        throw BadArguments{"U" + std::to_string(unit.number) + " " + keyOf(check.field) + ": " +
+                           check.message.toStdString()};
+}
+
+void print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void printError(const QString& text) {
+    print(stderr, QStringLiteral("zelv-run: ") + text + QLatin1Char('\n'));
+}
+
+QString jsonString(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\') + c;
+        else if (c.unicode() < 0x20)
+            out += QString::asprintf("\\u%04x", unsigned(c.unicode()));
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+// The folders QSerialPort keeps its device locks in ("LCK.." and the device
+// name it opened, '/' written as '_').
+const std::array<const char*, 8> kLockFolders = {
+    "/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
+    "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
+
+// Whether process `pid` has `device` (a canonical path) open.
+bool holdsDevice(qint64 pid, const QString& device) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == device)
+            return true;
+    return false;
+}
+
+// Who holds the device, when a live program does: "zelv (process 123)".
+// The lock's name follows the name the device was opened under, which may
+// be a link to it; so every live lock's holder is asked what it has open.
+// (Root passes the exclusive mode of a terminal, so the lock is all there is.)
+QString deviceHolder(const QString& device) {
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    if (canonical.isEmpty())
+        return {};
+    for (const char* folder : kLockFolders) {
+        const QDir dir(QString::fromLatin1(folder));
+        for (const QString& name : dir.entryList({QStringLiteral("LCK..*")}, QDir::Files)) {
+            QLockFile lock(dir.filePath(name));
+            qint64 pid = 0;
+            QString host;
+            QString application;
+            if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0 ||
+                pid == QCoreApplication::applicationPid() || ::kill(pid_t(pid), 0) != 0)
+                continue;
+            if (holdsDevice(pid, canonical))
+                return QStringLiteral("%1 (process %2)")
+                    .arg(application.isEmpty() ? QStringLiteral("another program") : application)
+                    .arg(pid);
+        }
+    }
+    return {};
+}
+
+QString inUseText(const QString& device, const QString& holder) {
+    return QStringLiteral("%1 is in use by %2; the station or another zelv-run holds the line, "
+                          "end it there first")
+        .arg(device, holder);
+}
+
+// Why a device could not be opened, in words the operator can act on.
+QString openFailure(const QString& device) {
+    if (const QString holder = deviceHolder(device); !holder.isEmpty())
+        return inUseText(device, holder);
+    if (!QFileInfo::exists(device))
+        return QStringLiteral("there is no device %1 (give it with --device or ZELV_COM1)")
+            .arg(device);
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int error = errno;
+    if (fd >= 0) {
+        ::close(fd);
+        return QStringLiteral("%1 cannot be opened as a serial line").arg(device);
+    }
+    if (error == EBUSY)
+        return QStringLiteral("%1 is in use by another program (the station or another "
+                              "zelv-run); end it there first")
+            .arg(device);
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("no permission to open %1 (add the user to the dialout group)")
+            .arg(device);
+    return QStringLiteral("%1 cannot be opened: %2")
+        .arg(device, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+void onEndSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[0], &byte, 1);
+}
+
+// One run of the program: the link, the six units (the link hands blocks on
+// only with all six registered), and the named ones' runs.
+class Session : public QObject {
+public:
+    Session(Options options, StationSettings& settings, QString tubeFile, QString device)
+        : m_options(std::move(options)), m_settings(settings), m_tubeFile(std::move(tubeFile)),
+          m_device(std::move(device)) {
+        for (int slot = 0; slot < kUnitCount; ++slot) {
+            m_units[std::size_t(slot)] = std::make_unique<MeasuringUnit>(slot, m_settings, m_link);
+            m_link.registerUnit(m_units[std::size_t(slot)].get());
+        }
+    }
+
+    const UnitRecord& freshRecord(int number) const {
+        return m_units[std::size_t(number - 1)]->record();
+    }
+
+    void setRequests(std::vector<UnitRequest> requests) { m_options.units = std::move(requests); }
+
+    // Opens the line and greets the instrument; false when it cannot.
+    bool start() {
+        connect(&m_link, &LinkSupervisor::linked, this, &Session::onLinked);
+        connect(&m_link, &LinkSupervisor::lineLost, this, &Session::onLineLost);
+        connect(&m_link, &LinkSupervisor::channelFailure, this,
+                [](const QString& text) { printError(text.trimmed()); });
+        for (const UnitRequest& request : m_options.units) {
+            MeasuringUnit* unit = m_units[std::size_t(request.number - 1)].get();
+            const int number = request.number;
+            connect(unit, &MeasuringUnit::logAppended, this, [number](const QString& line) {
+                print(stdout, QStringLiteral("U%1 %2\n").arg(number).arg(line));
+            });
+            connect(unit, &MeasuringUnit::statusChanged, this, [this, unit, number] {
+                const QString shown = unit->isFault() ? unit->statusText() : QString();
+                if (unit->isFault() && shown != m_faultShown[std::size_t(number - 1)])
+                    printError(QStringLiteral("U%1 异常 %2").arg(number).arg(shown));
+                m_faultShown[std::size_t(number - 1)] = shown;
+            });
+            connect(unit, &MeasuringUnit::reportFailed, this, [this, number](const QString& text) {
+                printError(QStringLiteral("U%1 %2").arg(number).arg(text));
+                m_reportFailed[std::size_t(number - 1)] = true;
+            });
+            connect(unit, &MeasuringUnit::runEnded, this,
+                    [this, number](MeasuringUnit::RunEnd how) { onRunEnded(number, how); });
+        }
+        if (const QString holder = deviceHolder(m_device); !holder.isEmpty()) {
+            printError(inUseText(m_device, holder));
+            return false;
+        }
+        if (!m_link.start(m_options.port)) {
+            printError(openFailure(m_device));
+            return false;
+        }
+        m_noAnswer.setSingleShot(true);
+        connect(&m_noAnswer, &QTimer::timeout, this, [this] {
+            printError(QStringLiteral("the instrument on %1 does not answer").arg(m_device));
+            finish(3);
+        });
+        m_noAnswer.start(LinkSupervisor::kGiveUpMs);
+        return true;
+    }
+
+    void requestEnd() {
+        if (m_finishing)
+            return;
+        printError(QStringLiteral("ended from outside; the running units are stopped"));
+        finish(3);
+    }
+
+private:
+    void onLinked() {
+        if (m_started || m_finishing)
+            return;
+        m_noAnswer.stop();
+        QStringList absent;
+        for (const UnitRequest& request : m_options.units)
+            if (m_units[std::size_t(request.number - 1)]->picture() == kBulbAbsent)
+                absent << QString::number(request.number);
+        if (!absent.isEmpty()) {
+            printError(QStringLiteral("the instrument reports unit %1 absent; nothing started")
+                           .arg(absent.join(QStringLiteral(", "))));
+            finish(3);
+            return;
+        }
+        m_started = true;
+        for (const UnitRequest& request : m_options.units) {
+            // As the parameter dialog's OK: the tube's blank time into the list.
+            m_settings.tubes.storeBlankTime(request.texts.tubeNo,
+                                                     request.parameters.m_blankTime);
+            m_units[std::size_t(request.number - 1)]->start(request.parameters);
+        }
+        m_timeout.setSingleShot(true);
+        connect(&m_timeout, &QTimer::timeout, this, [this] {
+            printError(QStringLiteral("no result within %1 s; the running units are stopped")
+                           .arg(m_options.timeoutSeconds));
+            finish(3);
+        });
+        m_timeout.start(std::chrono::seconds(m_options.timeoutSeconds));
+    }
+
+    void onLineLost(const QString& reason) {
+        printError(QStringLiteral("the line to %1 was lost (%2)").arg(m_device, reason));
+        if (!m_started)
+            finish(3);
+    }
+
+    void onRunEnded(int number, MeasuringUnit::RunEnd how) {
+        m_ended[std::size_t(number - 1)] = how;
+        if (m_finishing)
+            return;
+        for (const UnitRequest& request : m_options.units)
+            if (!m_ended[std::size_t(request.number - 1)])
+                return;
+        bool allResults = true;
+        for (const UnitRequest& request : m_options.units) {
+            const std::size_t i = std::size_t(request.number - 1);
+            allResults =
+                allResults && *m_ended[i] == MeasuringUnit::RunEnd::Result && !m_reportFailed[i];
+        }
+        finish(allResults ? 0 : 3);
+    }
+
+    void finish(int exitCode) {
+        if (m_finishing)
+            return;
+        m_finishing = true;
+        m_exitCode = exitCode;
+        m_noAnswer.stop();
+        m_timeout.stop();
+        for (const UnitRequest& request : m_options.units) {
+            MeasuringUnit* unit = m_units[std::size_t(request.number - 1)].get();
+            if (unit->isRunAsked())
+                unit->stop();
+        }
+        QTimer::singleShot(kStopGraceMs, this, &Session::end);
+    }
+
+    void end() {
+        if (m_started) {
+            if (m_options.json)
+                for (const UnitRequest& request : m_options.units)
+                    print(stdout, json(request) + QLatin1Char('\n'));
+            if (!saveTubeFile(m_settings.tubes, m_tubeFile))
+                printError(QStringLiteral("the tube file %1 could not be written").arg(m_tubeFile));
+        }
+        m_link.dropAllUnits();
+        QCoreApplication::exit(m_exitCode);
+    }
+
+    QString json(const UnitRequest& request) const {
+        const std::size_t i = std::size_t(request.number - 1);
+        const UnitRecord& r = m_units[i]->record();
+        const bool result = m_ended[i] && *m_ended[i] == MeasuringUnit::RunEnd::Result;
+        const bool sample = request.parameters.m_mode == 1;
+        const int method = m_settings.measureMethod;
+        const bool figure = result && sample && method >= kMethodGb11 && method <= kMethodPvc;
+        const bool pvc = figure && method == kMethodPvc;
+        const QString null = QStringLiteral("null");
+        QStringList times;
+        if (result)
+            for (int k = 0; k < r.m_timeCount; ++k)
+                times << jsonNumber(r.m_time[k]);
+        return QStringLiteral("{\"unit\":%1,\"mode\":\"%2\",\"tube\":%3,\"sample\":%4,"
+                              "\"times\":[%5],\"avg_time\":%6,\"relative_viscosity\":%7,"
+                              "\"result\":%8,\"k_value\":%9,\"poly_degree\":%10,"
+                              "\"report_file\":%11}")
+            .arg(QString::number(request.number),
+                 sample ? QStringLiteral("sample") : QStringLiteral("blank"),
+                 jsonString(request.texts.tubeNo),
+                 sample ? jsonString(QString::asprintf("%08d", request.parameters.m_sampleNo))
+                        : null,
+                 times.join(QLatin1Char(',')), result ? jsonNumber(r.m_avgTime) : null,
+                 result && sample ? jsonNumber(relativeViscosity(r)) : null,
+                 figure ? jsonNumber(r.m_result) : null, pvc ? jsonNumber(r.m_kValue) : null)
+            .arg(pvc ? jsonNumber(r.m_polyDegree) : null,
+                 result ? jsonString(reportFileName(r)) : null);
+    }
+
+    Options m_options;
+    StationSettings& m_settings;
+    QString m_tubeFile;
+    QString m_device;
+    LinkSupervisor m_link;
+    std::array<std::unique_ptr<MeasuringUnit>, kUnitCount> m_units;
+    std::array<std::optional<MeasuringUnit::RunEnd>, kUnitCount> m_ended;
+    std::array<bool, kUnitCount> m_reportFailed{};
+    std::array<QString, kUnitCount> m_faultShown;
+    QTimer m_noAnswer;
+    QTimer m_timeout;
+    bool m_started = false;
+    bool m_finishing = false;
+    int m_exitCode = 3;
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    QCoreApplication application(argc, argv);
+
+    Options options;
+    try {
+        options = parseArguments(argc, argv);
+    } catch (const BadArguments& bad) {
+        std::fprintf(stderr, "zelv-run: %s (see --help)\n", bad.message.c_str());
+        return 2;
+    }
+
+    StationSettings settings;
+    settings.loadSettings();
+    if (options.method)
+        settings.measureMethod = *options.method;
+    settings.m_portSetting = QStringLiteral("%1,4800,N,8,1").arg(options.port);
+    QString tubeFile = settings.tubeFilePath();
+    if (options.tubeFile) {
+        tubeFile = *options.tubeFile;
+        QFile file(tubeFile);
+        settings.tubes = file.open(QIODevice::ReadOnly)
+                                      ? TubeList::fromBytes(file.readAll())
+                                      : TubeList();
+    }
+    if (options.device)
+        qputenv(QByteArray("ZELV_COM") + QByteArray::number(options.port),
+                QFile::encodeName(*options.device));
+    const QString device = SerialChannel::deviceForPort(unsigned(options.port));
+
+    std::vector<UnitRequest> requests = options.units;
+    Session session(std::move(options), settings, tubeFile, device);
+    try {
+        for (UnitRequest& request : requests)
+            fillParameters(request, session.freshRecord(request.number), settings.tubes);
+    } catch (const BadArguments& bad) {
+        std::fprintf(stderr, "zelv-run: %s\n", bad.message.c_str());
+        return 2;
+    }
+    session.setRequests(std::move(requests));
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
+        ::fcntl(g_signalPipe[0], F_SETFL, ::fcntl(g_signalPipe[0], F_GETFL) | O_NONBLOCK);
+        auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &application);
+        QObject::connect(notifier, &QSocketNotifier::activated, &session, [&session] {
+            char bytes[16];
+            [[maybe_unused]] const auto got = ::read(g_signalPipe[1], bytes, sizeof bytes);
+            session.requestEnd();
+        });
+        struct sigaction action {};
+        action.sa_handler = onEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int number : {SIGTERM, SIGINT})
+            sigaction(number, &action, nullptr);
+    }
+
+    if (!session.start())
+        return 3;
+    return application.exec();
+}
