@@ -108,7 +108,7 @@ void dropDownTubeList(benchmark::State& state) {
     dialog.show();
     if (!QTest::qWaitForWindowActive(&dialog))
         state.SkipWithError("dialog not shown");
-    auto* box = dialog.findChild<QComboBox*>(QStringLiteral("combo1003"));
+    auto* box = dialog.findChild<QComboBox*>(QStringLiteral("tubeBox"));
     for (auto _ : state) {
         QTest::keyClick(box, Qt::Key_F4);
         if (!QTest::qWaitFor([box] { return box->view()->isVisible(); }))
@@ -148,7 +148,7 @@ std::unique_ptr<TubeDeletionDialog> deletionDialog(TubeList& tubes, Rows rows, b
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog.get()))
         state.SkipWithError("dialog not shown");
-    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("list1023"));
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("tubeList"));
     QItemSelection selection;
     for (int row = rows.first; row <= rows.last; row += rows.step) {
         const QModelIndex index = list->model()->index(row, 0);
@@ -168,7 +168,7 @@ void strikeOut(benchmark::State& state) {
         state.PauseTiming();
         TubeList tubes = makeTubes(count);
         auto dialog = deletionDialog(tubes, rows, state);
-        auto* strike = dialog->findChild<QPushButton*>(QStringLiteral("button1033"));
+        auto* strike = dialog->findChild<QPushButton*>(QStringLiteral("strikeButton"));
         state.ResumeTiming();
 
         QTest::mouseClick(strike, Qt::LeftButton);
@@ -196,7 +196,7 @@ void confirmDeletionDialog(benchmark::State& state) {
         TubeList tubes = makeTubes(count);
         auto dialog = deletionDialog(tubes, rows, state);
         dialog->onDelete();
-        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("button1"));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("okButton"));
         state.ResumeTiming();
 
         QTest::mouseClick(ok, Qt::LeftButton);

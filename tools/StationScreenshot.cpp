@@ -37,7 +37,7 @@ void startUnit(UnitView* unit, const QString& tube, const QString& blank) {
         if (!dialog)
             return;
         answer->stop();
-        dialog->findChild<QComboBox*>(QStringLiteral("combo1003"))->setEditText(tube);
+        dialog->findChild<QComboBox*>(QStringLiteral("tubeBox"))->setEditText(tube);
         dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(blank);
         dialog->onOK();
     });

@@ -34,7 +34,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     text("staticBuildDate", QStringLiteral("构建日期：%1").arg(ZELV_BUILD_DATE), 40, 119);
 
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("button1"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     du.place(ok, 178, 7, 50, 14);
     connect(ok, &QPushButton::clicked, this, &AboutDialog::accept);

@@ -81,7 +81,7 @@ MainWindow::MainWindow(StationSettings& app) : m_app(app), m_link(std::make_uniq
     // The painter of the workspace's background hooks on at once.
     m_client.attach(m_workspace);
     buildActions();
-    buildMenu128();
+    buildStartMenu();
 }
 
 MainWindow::~MainWindow() {
@@ -179,8 +179,8 @@ UnitWindow* MainWindow::newUnitWindow() {
     unit->setParent(view); // the unit lives as long as its window
     auto* frame = new UnitWindow(document, view, this);
     m_workspace->addSubWindow(frame, frame->windowFlags());
-    if (!m_menu129)
-        buildMenu129();
+    if (!m_unitMenuBuilt)
+        buildUnitMenu();
     frame->show();
     m_link->registerUnit(unit);
     m_actions[ID_FILE_NEW]->setEnabled(m_workspace->subWindowList().size() < kUnitWindows);
@@ -349,8 +349,8 @@ void MainWindow::addViewMenu() {
     view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
 }
 
-// Menu 128: only while no unit window exists.
-void MainWindow::buildMenu128() {
+// The menu while no unit window exists: 文件, 查看 and 帮助 only.
+void MainWindow::buildStartMenu() {
     menuBar()->clear();
     addFileMenu();
     addViewMenu();
@@ -358,8 +358,8 @@ void MainWindow::buildMenu128() {
     help->addAction(m_actions[ID_APP_ABOUT]);
 }
 
-void MainWindow::buildMenu129() {
-    m_menu129 = true;
+void MainWindow::buildUnitMenu() {
+    m_unitMenuBuilt = true;
     QMenuBar* bar = menuBar();
     bar->clear();
     addFileMenu();
@@ -405,7 +405,7 @@ void MainWindow::buildMenu129() {
 
 void MainWindow::buildToolBar() {
     auto* toolBar = new QToolBar(QStringLiteral("工具栏"), this);
-    toolBar->setObjectName(QStringLiteral("toolbar59392"));
+    toolBar->setObjectName(QStringLiteral("toolBar"));
     toolBar->setIconSize(QSize(16, 15));
     toolBar->setAllowedAreas(Qt::AllToolBarAreas);
     for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0,
@@ -423,7 +423,7 @@ void MainWindow::buildToolBar() {
 
 void MainWindow::buildStatusBar() {
     QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("statusbar59393"));
+    bar->setObjectName(QStringLiteral("statusBar"));
     auto* idle = new QLabel(loadQString(57345), bar);
     idle->setObjectName(QStringLiteral("idleText"));
     bar->addWidget(idle, 1);

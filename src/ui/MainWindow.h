@@ -93,8 +93,8 @@ private:
     void buildActions();
     void addFileMenu();
     void addViewMenu();
-    void buildMenu128();
-    void buildMenu129();
+    void buildStartMenu();
+    void buildUnitMenu();
     void buildToolBar();
     void buildStatusBar();
     void updateMethodChecks();
@@ -108,7 +108,7 @@ private:
     std::unique_ptr<LinkSupervisor> m_link;
     QString m_title;
     int m_documentCounter = 0;
-    bool m_menu129 = false;
+    bool m_unitMenuBuilt = false;
     QMdiArea* m_workspace = nullptr;
     QLabel* m_linkState = nullptr;
     WorkspacePainter m_client;

@@ -70,11 +70,11 @@ PortSettingsDialog::PortSettingsDialog(const SerialChannel::LineSettings& settin
                       QStringLiteral("标记"), QStringLiteral("空格")});
 
     auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("button1"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     du.place(ok, 138, 5, 50, 14);
     auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("button2"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
     du.place(cancel, 137, 23, 50, 14);
 
@@ -117,7 +117,7 @@ void PortSettingsDialog::doDataExchange(bool save) {
 void PortSettingsDialog::onInitDialog() {
     doDataExchange(false);
     // With every box disabled the focus goes to the default button.
-    findChild<QPushButton*>(QStringLiteral("button1"))->setFocus();
+    findChild<QPushButton*>(QStringLiteral("okButton"))->setFocus();
 }
 
 void PortSettingsDialog::accept() {

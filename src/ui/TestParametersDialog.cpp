@@ -175,7 +175,7 @@ TestParametersDialog::TestParametersDialog(UnitRecord& unit, TubeList& tubes, QW
 
     label(QStringLiteral("粘度管号:"), 23);
     m_tubeBox = new QComboBox(this);
-    m_tubeBox->setObjectName(QStringLiteral("combo1003"));
+    m_tubeBox->setObjectName(QStringLiteral("tubeBox"));
     m_tubeBox->setEditable(true);
     m_tubeBox->setInsertPolicy(QComboBox::NoInsert);
     m_tubeBox->setCompleter(nullptr); // typed text stays as typed
@@ -226,11 +226,11 @@ TestParametersDialog::TestParametersDialog(UnitRecord& unit, TubeList& tubes, QW
     du.place(m_sampleButton, 137, 55, 32, 10);
 
     m_okButton = new QPushButton(QStringLiteral("确定"), this);
-    m_okButton->setObjectName(QStringLiteral("button1"));
+    m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setDefault(true);
     du.place(m_okButton, 64, 122, 50, 14);
     m_cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
-    m_cancelButton->setObjectName(QStringLiteral("button2"));
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setAutoDefault(false);
     du.place(m_cancelButton, 130, 122, 50, 14);
 

@@ -6,9 +6,10 @@
 // passed; then the tube's blank time is stored in the tube list as well.
 // Cancel (or Escape) writes nothing anywhere.
 //
-// Controls carry object names by their numbers: combo1003, edit1004,
-// edit1006, edit1015, edit1007, spin1010, edit1012, spin1014, radio1000,
-// radio1001, button1 (确定), button2 (取消).
+// Controls carry object names: tubeBox, edit1004 (sample number), edit1006
+// (blank time), edit1015 (weight), edit1007 and spin1010 (warm-up runs),
+// edit1012 and spin1014 (timed runs), radio1000 (空白), radio1001 (样品),
+// okButton (确定), cancelButton (取消).
 #pragma once
 
 #include <QDialog>

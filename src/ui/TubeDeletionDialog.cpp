@@ -27,7 +27,7 @@ TubeDeletionDialog::TubeDeletionDialog(TubeList& tubes, QWidget* pParent)
     const DialogUnits du(font());
     setFixedSize(du.pixelsX(187), du.pixelsY(107));
 
-    m_list->setObjectName(QStringLiteral("list1023"));
+    m_list->setObjectName(QStringLiteral("tubeList"));
     m_list->setSelectionMode(QAbstractItemView::MultiSelection);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -37,14 +37,14 @@ TubeDeletionDialog::TubeDeletionDialog(TubeList& tubes, QWidget* pParent)
     du.place(m_list, 7, 7, 118, 93);
 
     auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("button1"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     du.place(ok, 130, 7, 50, 14);
     auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("button2"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     du.place(cancel, 129, 25, 50, 14);
     auto* strike = new QPushButton(QStringLiteral("删除(&D)"), this);
-    strike->setObjectName(QStringLiteral("button1033"));
+    strike->setObjectName(QStringLiteral("strikeButton"));
     du.place(strike, 130, 46, 50, 14);
 
     connect(ok, &QPushButton::clicked, this, &TubeDeletionDialog::onOK);

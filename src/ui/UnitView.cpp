@@ -28,32 +28,32 @@ UnitView::UnitView(MeasuringUnit& unit, TubeList& tubes, QWidget* parent)
     du.place(caption, 15, 7, 38, 8);
 
     m_statusLabel = new QLabel(this);
-    m_statusLabel->setObjectName(QStringLiteral("label1019"));
+    m_statusLabel->setObjectName(QStringLiteral("statusText"));
     du.place(m_statusLabel, 13, 23, 49, 12);
 
     m_flagLabel = new QLabel(kNormal, this);
-    m_flagLabel->setObjectName(QStringLiteral("label1020"));
+    m_flagLabel->setObjectName(QStringLiteral("statusFlag"));
     du.place(m_flagLabel, 68, 7, 20, 8);
 
     m_picture = new QLabel(this);
-    m_picture->setObjectName(QStringLiteral("picture1026"));
+    m_picture->setObjectName(QStringLiteral("bulbPicture"));
     m_picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_picture->setAlignment(Qt::AlignCenter);
     du.place(m_picture, 27, 43, 48, 48);
     showPicture(m_unit.picture());
 
     m_start = new QPushButton(QStringLiteral("开始"), this);
-    m_start->setObjectName(QStringLiteral("button1016"));
+    m_start->setObjectName(QStringLiteral("startButton"));
     du.place(m_start, 27, 104, 48, 14);
     connect(m_start, &QPushButton::clicked, this, &UnitView::onStart);
 
     m_stop = new QPushButton(QStringLiteral("停止"), this);
-    m_stop->setObjectName(QStringLiteral("button1017"));
+    m_stop->setObjectName(QStringLiteral("stopButton"));
     du.place(m_stop, 28, 127, 48, 14);
     connect(m_stop, &QPushButton::clicked, this, &UnitView::onStop);
 
     m_listLog = new QListWidget(this);
-    m_listLog->setObjectName(QStringLiteral("list1000"));
+    m_listLog->setObjectName(QStringLiteral("runLog"));
     m_listLog->setSelectionMode(QAbstractItemView::NoSelection);
     // A log, not a choice: no selection and no focus frame on a line, and a
     // monospaced face so its columns line up as the instrument's do.

@@ -136,7 +136,7 @@ TEST_F(DelDlgTest, StrikingOutAndClosing) {
         TubeDeletionDialog dialog(tubes);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        auto* list = dialog.findChild<QListWidget*>("list1023");
+        auto* list = dialog.findChild<QListWidget*>("tubeList");
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(dialog.entryTexts(), c.shownAtOpen);
         EXPECT_TRUE(list->selectedItems().isEmpty());
@@ -147,14 +147,14 @@ TEST_F(DelDlgTest, StrikingOutAndClosing) {
                 continue;
             }
             if (step == "d") {
-                QTest::mouseClick(dialog.findChild<QPushButton*>("button1033"), Qt::LeftButton);
+                QTest::mouseClick(dialog.findChild<QPushButton*>("strikeButton"), Qt::LeftButton);
                 continue;
             }
             EXPECT_EQ(dialog.entryTexts(), c.shownAtEnd);
             if (step == "ok")
-                QTest::mouseClick(dialog.findChild<QPushButton*>("button1"), Qt::LeftButton);
+                QTest::mouseClick(dialog.findChild<QPushButton*>("okButton"), Qt::LeftButton);
             else if (step == "cancel")
-                QTest::mouseClick(dialog.findChild<QPushButton*>("button2"), Qt::LeftButton);
+                QTest::mouseClick(dialog.findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
             else if (step == "esc")
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             else
@@ -187,7 +187,7 @@ TEST_F(DelDlgTest, StrikingScatteredEntriesOfALongList) {
     TubeDeletionDialog dialog(tubes);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    auto* list = dialog.findChild<QListWidget*>("list1023");
+    auto* list = dialog.findChild<QListWidget*>("tubeList");
     const QStringList shown = dialog.entryTexts();
 
     // Every third entry from the second on, chosen with the keyboard: the
@@ -210,7 +210,7 @@ TEST_F(DelDlgTest, StrikingScatteredEntriesOfALongList) {
     ASSERT_GT(topRow, 0);
     const QString topText = shown[topRow + (topRow % 3 == 1 ? 1 : 0)];
 
-    QTest::mouseClick(dialog.findChild<QPushButton*>("button1033"), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("strikeButton"), Qt::LeftButton);
     EXPECT_EQ(dialog.entryTexts(), staying);
     EXPECT_TRUE(list->selectedItems().isEmpty());
     // Once the list has been laid out again.
@@ -218,7 +218,7 @@ TEST_F(DelDlgTest, StrikingScatteredEntriesOfALongList) {
     EXPECT_EQ(list->indexAt(QPoint(0, 0)).data().toString(), topText);
     EXPECT_EQ(tubes.texts(), texts) << "nothing changes before 确定";
 
-    QTest::mouseClick(dialog.findChild<QPushButton*>("button1"), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("okButton"), Qt::LeftButton);
     QStringList kept = texts;
     kept.removeIf([&](const QString& text) { return !staying.contains(text); });
     EXPECT_EQ(tubes.texts(), kept);
@@ -232,9 +232,9 @@ TEST_F(DelDlgTest, ModalRunConfirmedWithEnter) {
     TubeDeletionDialog dialog(tubes);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("删除粘度管号"));
     QTimer::singleShot(0, &dialog, [&dialog] {
-        auto* list = dialog.findChild<QListWidget*>("list1023");
+        auto* list = dialog.findChild<QListWidget*>("tubeList");
         Click(list, 0);
-        QTest::mouseClick(dialog.findChild<QPushButton*>("button1033"), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("strikeButton"), Qt::LeftButton);
         QTest::keyClick(list, Qt::Key_Return);
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);

@@ -58,7 +58,7 @@ QLineEdit* Edit(QWidget& d, int id) {
     return d.findChild<QLineEdit*>(QStringLiteral("edit%1").arg(id));
 }
 QComboBox* TubeBox(QWidget& d) {
-    return d.findChild<QComboBox*>(QStringLiteral("combo1003"));
+    return d.findChild<QComboBox*>(QStringLiteral("tubeBox"));
 }
 QRadioButton* Radio(QWidget& d, int id) {
     return d.findChild<QRadioButton*>(QStringLiteral("radio%1").arg(id));
@@ -147,7 +147,7 @@ TEST_F(GetDlgTest, FreshUnitShowsItsDefaults) {
     EXPECT_EQ(TubeBox(d)->currentIndex(), -1);
     EXPECT_EQ(TubeBox(d)->currentText(), QString());
     EXPECT_EQ(texts(d), (QStringList{"12", "7", "a0", "A1"}));
-    EXPECT_EQ(FocusName(d), QStringLiteral("combo1003"));
+    EXPECT_EQ(FocusName(d), QStringLiteral("tubeBox"));
     EXPECT_TRUE(messages.empty());
 
     const auto* spin1 = d.findChild<UpDownControl*>(QStringLiteral("spin1010"));
@@ -236,7 +236,7 @@ TEST_F(GetDlgTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
         const char* focus;
     } cases[] = {
         {"no tube", [](TestParametersDialog& d) { TubeBox(d)->setEditText({}); },
-         QStringLiteral("粘度管号不能为空!"), "combo1003"},
+         QStringLiteral("粘度管号不能为空!"), "tubeBox"},
         {"no blank time in a sample run", [](TestParametersDialog& d) { Edit(d, 1006)->clear(); },
          QStringLiteral("样品模式下空白时间不能为空!"), "edit1006"},
         {"weight not a number", [](TestParametersDialog& d) { Edit(d, 1015)->setText("0.1g"); },
@@ -460,7 +460,7 @@ TEST_F(GetDlgTest, ModalOkAndCancelThroughTheButtons) {
         QTimer::singleShot(0, &d, [&d] {
             Type(d, QStringLiteral("33"));
             Edit(d, 1006)->setText(QStringLiteral("120.5"));
-            d.findChild<QPushButton*>(QStringLiteral("button1"))->click();
+            d.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         });
         EXPECT_EQ(d.exec(), QDialog::Accepted);
         EXPECT_EQ(unit.m_tubeNo, 33);
@@ -478,7 +478,7 @@ TEST_F(GetDlgTest, ModalOkAndCancelThroughTheButtons) {
             if (escape)
                 QTest::keyClick(&d, Qt::Key_Escape);
             else
-                d.findChild<QPushButton*>(QStringLiteral("button2"))->click();
+                d.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
         });
         EXPECT_EQ(d.exec(), QDialog::Rejected);
         EXPECT_EQ(Of(unit), before);
@@ -530,7 +530,7 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
                                                 "38000000 0000b442"
                                                 "37000000 00008c42");
     const auto clickOk = [](TestParametersDialog& d) {
-        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("button1")), Qt::LeftButton);
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     };
     struct Case {
         const char* how;
@@ -559,7 +559,7 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
         QTest::mouseClick(Edit(d, 1006), Qt::LeftButton);
         Keys(QStringLiteral("95"));
         QTest::mouseClick(TubeBox(d)->lineEdit(), Qt::LeftButton);
-        ASSERT_EQ(FocusName(d), QStringLiteral("combo1003"));
+        ASSERT_EQ(FocusName(d), QStringLiteral("tubeBox"));
         Keys(QStringLiteral("8"));
         c.leave(d);
 
@@ -655,7 +655,7 @@ TEST_F(GetDlgTest, TabEntersTheModeGroupOnTheCheckedButton) {
         EXPECT_EQ(d.m_mode, c.mode);
         EXPECT_TRUE(d.findChild<QRadioButton*>(c.checked)->isChecked());
         Key(Qt::Key_Tab);
-        EXPECT_EQ(FocusName(d), QStringLiteral("button1"));
+        EXPECT_EQ(FocusName(d), QStringLiteral("okButton"));
         Key(Qt::Key_Backtab);
         EXPECT_EQ(FocusName(d), QLatin1String(c.checked));
 

@@ -66,7 +66,7 @@ TEST(PortSetDlg, OkReadsTheBoxesBackCancelDoesNot) {
     PortSettingsDialog ok(Line4800(), 2);
     ok.m_baud.clear();
     ok.m_port = -1;
-    QTimer::singleShot(0, &ok, [&ok] { ok.findChild<QPushButton*>("button1")->click(); });
+    QTimer::singleShot(0, &ok, [&ok] { ok.findChild<QPushButton*>("okButton")->click(); });
     EXPECT_EQ(ok.exec(), QDialog::Accepted);
     EXPECT_EQ(ok.m_baud, QStringLiteral("4800"));
     EXPECT_EQ(ok.m_dataBits, QStringLiteral("8"));
@@ -100,7 +100,7 @@ TEST(AboutDlg, ShowsNameVersionMakerBuildDateAndClosesWithItsButton) {
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->pixmap().isNull());
 
-    QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("button1")->click(); });
+    QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("okButton")->click(); });
     EXPECT_EQ(d.exec(), QDialog::Accepted);
 }
 // Qt's own buttons and dialogs read Chinese, as the rest of the program.

@@ -88,7 +88,7 @@ protected:
             }
             if (entry.blankMode)
                 dialog->findChild<QRadioButton*>(QStringLiteral("radio1000"))->click();
-            dialog->findChild<QComboBox*>(QStringLiteral("combo1003"))->setEditText(entry.tube);
+            dialog->findChild<QComboBox*>(QStringLiteral("tubeBox"))->setEditText(entry.tube);
             if (!entry.blankMode) {
                 dialog->findChild<QLineEdit*>(QStringLiteral("edit1004"))->setText(entry.sample);
                 dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(entry.blank);

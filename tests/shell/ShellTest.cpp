@@ -94,7 +94,7 @@ TEST_F(Shell, UnitWindowsCannotBeClosed) {
 // neither selects nor frames it.
 TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
     StartStation();
-    auto* log = Unit(0)->findChild<QListWidget*>(QStringLiteral("list1000"));
+    auto* log = Unit(0)->findChild<QListWidget*>(QStringLiteral("runLog"));
     ASSERT_TRUE(log);
     const QFontMetrics metrics(log->font());
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("预热")),

@@ -29,7 +29,7 @@ void startUnit(UnitView* unit, int tube) {
         if (!dialog)
             return;
         answer->stop();
-        dialog->findChild<QComboBox*>(QStringLiteral("combo1003"))
+        dialog->findChild<QComboBox*>(QStringLiteral("tubeBox"))
             ->setEditText(QString::number(tube));
         dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(QStringLiteral("100"));
         dialog->onOK();
