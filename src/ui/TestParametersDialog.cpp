@@ -1,5 +1,6 @@
 #include "ui/TestParametersDialog.h"
 
+#include "core/unit/FieldText.h"
 #include "core/unit/UnitRecord.h"
 #include "ui/UpDownControl.h"
 #include "ui/DialogUnits.h"
@@ -29,11 +30,6 @@
 #include <iterator>
 
 namespace {
-const QString kIntegerRange = QStringLiteral("“请填入一个在%1和%2之间的整数。”");
-const QString kNumberRange = QStringLiteral("“请填入一个在%1和%2之间的数字。”");
-const QString kTooLong = QStringLiteral("“请填入不多于%1个的字符。”");
-const QString kNotNumber = QStringLiteral("请键入一个数。");
-const QString kNotInteger = QStringLiteral("请键入一个整数。");
 
 // The longest text field (sample number, blank time), in characters.
 constexpr int kMaxFieldChars = 8;
@@ -48,75 +44,6 @@ QString format(const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     return QString::fromLatin1(buffer);
-}
-
-// C's white space, as the runtime's number parsing skips it, and a decimal
-// number as it reads one (no hexadecimal, no "inf" or "nan").
-const QString kBlanks = QStringLiteral("[ \\t\\n\\v\\f\\r]*");
-const QString kDecimal = QStringLiteral("[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?");
-
-float toFloat(double value) {
-    if (std::isnan(value))
-        return NAN;
-    if (value > FLT_MAX)
-        return INFINITY;
-    if (value < -FLT_MAX)
-        return -INFINITY;
-    return float(value);
-}
-
-std::int32_t toInt32(const QString& digits) {
-    bool ok = false;
-    const qlonglong value = digits.toLongLong(&ok);
-    if (!ok)
-        return digits.startsWith(QLatin1Char('-')) ? INT_MIN : INT_MAX;
-    return std::int32_t(std::clamp<qlonglong>(value, INT_MIN, INT_MAX));
-}
-
-// A field's whole text as one integer, blanks around it allowed. Integers
-// beyond 32 bits come back at the nearest bound, so the range check refuses
-// them.
-bool wholeInt(const QString& text, std::int32_t& value) {
-    static const QRegularExpression re("\\A" + kBlanks + "([+-]?[0-9]+)" + kBlanks + "\\z");
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    value = toInt32(m.captured(1));
-    return true;
-}
-
-// A field's whole text as one decimal number, blanks around it allowed.
-bool wholeFloat(const QString& text, float& value) {
-    static const QRegularExpression re("\\A" + kBlanks + "(" + kDecimal + ")" + kBlanks + "\\z");
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    bool ok = false;
-    double d = m.captured(1).toDouble(&ok);
-    if (!ok) // only an overflowing exponent gets here
-        d = m.captured(1).startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL;
-    value = toFloat(d);
-    return true;
-}
-
-// The leading decimal integer of a text, 0 when it begins with none.
-std::int32_t leadingInt(const QString& text) {
-    static const QRegularExpression re("\\A" + kBlanks + "([+-]?[0-9]+)");
-    const auto m = re.match(text);
-    return m.hasMatch() ? toInt32(m.captured(1)) : 0;
-}
-
-// The leading decimal number of a text, 0 when it begins with none.
-double leadingDouble(const QString& text) {
-    static const QRegularExpression re("\\A" + kBlanks + "(" + kDecimal + ")");
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return 0.0;
-    bool ok = false;
-    const double d = m.captured(1).toDouble(&ok);
-    if (!ok)
-        return m.captured(1).startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL;
-    return d;
 }
 
 // Accepts what fits into the tube record: at most three bytes of code page
