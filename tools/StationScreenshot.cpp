@@ -76,8 +76,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<MainWindow> frame = initInstance(app);
     if (!frame)
         return 1;
+    // No window manager maximises the window here: it gets the picture's
+    // size, and the units their columns in it, as the tile command gives them.
     frame->resize(1400, 900);
     pause(1500);
+    frame->arrangeUnits();
     startUnit(frame->windowOfSlot(0)->view(), QStringLiteral("7"), QStringLiteral("100"));
     startUnit(frame->windowOfSlot(1)->view(), QStringLiteral("12"), QStringLiteral("98.5"));
     startUnit(frame->windowOfSlot(2)->view(), QStringLiteral("3"), QStringLiteral("101.2"));
