@@ -242,6 +242,9 @@ TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
     const auto reportsBefore = ReportFiles(QDir(dir.path()));
 
     pty.HangUp();
+    // The name leads nowhere until the device comes back (the number of the
+    // pseudo-terminal that went may be handed to another program meanwhile).
+    QFile::remove(line);
     ASSERT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("QDV2出错"));
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("出错：串口连接中断!")))
@@ -274,7 +277,6 @@ TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
     // The device comes back under the same name: the link starts as at
     // start-up and the presence list brings the units back.
     PtyPair again;
-    QFile::remove(line);
     ASSERT_TRUE(QFile::link(again.SlavePath(), line));
     EXPECT_EQ(again.Read(4, 5000), kPoll);
     EXPECT_TRUE(frame->isTimerActive(1));
