@@ -71,7 +71,7 @@ void startUnit(UnitView* unit, int tube) {
         answer.stop();
         dialog->findChild<QComboBox*>(QStringLiteral("tubeBox"))
             ->setEditText(QString::number(tube));
-        dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(QStringLiteral("100"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("blankTimeEdit"))->setText(QStringLiteral("100"));
         dialog->onOK();
     });
     answer.start(5);

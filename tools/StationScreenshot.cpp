@@ -38,7 +38,7 @@ void startUnit(UnitView* unit, const QString& tube, const QString& blank) {
             return;
         answer->stop();
         dialog->findChild<QComboBox*>(QStringLiteral("tubeBox"))->setEditText(tube);
-        dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(blank);
+        dialog->findChild<QLineEdit*>(QStringLiteral("blankTimeEdit"))->setText(blank);
         dialog->onOK();
     });
     answer->start(10);

@@ -38,13 +38,13 @@ PortSettingsDialog::PortSettingsDialog(const SerialChannel::LineSettings& settin
     du.place(new QGroupBox(QStringLiteral("串行口参数(&K)"), this), 5, 0, 124, 109);
 
     // Label, then its list: disabled, filled in the order the codes count.
-    const auto list = [&](int id, const QString& caption, int y, int listHeight,
+    const auto list = [&](const char* name, const QString& caption, int y, int listHeight,
                           const QStringList& items) {
         auto* label = new QLabel(caption, this);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         du.place(label, 13, y, 48, 12);
         auto* box = new QComboBox(this);
-        box->setObjectName(QStringLiteral("combo%1").arg(id));
+        box->setObjectName(QLatin1String(name));
         box->addItems(items);
         box->setMaxVisibleItems(std::max(1, (listHeight - 12) / 8));
         box->setEnabled(false);
@@ -52,20 +52,20 @@ PortSettingsDialog::PortSettingsDialog(const SerialChannel::LineSettings& settin
         label->setBuddy(box);
         return box;
     };
-    m_portBox = list(6000, QStringLiteral("串行口(&P)"), 11, 57,
+    m_portBox = list("portBox", QStringLiteral("串行口(&P)"), 11, 57,
                    {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
                     QStringLiteral("COM4")});
-    m_baudBox = list(6001, QStringLiteral("波特率(&B)"), 27, 57,
+    m_baudBox = list("baudBox", QStringLiteral("波特率(&B)"), 27, 57,
                    {QStringLiteral("300"), QStringLiteral("1200"), QStringLiteral("2400"),
                     QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("14400"),
                     QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
                     QStringLiteral("115200")});
     m_dataBitsBox =
-        list(6002, QStringLiteral("数据位(&D)"), 43, 49,
+        list("dataBitsBox", QStringLiteral("数据位(&D)"), 43, 49,
              {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
-    m_stopBitsBox = list(6003, QStringLiteral("停止位(&S)"), 59, 48,
+    m_stopBitsBox = list("stopBitsBox", QStringLiteral("停止位(&S)"), 59, 48,
                        {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
-    m_parityBox = list(6004, QStringLiteral("校验位(&A)"), 75, 45,
+    m_parityBox = list("parityBox", QStringLiteral("校验位(&A)"), 75, 45,
                      {QStringLiteral("无"), QStringLiteral("奇"), QStringLiteral("偶"),
                       QStringLiteral("标记"), QStringLiteral("空格")});
 
@@ -78,7 +78,7 @@ PortSettingsDialog::PortSettingsDialog(const SerialChannel::LineSettings& settin
     cancel->setAutoDefault(false);
     du.place(cancel, 137, 23, 50, 14);
 
-    m_flowControlBox = list(6005, QStringLiteral("流控制(&C)"), 91, 45,
+    m_flowControlBox = list("flowControlBox", QStringLiteral("流控制(&C)"), 91, 45,
                           {QStringLiteral("没有"), QStringLiteral("Xon/Xoff")});
 
     connect(ok, &QPushButton::clicked, this, &PortSettingsDialog::accept);

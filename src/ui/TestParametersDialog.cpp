@@ -93,9 +93,9 @@ TestParametersDialog::TestParametersDialog(UnitRecord& unit, TubeList& tubes, QW
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         du.place(l, 14, y, 34, 14);
     };
-    const auto edit = [&](int id, int y) {
+    const auto edit = [&](const char* name, int y) {
         auto* e = new QLineEdit(this);
-        e->setObjectName(QStringLiteral("edit%1").arg(id));
+        e->setObjectName(QLatin1String(name));
         du.place(e, 67, y, 64, 12);
         return e;
     };
@@ -121,35 +121,35 @@ TestParametersDialog::TestParametersDialog(UnitRecord& unit, TubeList& tubes, QW
     du.place(m_tubeBox, 67, 23, 64, 12);
 
     label(QStringLiteral("样 品 号:"), 38);
-    m_sampleNoEdit = edit(1004, 38);
+    m_sampleNoEdit = edit("sampleNoEdit", 38);
     m_sampleNoEdit->setValidator(typing(QStringLiteral("[0-9]{0,8}"), m_sampleNoEdit));
 
     label(QStringLiteral("空白时间:"), 53);
-    m_blankTimeEdit = edit(1006, 53);
+    m_blankTimeEdit = edit("blankTimeEdit", 53);
     m_blankTimeEdit->setValidator(typing(QStringLiteral(".{0,8}"), m_blankTimeEdit));
 
     label(QStringLiteral("样品重量:"), 68);
-    m_weightEdit = edit(1015, 68);
+    m_weightEdit = edit("weightEdit", 68);
 
     label(QStringLiteral("预热次数:"), 83);
-    m_preheatEdit = edit(1007, 83);
+    m_preheatEdit = edit("warmupCountEdit", 83);
     m_preheatEdit->setValidator(typing(QStringLiteral("[0-9]*"), m_preheatEdit));
     m_preheatSpin = new UpDownControl(this);
-    m_preheatSpin->setObjectName(QStringLiteral("spin1010"));
+    m_preheatSpin->setObjectName(QStringLiteral("warmupCountSpin"));
     m_preheatSpin->setBuddy(m_preheatEdit);
 
     label(QStringLiteral("测定次数:"), 98);
-    m_measureEdit = edit(1012, 98);
+    m_measureEdit = edit("timedCountEdit", 98);
     m_measureEdit->setValidator(typing(QStringLiteral("[0-9]*"), m_measureEdit));
     m_measureSpin = new UpDownControl(this);
-    m_measureSpin->setObjectName(QStringLiteral("spin1014"));
+    m_measureSpin->setObjectName(QStringLiteral("timedCountSpin"));
     m_measureSpin->setBuddy(m_measureEdit);
 
     m_blankButton = new QRadioButton(QStringLiteral("空白"), this);
-    m_blankButton->setObjectName(QStringLiteral("radio1000"));
+    m_blankButton->setObjectName(QStringLiteral("blankModeButton"));
     du.place(m_blankButton, 137, 37, 32, 10);
     m_sampleButton = new QRadioButton(QStringLiteral("样品"), this);
-    m_sampleButton->setObjectName(QStringLiteral("radio1001"));
+    m_sampleButton->setObjectName(QStringLiteral("sampleModeButton"));
     du.place(m_sampleButton, 137, 55, 32, 10);
 
     m_okButton = new QPushButton(QStringLiteral("确定"), this);

@@ -6,10 +6,10 @@
 // passed; then the tube's blank time is stored in the tube list as well.
 // Cancel (or Escape) writes nothing anywhere.
 //
-// Controls carry object names: tubeBox, edit1004 (sample number), edit1006
-// (blank time), edit1015 (weight), edit1007 and spin1010 (warm-up runs),
-// edit1012 and spin1014 (timed runs), radio1000 (空白), radio1001 (样品),
-// okButton (确定), cancelButton (取消).
+// Controls carry object names: tubeBox, sampleNoEdit, blankTimeEdit,
+// weightEdit, warmupCountEdit and warmupCountSpin, timedCountEdit and
+// timedCountSpin, blankModeButton (空白), sampleModeButton (样品), okButton
+// (确定), cancelButton (取消).
 #pragma once
 
 #include <QDialog>

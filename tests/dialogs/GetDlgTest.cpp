@@ -54,14 +54,14 @@ Tubes Of(const TubeList& list) {
     return out;
 }
 
-QLineEdit* Edit(QWidget& d, int id) {
-    return d.findChild<QLineEdit*>(QStringLiteral("edit%1").arg(id));
+QLineEdit* Edit(QWidget& d, const char* name) {
+    return d.findChild<QLineEdit*>(QLatin1String(name));
 }
 QComboBox* TubeBox(QWidget& d) {
     return d.findChild<QComboBox*>(QStringLiteral("tubeBox"));
 }
-QRadioButton* Radio(QWidget& d, int id) {
-    return d.findChild<QRadioButton*>(QStringLiteral("radio%1").arg(id));
+QRadioButton* Radio(QWidget& d, const char* name) {
+    return d.findChild<QRadioButton*>(QLatin1String(name));
 }
 
 // Chooses an entry of the tube list as the operator does with the mouse.
@@ -134,14 +134,14 @@ protected:
 TEST_F(GetDlgTest, FreshUnitShowsItsDefaults) {
     TestParametersDialog d(unit, tubes);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("设置测试参数"));
-    EXPECT_TRUE(Radio(d, 1001)->isChecked());
-    EXPECT_FALSE(Radio(d, 1000)->isChecked());
-    EXPECT_EQ(Edit(d, 1004)->text(), QStringLiteral("00000000"));
-    EXPECT_EQ(Edit(d, 1015)->text(), QStringLiteral("0.13"));
-    EXPECT_EQ(Edit(d, 1007)->text(), QStringLiteral("2"));
-    EXPECT_EQ(Edit(d, 1012)->text(), QStringLiteral("3"));
-    EXPECT_EQ(Edit(d, 1006)->text(), QString());
-    for (int id : {1004, 1006, 1015})
+    EXPECT_TRUE(Radio(d, "sampleModeButton")->isChecked());
+    EXPECT_FALSE(Radio(d, "blankModeButton")->isChecked());
+    EXPECT_EQ(Edit(d, "sampleNoEdit")->text(), QStringLiteral("00000000"));
+    EXPECT_EQ(Edit(d, "weightEdit")->text(), QStringLiteral("0.13"));
+    EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("2"));
+    EXPECT_EQ(Edit(d, "timedCountEdit")->text(), QStringLiteral("3"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QString());
+    for (const char* id : {"sampleNoEdit", "blankTimeEdit", "weightEdit"})
         EXPECT_TRUE(Edit(d, id)->isEnabled()) << id;
     // No entry begins with "0": nothing chosen, the box is empty.
     EXPECT_EQ(TubeBox(d)->currentIndex(), -1);
@@ -150,8 +150,8 @@ TEST_F(GetDlgTest, FreshUnitShowsItsDefaults) {
     EXPECT_EQ(FocusName(d), QStringLiteral("tubeBox"));
     EXPECT_TRUE(messages.empty());
 
-    const auto* spin1 = d.findChild<UpDownControl*>(QStringLiteral("spin1010"));
-    const auto* spin2 = d.findChild<UpDownControl*>(QStringLiteral("spin1014"));
+    const auto* spin1 = d.findChild<UpDownControl*>(QStringLiteral("warmupCountSpin"));
+    const auto* spin2 = d.findChild<UpDownControl*>(QStringLiteral("timedCountSpin"));
     ASSERT_TRUE(spin1 && spin2);
     EXPECT_EQ(std::pair(spin1->lower(), spin1->upper()), std::pair(0, 5));
     EXPECT_EQ(std::pair(spin2->lower(), spin2->upper()), std::pair(1, 5));
@@ -167,50 +167,50 @@ TEST_F(GetDlgTest, OpensOnTheFirstSortedEntryBeginningWithTheUnitsTube) {
     unit.m_sampleWeight = 0.5f;
     TestParametersDialog d(unit, tubes);
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
-    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("100.50"));
-    EXPECT_EQ(Edit(d, 1004)->text(), QStringLiteral("00000012"));
-    EXPECT_EQ(Edit(d, 1007)->text(), QStringLiteral("0"));
-    EXPECT_EQ(Edit(d, 1012)->text(), QStringLiteral("5"));
-    EXPECT_EQ(Edit(d, 1015)->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("100.50"));
+    EXPECT_EQ(Edit(d, "sampleNoEdit")->text(), QStringLiteral("00000012"));
+    EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("0"));
+    EXPECT_EQ(Edit(d, "timedCountEdit")->text(), QStringLiteral("5"));
+    EXPECT_EQ(Edit(d, "weightEdit")->text(), QStringLiteral("0.5"));
 
     // A tube 0 finds an entry that begins with "0".
     UnitRecord fresh;
     tubes.storeBlankTime(QStringLiteral("05"), 95.3f);
     TestParametersDialog d0(fresh, tubes);
     EXPECT_EQ(TubeBox(d0)->currentText(), QStringLiteral("05"));
-    EXPECT_EQ(Edit(d0, 1006)->text(), QStringLiteral("95.30"));
+    EXPECT_EQ(Edit(d0, "blankTimeEdit")->text(), QStringLiteral("95.30"));
 }
 
 TEST_F(GetDlgTest, BlankRunUnitOpensWithSampleFieldsDisabled) {
     unit.m_mode = 0;
     unit.m_sampleWeight = 0.125f;
     TestParametersDialog d(unit, tubes);
-    EXPECT_TRUE(Radio(d, 1000)->isChecked());
-    for (int id : {1004, 1006, 1015})
+    EXPECT_TRUE(Radio(d, "blankModeButton")->isChecked());
+    for (const char* id : {"sampleNoEdit", "blankTimeEdit", "weightEdit"})
         EXPECT_FALSE(Edit(d, id)->isEnabled()) << id;
     // The weight keeps the fixed-point text; the field exchange skips it.
-    EXPECT_EQ(Edit(d, 1015)->text(), QStringLiteral("0.1250"));
+    EXPECT_EQ(Edit(d, "weightEdit")->text(), QStringLiteral("0.1250"));
 }
 
 TEST_F(GetDlgTest, ChoosingAListedTubeFillsItsBlankTimeTypingDoesNot) {
     TestParametersDialog d(unit, tubes);
     Type(d, QStringLiteral("12"));
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
-    EXPECT_EQ(Edit(d, 1006)->text(), QString()) << "a typed tube is not looked up";
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QString()) << "a typed tube is not looked up";
 
     Choose(d, QStringLiteral("7"));
-    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("90.00"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("90.00"));
     Choose(d, QStringLiteral("A1"));
-    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("80.25"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("80.25"));
 
     // Typing after a choice leaves the list without a selection: the blank
     // time shown stays, and the old entry is not looked up again over a
     // value the operator has corrected.
-    Edit(d, 1006)->setText(QStringLiteral("81"));
+    Edit(d, "blankTimeEdit")->setText(QStringLiteral("81"));
     Type(d, QStringLiteral("2"));
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("A12"));
     EXPECT_EQ(TubeBox(d)->currentIndex(), -1);
-    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("81"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("81"));
 }
 
 TEST_F(GetDlgTest, TubeBoxTakesAtMostThreeBytesOfCodePage936) {
@@ -237,47 +237,47 @@ TEST_F(GetDlgTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
     } cases[] = {
         {"no tube", [](TestParametersDialog& d) { TubeBox(d)->setEditText({}); },
          QStringLiteral("粘度管号不能为空!"), "tubeBox"},
-        {"no blank time in a sample run", [](TestParametersDialog& d) { Edit(d, 1006)->clear(); },
-         QStringLiteral("样品模式下空白时间不能为空!"), "edit1006"},
-        {"weight not a number", [](TestParametersDialog& d) { Edit(d, 1015)->setText("0.1g"); },
-         QStringLiteral("请键入一个数。"), "edit1015"},
-        {"weight empty", [](TestParametersDialog& d) { Edit(d, 1015)->clear(); },
-         QStringLiteral("请键入一个数。"), "edit1015"},
-        {"weight above 10", [](TestParametersDialog& d) { Edit(d, 1015)->setText("10.5"); }, weightRange,
-         "edit1015"},
-        {"weight below 0", [](TestParametersDialog& d) { Edit(d, 1015)->setText("-0.01"); }, weightRange,
-         "edit1015"},
-        {"weight overflowing", [](TestParametersDialog& d) { Edit(d, 1015)->setText("1e999"); }, weightRange,
-         "edit1015"},
-        {"warm-up not an integer", [](TestParametersDialog& d) { Edit(d, 1007)->setText("2.0"); },
-         QStringLiteral("请键入一个整数。"), "edit1007"},
-        {"warm-up empty", [](TestParametersDialog& d) { Edit(d, 1007)->clear(); },
-         QStringLiteral("请键入一个整数。"), "edit1007"},
-        {"warm-up 6", [](TestParametersDialog& d) { Edit(d, 1007)->setText("6"); }, intRange.arg(0).arg(5),
-         "edit1007"},
-        {"timed runs 0", [](TestParametersDialog& d) { Edit(d, 1012)->setText("0"); }, intRange.arg(1).arg(5),
-         "edit1012"},
-        {"timed runs 6", [](TestParametersDialog& d) { Edit(d, 1012)->setText("6"); }, intRange.arg(1).arg(5),
-         "edit1012"},
-        {"timed runs beyond 32 bits", [](TestParametersDialog& d) { Edit(d, 1012)->setText("4294967297"); },
-         intRange.arg(1).arg(5), "edit1012"},
-        {"sample number of 9 characters", [](TestParametersDialog& d) { Edit(d, 1004)->setText("123456789"); },
-         tooLong, "edit1004"},
-        {"blank time of 9 characters", [](TestParametersDialog& d) { Edit(d, 1006)->setText("100.00001"); },
-         tooLong, "edit1006"},
+        {"no blank time in a sample run", [](TestParametersDialog& d) { Edit(d, "blankTimeEdit")->clear(); },
+         QStringLiteral("样品模式下空白时间不能为空!"), "blankTimeEdit"},
+        {"weight not a number", [](TestParametersDialog& d) { Edit(d, "weightEdit")->setText("0.1g"); },
+         QStringLiteral("请键入一个数。"), "weightEdit"},
+        {"weight empty", [](TestParametersDialog& d) { Edit(d, "weightEdit")->clear(); },
+         QStringLiteral("请键入一个数。"), "weightEdit"},
+        {"weight above 10", [](TestParametersDialog& d) { Edit(d, "weightEdit")->setText("10.5"); }, weightRange,
+         "weightEdit"},
+        {"weight below 0", [](TestParametersDialog& d) { Edit(d, "weightEdit")->setText("-0.01"); }, weightRange,
+         "weightEdit"},
+        {"weight overflowing", [](TestParametersDialog& d) { Edit(d, "weightEdit")->setText("1e999"); }, weightRange,
+         "weightEdit"},
+        {"warm-up not an integer", [](TestParametersDialog& d) { Edit(d, "warmupCountEdit")->setText("2.0"); },
+         QStringLiteral("请键入一个整数。"), "warmupCountEdit"},
+        {"warm-up empty", [](TestParametersDialog& d) { Edit(d, "warmupCountEdit")->clear(); },
+         QStringLiteral("请键入一个整数。"), "warmupCountEdit"},
+        {"warm-up 6", [](TestParametersDialog& d) { Edit(d, "warmupCountEdit")->setText("6"); }, intRange.arg(0).arg(5),
+         "warmupCountEdit"},
+        {"timed runs 0", [](TestParametersDialog& d) { Edit(d, "timedCountEdit")->setText("0"); }, intRange.arg(1).arg(5),
+         "timedCountEdit"},
+        {"timed runs 6", [](TestParametersDialog& d) { Edit(d, "timedCountEdit")->setText("6"); }, intRange.arg(1).arg(5),
+         "timedCountEdit"},
+        {"timed runs beyond 32 bits", [](TestParametersDialog& d) { Edit(d, "timedCountEdit")->setText("4294967297"); },
+         intRange.arg(1).arg(5), "timedCountEdit"},
+        {"sample number of 9 characters", [](TestParametersDialog& d) { Edit(d, "sampleNoEdit")->setText("123456789"); },
+         tooLong, "sampleNoEdit"},
+        {"blank time of 9 characters", [](TestParametersDialog& d) { Edit(d, "blankTimeEdit")->setText("100.00001"); },
+         tooLong, "blankTimeEdit"},
         // The field checks run in their fixed order, before the dialog's own.
         {"weight before warm-up",
          [](TestParametersDialog& d) {
-             Edit(d, 1015)->setText("x");
-             Edit(d, 1007)->setText("9");
+             Edit(d, "weightEdit")->setText("x");
+             Edit(d, "warmupCountEdit")->setText("9");
          },
-         QStringLiteral("请键入一个数。"), "edit1015"},
+         QStringLiteral("请键入一个数。"), "weightEdit"},
         {"field check before the empty tube",
          [](TestParametersDialog& d) {
              TubeBox(d)->setEditText({});
-             Edit(d, 1012)->setText("0");
+             Edit(d, "timedCountEdit")->setText("0");
          },
-         intRange.arg(1).arg(5), "edit1012"},
+         intRange.arg(1).arg(5), "timedCountEdit"},
     };
     const Params before = Of(unit);
     const Tubes tubesBefore = Of(tubes);
@@ -286,7 +286,7 @@ TEST_F(GetDlgTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
         messages.clear();
         TestParametersDialog d(unit, tubes);
         Type(d, QStringLiteral("5"));
-        Edit(d, 1006)->setText(QStringLiteral("100"));
+        Edit(d, "blankTimeEdit")->setText(QStringLiteral("100"));
         c.edit(d);
         d.onOK();
         ASSERT_EQ(messages.size(), 1u);
@@ -305,11 +305,11 @@ TEST_F(GetDlgTest, OkWritesTheUnitAndAddsANewTubeAtTheTail) {
     unit.m_sampleNo = 2;
     TestParametersDialog d(unit, tubes);
     Type(d, QStringLiteral("15"));
-    Edit(d, 1004)->setText(QStringLiteral("00000042"));
-    Edit(d, 1006)->setText(QStringLiteral(" 101.25"));
-    Edit(d, 1015)->setText(QStringLiteral(" 10 ")); // the upper bound passes
-    Edit(d, 1007)->setText(QStringLiteral("0"));    // no warm-up run passes
-    Edit(d, 1012)->setText(QStringLiteral("4"));
+    Edit(d, "sampleNoEdit")->setText(QStringLiteral("00000042"));
+    Edit(d, "blankTimeEdit")->setText(QStringLiteral(" 101.25"));
+    Edit(d, "weightEdit")->setText(QStringLiteral(" 10 ")); // the upper bound passes
+    Edit(d, "warmupCountEdit")->setText(QStringLiteral("0"));    // no warm-up run passes
+    Edit(d, "timedCountEdit")->setText(QStringLiteral("4"));
     d.onOK();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -320,8 +320,8 @@ TEST_F(GetDlgTest, OkWritesTheUnitAndAddsANewTubeAtTheTail) {
     // The next OK with the same tube updates that record in place.
     TestParametersDialog again(unit, tubes);
     EXPECT_EQ(TubeBox(again)->currentText(), QStringLiteral("15"));
-    EXPECT_EQ(Edit(again, 1006)->text(), QStringLiteral("101.25"));
-    Edit(again, 1006)->setText(QStringLiteral("99"));
+    EXPECT_EQ(Edit(again, "blankTimeEdit")->text(), QStringLiteral("101.25"));
+    Edit(again, "blankTimeEdit")->setText(QStringLiteral("99"));
     again.onOK();
     expected.back().second = 99.0f;
     EXPECT_EQ(Of(tubes), expected);
@@ -343,8 +343,8 @@ TEST_F(GetDlgTest, OkTakesTheLeadingNumbersOfTheTexts) {
         SCOPED_TRACE(c.tube.toStdString());
         TestParametersDialog d(unit, tubes);
         TubeBox(d)->setEditText(c.tube);
-        Edit(d, 1004)->setText(c.sample);
-        Edit(d, 1006)->setText(c.blank);
+        Edit(d, "sampleNoEdit")->setText(c.sample);
+        Edit(d, "blankTimeEdit")->setText(c.blank);
         d.onOK();
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(unit.m_tubeNo, c.tubeNo);
@@ -359,18 +359,18 @@ TEST_F(GetDlgTest, OkTakesTheLeadingNumbersOfTheTexts) {
 TEST_F(GetDlgTest, BlankRunClearsTheFieldsAndNeedsNoBlankTime) {
     TestParametersDialog d(unit, tubes);
     Choose(d, QStringLiteral("12"));
-    Edit(d, 1015)->setText(QStringLiteral("0.7"));
-    Radio(d, 1000)->click();
-    for (int id : {1004, 1006, 1015}) {
+    Edit(d, "weightEdit")->setText(QStringLiteral("0.7"));
+    Radio(d, "blankModeButton")->click();
+    for (const char* id : {"sampleNoEdit", "blankTimeEdit", "weightEdit"}) {
         EXPECT_FALSE(Edit(d, id)->isEnabled()) << id;
         EXPECT_EQ(Edit(d, id)->text(), QString()) << id;
     }
     EXPECT_EQ(TubeBox(d)->currentText(), QString());
-    EXPECT_EQ(Edit(d, 1007)->text(), QStringLiteral("2"));
-    EXPECT_EQ(Edit(d, 1012)->text(), QStringLiteral("5"));
+    EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("2"));
+    EXPECT_EQ(Edit(d, "timedCountEdit")->text(), QStringLiteral("5"));
 
     // Not read from its field in a blank run, the weight stays the unit's.
-    Edit(d, 1015)->setText(QStringLiteral("junk"));
+    Edit(d, "weightEdit")->setText(QStringLiteral("junk"));
     Type(d, QStringLiteral("9"));
     d.onOK();
     EXPECT_TRUE(messages.empty());
@@ -384,7 +384,7 @@ TEST_F(GetDlgTest, BlankRunWithAListedTubeWritesItsBlankTimeBack) {
     unit.m_mode = 0;
     TestParametersDialog d(unit, tubes);
     Choose(d, QStringLiteral("12"));
-    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("100.50"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("100.50"));
     const Tubes before = Of(tubes);
     d.onOK();
     EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -396,30 +396,31 @@ TEST_F(GetDlgTest, SampleRunRestoresTheSampleDefaultsOfTheUnitNumber) {
     unit.m_mode = 0;
     unit.m_unitIndex = 2;
     TestParametersDialog d(unit, tubes);
-    Edit(d, 1007)->setText(QStringLiteral("4"));
-    Radio(d, 1001)->click();
-    for (int id : {1004, 1006, 1015})
+    Edit(d, "warmupCountEdit")->setText(QStringLiteral("4"));
+    Radio(d, "sampleModeButton")->click();
+    for (const char* id : {"sampleNoEdit", "blankTimeEdit", "weightEdit"})
         EXPECT_TRUE(Edit(d, id)->isEnabled()) << id;
-    EXPECT_EQ(Edit(d, 1004)->text(), QStringLiteral("00000003"));
-    EXPECT_EQ(Edit(d, 1007)->text(), QStringLiteral("2"));
-    EXPECT_EQ(Edit(d, 1012)->text(), QStringLiteral("3"));
-    EXPECT_EQ(Edit(d, 1015)->text(), QStringLiteral("0.13"));
-    EXPECT_EQ(Edit(d, 1006)->text(), QString());
+    EXPECT_EQ(Edit(d, "sampleNoEdit")->text(), QStringLiteral("00000003"));
+    EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("2"));
+    EXPECT_EQ(Edit(d, "timedCountEdit")->text(), QStringLiteral("3"));
+    EXPECT_EQ(Edit(d, "weightEdit")->text(), QStringLiteral("0.13"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QString());
 }
 
 TEST_F(GetDlgTest, SpinControlsStepWithinTheirRanges) {
     TestParametersDialog d(unit, tubes);
-    auto* warmup = d.findChild<UpDownControl*>(QStringLiteral("spin1010"));
-    auto* timed = d.findChild<UpDownControl*>(QStringLiteral("spin1014"));
+    auto* warmup = d.findChild<UpDownControl*>(QStringLiteral("warmupCountSpin"));
+    auto* timed = d.findChild<UpDownControl*>(QStringLiteral("timedCountSpin"));
     struct Case {
         UpDownControl* spin;
-        int field;
+        const char* field;
         QString before;
         int step;
         QString after;
     } cases[] = {
-        {warmup, 1007, "2", +1, "3"}, {warmup, 1007, "5", +1, "5"}, {warmup, 1007, "0", -1, "0"},
-        {timed, 1012, "1", -1, "1"},  {timed, 1012, "4", +1, "5"},  {timed, 1012, "9", -1, "5"},
+        {warmup, "warmupCountEdit", "2", +1, "3"}, {warmup, "warmupCountEdit", "5", +1, "5"},
+        {warmup, "warmupCountEdit", "0", -1, "0"}, {timed, "timedCountEdit", "1", -1, "1"},
+        {timed, "timedCountEdit", "4", +1, "5"},   {timed, "timedCountEdit", "9", -1, "5"},
     };
     for (const Case& c : cases) {
         Edit(d, c.field)->setText(c.before);
@@ -428,12 +429,12 @@ TEST_F(GetDlgTest, SpinControlsStepWithinTheirRanges) {
             << c.field << " from " << c.before.toStdString();
     }
     // The arrow keys in the field step as well.
-    Edit(d, 1007)->setText(QStringLiteral("1"));
-    QTest::keyClick(Edit(d, 1007), Qt::Key_Up);
-    EXPECT_EQ(Edit(d, 1007)->text(), QStringLiteral("2"));
-    QTest::keyClick(Edit(d, 1007), Qt::Key_Down);
-    QTest::keyClick(Edit(d, 1007), Qt::Key_Down);
-    EXPECT_EQ(Edit(d, 1007)->text(), QStringLiteral("0"));
+    Edit(d, "warmupCountEdit")->setText(QStringLiteral("1"));
+    QTest::keyClick(Edit(d, "warmupCountEdit"), Qt::Key_Up);
+    EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("2"));
+    QTest::keyClick(Edit(d, "warmupCountEdit"), Qt::Key_Down);
+    QTest::keyClick(Edit(d, "warmupCountEdit"), Qt::Key_Down);
+    EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("0"));
 }
 
 TEST_F(GetDlgTest, SampleWeightAndWarmupFieldsSelectTheirTextOnFocus) {
@@ -442,13 +443,13 @@ TEST_F(GetDlgTest, SampleWeightAndWarmupFieldsSelectTheirTextOnFocus) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     // A click gives the focus without selecting anything by itself; these
     // fields select their whole text so that typing replaces it.
-    for (int id : {1004, 1015, 1007}) {
+    for (const char* id : {"sampleNoEdit", "weightEdit", "warmupCountEdit"}) {
         QLineEdit* e = Edit(d, id);
         e->deselect();
         e->setFocus(Qt::MouseFocusReason);
         EXPECT_TRUE(WaitFor([e] { return e->selectedText() == e->text(); })) << id;
     }
-    QLineEdit* timed = Edit(d, 1012);
+    QLineEdit* timed = Edit(d, "timedCountEdit");
     timed->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     EXPECT_EQ(timed->selectedText(), QString());
@@ -459,7 +460,7 @@ TEST_F(GetDlgTest, ModalOkAndCancelThroughTheButtons) {
         TestParametersDialog d(unit, tubes);
         QTimer::singleShot(0, &d, [&d] {
             Type(d, QStringLiteral("33"));
-            Edit(d, 1006)->setText(QStringLiteral("120.5"));
+            Edit(d, "blankTimeEdit")->setText(QStringLiteral("120.5"));
             d.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         });
         EXPECT_EQ(d.exec(), QDialog::Accepted);
@@ -472,9 +473,9 @@ TEST_F(GetDlgTest, ModalOkAndCancelThroughTheButtons) {
         TestParametersDialog d(unit, tubes);
         QTimer::singleShot(0, &d, [&d, escape] {
             Choose(d, QStringLiteral("7"));
-            Edit(d, 1006)->setText(QStringLiteral("1"));
-            Edit(d, 1012)->setText(QStringLiteral("5"));
-            Radio(d, 1000)->click();
+            Edit(d, "blankTimeEdit")->setText(QStringLiteral("1"));
+            Edit(d, "timedCountEdit")->setText(QStringLiteral("5"));
+            Radio(d, "blankModeButton")->click();
             if (escape)
                 QTest::keyClick(&d, Qt::Key_Escape);
             else
@@ -540,8 +541,8 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
         {"Tab, then a click on 确定",
          [&](TestParametersDialog& d) {
              Key(Qt::Key_Tab);
-             EXPECT_EQ(FocusName(d), QStringLiteral("edit1004"));
-             EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("95"));
+             EXPECT_EQ(FocusName(d), QStringLiteral("sampleNoEdit"));
+             EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("95"));
              clickOk(d);
          }},
         {"a click on 确定", clickOk},
@@ -556,7 +557,7 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
 
-        QTest::mouseClick(Edit(d, 1006), Qt::LeftButton);
+        QTest::mouseClick(Edit(d, "blankTimeEdit"), Qt::LeftButton);
         Keys(QStringLiteral("95"));
         QTest::mouseClick(TubeBox(d)->lineEdit(), Qt::LeftButton);
         ASSERT_EQ(FocusName(d), QStringLiteral("tubeBox"));
@@ -587,19 +588,19 @@ TEST_F(GetDlgTest, ChoosingFromTheListWithTheKeyboardFillsTheBlankTime) {
     TestParametersDialog d(unit, tubes);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-    QTest::mouseClick(Edit(d, 1006), Qt::LeftButton);
+    QTest::mouseClick(Edit(d, "blankTimeEdit"), Qt::LeftButton);
     Keys(QStringLiteral("95"));
     QTest::mouseClick(TubeBox(d)->lineEdit(), Qt::LeftButton);
     Keys(QStringLiteral("8"));
-    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("95"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("95"));
 
     Key(Qt::Key_Down); // from no entry to the first
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
-    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("100.50"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("100.50"));
     Key(Qt::Key_Down);
     Key(Qt::Key_Down);
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("8"));
-    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("90.00"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("90.00"));
 
     // Opened with F4; Up and Enter in the list choose "7".
     QAbstractItemView* list = TubeBox(d)->view();
@@ -609,7 +610,7 @@ TEST_F(GetDlgTest, ChoosingFromTheListWithTheKeyboardFillsTheBlankTime) {
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }));
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("7"));
-    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("90.00"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("90.00"));
 }
 
 // A record with an empty tube number (a file written elsewhere) is an entry
@@ -618,20 +619,20 @@ TEST_F(GetDlgTest, NoChosenEntryLooksUpNothing) {
     tubes = TubeList::fromBytes(QByteArray::fromHex("00000000 0000a041"
                                                           "38000000 0000b442"));
     TestParametersDialog d(unit, tubes);
-    EXPECT_EQ(Edit(d, 1006)->text(), QString());
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QString());
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-    QTest::mouseClick(Edit(d, 1006), Qt::LeftButton);
+    QTest::mouseClick(Edit(d, "blankTimeEdit"), Qt::LeftButton);
     Keys(QStringLiteral("95"));
     QTest::mouseClick(TubeBox(d)->lineEdit(), Qt::LeftButton);
     Keys(QStringLiteral("9"));
-    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("95"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("95"));
     Key(Qt::Key_Backspace);
-    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("95"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("95"));
 
     Key(Qt::Key_Down);
     EXPECT_EQ(TubeBox(d)->currentIndex(), 0);
-    EXPECT_EQ(Edit(d, 1006)->text(), QStringLiteral("20.00"));
+    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("20.00"));
 }
 
 // Tab enters the 空白/样品 group on the checked button, so a Space there
@@ -641,14 +642,14 @@ TEST_F(GetDlgTest, TabEntersTheModeGroupOnTheCheckedButton) {
         int mode;
         const char* checked;
         const char* other;
-    } cases[] = {{0, "radio1000", "radio1001"}, {1, "radio1001", "radio1000"}};
+    } cases[] = {{0, "blankModeButton", "sampleModeButton"}, {1, "sampleModeButton", "blankModeButton"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         unit.m_mode = c.mode;
         TestParametersDialog d(unit, tubes);
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-        QTest::mouseClick(Edit(d, 1012), Qt::LeftButton);
+        QTest::mouseClick(Edit(d, "timedCountEdit"), Qt::LeftButton);
         Key(Qt::Key_Tab);
         EXPECT_EQ(FocusName(d), QLatin1String(c.checked));
         Key(Qt::Key_Space);
@@ -664,7 +665,7 @@ TEST_F(GetDlgTest, TabEntersTheModeGroupOnTheCheckedButton) {
         Key(c.mode == 0 ? Qt::Key_Down : Qt::Key_Up);
         EXPECT_EQ(FocusName(d), QLatin1String(c.other));
         EXPECT_TRUE(d.findChild<QRadioButton*>(c.other)->isChecked());
-        QTest::mouseClick(Edit(d, 1012), Qt::LeftButton);
+        QTest::mouseClick(Edit(d, "timedCountEdit"), Qt::LeftButton);
         Key(Qt::Key_Tab);
         EXPECT_EQ(FocusName(d), QLatin1String(c.other));
     }

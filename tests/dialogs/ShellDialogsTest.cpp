@@ -14,15 +14,19 @@
 #include <gtest/gtest.h>
 
 namespace {
-QComboBox* Box(QWidget& d, int id) {
-    return d.findChild<QComboBox*>(QStringLiteral("combo%1").arg(id));
+// The six boxes in the order port, baud, data, stop, parity, flow.
+const char* const kBoxes[] = {"portBox",  "baudBox",   "dataBitsBox",
+                              "stopBitsBox", "parityBox", "flowControlBox"};
+
+QComboBox* Box(QWidget& d, const char* name) {
+    return d.findChild<QComboBox*>(QLatin1String(name));
 }
 
 // What the six boxes show, in the order port, baud, data, stop, parity, flow.
 QStringList Shown(QWidget& d) {
     QStringList out;
-    for (int id : {6000, 6001, 6002, 6003, 6004, 6005})
-        out << Box(d, id)->currentText();
+    for (const char* name : kBoxes)
+        out << Box(d, name)->currentText();
     return out;
 }
 
@@ -40,8 +44,8 @@ TEST(PortSetDlg, ShowsTheLineInUseWithEveryBoxDisabled) {
     PortSettingsDialog first(Line4800(), 1);
     EXPECT_EQ(first.windowTitle(), QStringLiteral("串口设置"));
     EXPECT_EQ(Shown(first), (QStringList{"COM1", "4800", "8", "1", "无", "没有"}));
-    for (int id = 6000; id <= 6005; ++id)
-        EXPECT_FALSE(Box(first, id)->isEnabled()) << id;
+    for (const char* name : kBoxes)
+        EXPECT_FALSE(Box(first, name)->isEnabled()) << name;
 
     PortSettingsDialog second(Line4800(), 2);
     EXPECT_EQ(Shown(second), (QStringList{"COM2", "4800", "8", "1", "无", "没有"}));
@@ -57,9 +61,9 @@ TEST(PortSetDlg, ValuesOutsideTheListsShowEmptyBoxes) {
     PortSettingsDialog d(odd, 5);
     EXPECT_EQ(Shown(d), (QStringList{"", "", "", "2", "", "Xon/Xoff"}));
     // The items keep their resource order, which is the settings' codes.
-    EXPECT_EQ(Box(d, 6004)->itemText(3), QStringLiteral("标记"));
-    EXPECT_EQ(Box(d, 6003)->itemText(1), QStringLiteral("1.5"));
-    EXPECT_EQ(Box(d, 6001)->count(), 10);
+    EXPECT_EQ(Box(d, "parityBox")->itemText(3), QStringLiteral("标记"));
+    EXPECT_EQ(Box(d, "stopBitsBox")->itemText(1), QStringLiteral("1.5"));
+    EXPECT_EQ(Box(d, "baudBox")->count(), 10);
 }
 
 TEST(PortSetDlg, OkReadsTheBoxesBackCancelDoesNot) {

@@ -308,9 +308,10 @@ TEST_F(Menus, ThePortDialogShowsTheLineInUse) {
     QTimer::singleShot(0, frame.get(), [&] {
         auto* dialog = qobject_cast<PortSettingsDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
-        for (int id = 6000; id <= 6005; ++id) {
-            auto* box = dialog->findChild<QComboBox*>(QStringLiteral("combo%1").arg(id));
-            ASSERT_TRUE(box) << id;
+        for (const char* name : {"portBox", "baudBox", "dataBitsBox", "stopBitsBox", "parityBox",
+                                 "flowControlBox"}) {
+            auto* box = dialog->findChild<QComboBox*>(QLatin1String(name));
+            ASSERT_TRUE(box) << name;
             shown.append(box->currentText());
             allDisabled = allDisabled && !box->isEnabled();
         }

@@ -87,12 +87,12 @@ protected:
                 return;
             }
             if (entry.blankMode)
-                dialog->findChild<QRadioButton*>(QStringLiteral("radio1000"))->click();
+                dialog->findChild<QRadioButton*>(QStringLiteral("blankModeButton"))->click();
             dialog->findChild<QComboBox*>(QStringLiteral("tubeBox"))->setEditText(entry.tube);
             if (!entry.blankMode) {
-                dialog->findChild<QLineEdit*>(QStringLiteral("edit1004"))->setText(entry.sample);
-                dialog->findChild<QLineEdit*>(QStringLiteral("edit1006"))->setText(entry.blank);
-                dialog->findChild<QLineEdit*>(QStringLiteral("edit1015"))->setText(entry.weight);
+                dialog->findChild<QLineEdit*>(QStringLiteral("sampleNoEdit"))->setText(entry.sample);
+                dialog->findChild<QLineEdit*>(QStringLiteral("blankTimeEdit"))->setText(entry.blank);
+                dialog->findChild<QLineEdit*>(QStringLiteral("weightEdit"))->setText(entry.weight);
             }
             dialog->onOK();
             if (dialog->isVisible())
