@@ -2,9 +2,8 @@
 // of the open port. It only displays them: every setting box is disabled, and
 // neither OK nor Cancel changes the port or anything stored.
 //
-// Boxes carry object names by their numbers: combo6000 (port), combo6001
-// (baud rate), combo6002 (data bits), combo6003 (stop bits), combo6004
-// (parity), combo6005 (flow control); button1 (确定), button2 (取消).
+// Boxes carry object names: portBox, baudBox, dataBitsBox, stopBitsBox,
+// parityBox, flowControlBox; okButton (确定), cancelButton (取消).
 #pragma once
 
 #include "core/link/SerialChannel.h"
