@@ -15,6 +15,7 @@
 #include "core/unit/RunLog.h"
 #include "core/unit/UnitRecord.h"
 #include "core/unit/Viscosity.h"
+#include "CommandLine.h"
 
 #include <QDateTime>
 #include <QString>
@@ -43,10 +44,6 @@ const char kUsage[] =
     "  --json   one JSON object instead of the log lines\n"
     "  --report append the run's report block to FILE (the sample number only in sample mode)\n";
 
-struct BadArguments {
-    std::string message;
-};
-
 struct Options {
     int method = 1;
     bool sample = true;
@@ -61,15 +58,6 @@ struct Options {
     std::optional<int> tube;
     std::optional<int> sampleNo;
 };
-
-int parseInt(std::string_view name, std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        throw BadArguments{std::string(name) + " needs an integer, not \"" + std::string(text) +
-                           "\""};
-    return value;
-}
 
 // Decimal text to a 32-bit float through double, as the parameter dialog
 // converts what the operator types.
@@ -104,21 +92,7 @@ Options parseArguments(int argc, char** argv) {
             o.json = true;
             continue;
         }
-        std::string_view name = arg;
-        std::string_view value;
-        if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        } else {
-            static const std::vector<std::string_view> known = {
-                "--method", "--mode", "--blank", "--weight", "--report",
-                "--at",     "--port", "--unit",  "--tube",   "--sample"};
-            if (std::find(known.begin(), known.end(), arg) == known.end())
-                throw BadArguments{"unknown option " + std::string(arg)};
-            if (i + 1 >= argc)
-                throw BadArguments{std::string(arg) + " needs a value"};
-            value = argv[++i];
-        }
+        const auto [name, value] = optionValue(argc, argv, i, {"--method", "--mode", "--blank", "--weight", "--report", "--at", "--port", "--unit", "--tube", "--sample"});
         if (name == "--method") {
             o.method = parseInt(name, value);
         } else if (name == "--mode") {

@@ -13,13 +13,14 @@
 // could not be used.
 #include "core/link/LinkSupervisor.h"
 #include "core/link/SerialChannel.h"
-#include "ui/BulbPictures.h"
+#include "core/unit/BulbState.h"
 #include "core/settings/StationSettings.h"
 #include "core/unit/MeasuringUnit.h"
 #include "core/unit/NumberText.h"
 #include "core/unit/Report.h"
 #include "core/unit/TestParameters.h"
 #include "core/unit/Viscosity.h"
+#include "CommandLine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,10 +72,6 @@ const char kUsage[] =
     "Each log line prints as \"U<n> <text>\"; reports go to the current folder.\n"
     "Exit status: 0 every unit delivered a result, 2 bad arguments, 3 otherwise.\n";
 
-struct BadArguments {
-    std::string message;
-};
-
 struct UnitRequest {
     int number = 0;                       // 1..6
     std::map<std::string, QString> given; // key -> value text
@@ -91,15 +88,6 @@ struct Options {
     int timeoutSeconds = kDefaultTimeoutSeconds;
     std::vector<UnitRequest> units;
 };
-
-int parseInt(std::string_view name, std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        throw BadArguments{std::string(name) + " needs an integer, not \"" + std::string(text) +
-                           "\""};
-    return value;
-}
 
 UnitRequest parseUnit(std::string_view arg) {
     static const std::array<std::string_view, 7> keys = {"tube", "sample",  "blank",  "weight",
@@ -163,20 +151,7 @@ Options parseArguments(int argc, char** argv) {
             o.json = true;
             continue;
         }
-        std::string_view name = arg;
-        std::string_view value;
-        if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        } else {
-            static const std::array<std::string_view, 5> known = {"--device", "--port", "--method",
-                                                                  "--tube-file", "--timeout"};
-            if (std::find(known.begin(), known.end(), arg) == known.end())
-                throw BadArguments{"unknown option " + std::string(arg)};
-            if (i + 1 >= argc)
-                throw BadArguments{std::string(arg) + " needs a value"};
-            value = argv[++i];
-        }
+        const auto [name, value] = optionValue(argc, argv, i, {"--device", "--port", "--method", "--tube-file", "--timeout"});
         const QString text = QString::fromLocal8Bit(std::string(value).c_str());
         if (name == "--device") {
             if (value.empty())
