@@ -43,8 +43,8 @@ QFont kaiFont(int cellHeight) {
 const QString WorkspacePainter::kLine1 = QStringLiteral("QDV-2型自动粘度测定仪");
 const QString WorkspacePainter::kLine2 = QStringLiteral("樾川仪器有限公司");
 
-FrameClientPositions frameClientLayout(int W, int H, int w1, int h1, int w2, int h2) {
-    FrameClientPositions p;
+WorkspaceLayout workspaceLayout(int W, int H, int w1, int h1, int w2, int h2) {
+    WorkspaceLayout p;
     p.x1 = (W - w1) / 2;
     p.y1 = (H - h1) / 6;
     p.x2 = (W - w2) / 2;
@@ -81,8 +81,8 @@ QPixmap WorkspacePainter::composeBackground(QSize size, qreal devicePixelRatio) 
 
     const QFontMetrics fm1(font1);
     const QFontMetrics fm2(font2);
-    const FrameClientPositions at =
-        frameClientLayout(W, H, fm1.horizontalAdvance(kLine1), fm1.height(),
+    const WorkspaceLayout at =
+        workspaceLayout(W, H, fm1.horizontalAdvance(kLine1), fm1.height(),
                           fm2.horizontalAdvance(kLine2), fm2.height());
     p.setFont(font1);
     p.drawText(QPoint(at.x1, at.y1 + fm1.ascent()), kLine1);

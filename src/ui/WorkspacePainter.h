@@ -18,14 +18,14 @@
 // each line (w1 x h1, w2 x h2). Integer arithmetic truncating toward zero, so
 // a line wider than the workspace gets a negative x and is clipped on both
 // sides.
-struct FrameClientPositions {
+struct WorkspaceLayout {
     int x1 = 0;
     int y1 = 0;
     int x2 = 0;
     int y2 = 0;
-    bool operator==(const FrameClientPositions&) const = default;
+    bool operator==(const WorkspaceLayout&) const = default;
 };
-FrameClientPositions frameClientLayout(int W, int H, int w1, int h1, int w2, int h2);
+WorkspaceLayout workspaceLayout(int W, int H, int w1, int h1, int w2, int h2);
 
 class WorkspacePainter : public QObject {
 public:

@@ -19,7 +19,7 @@ bool IsTextGrey(QRgb p) {
 TEST(FrameClient, LayoutTruncatesTowardZero) {
     struct Case {
         int W, H, w1, h1, w2, h2;
-        FrameClientPositions at;
+        WorkspaceLayout at;
     } cases[] = {
         {800, 650, 600, 60, 240, 30, {100, 98, 280, 188}},
         {801, 651, 600, 60, 241, 30, {100, 98, 280, 188}},
@@ -34,7 +34,7 @@ TEST(FrameClient, LayoutTruncatesTowardZero) {
         {800, 650, 600, 60, 240, 44, {100, 98, 280, 202}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(frameClientLayout(c.W, c.H, c.w1, c.h1, c.w2, c.h2), c.at) << c.W << "x" << c.H;
+        EXPECT_EQ(workspaceLayout(c.W, c.H, c.w1, c.h1, c.w2, c.h2), c.at) << c.W << "x" << c.H;
     }
 }
 

@@ -17,7 +17,7 @@ struct Box {
     QMessageBox::Icon icon;
 };
 
-class DelDlgTest : public ::testing::Test {
+class TubeDeletionDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setMessageBoxHook(
@@ -61,7 +61,7 @@ struct Case {
     int boxes;
 };
 
-TEST_F(DelDlgTest, StrikingOutAndClosing) {
+TEST_F(TubeDeletionDialogTest, StrikingOutAndClosing) {
     const QString zhan = QStringLiteral("粘"), zhong = QStringLiteral("中");
     const QStringList mixed = {"3", zhong, "1", "A", zhan, "b", "2"};
     // Ascending GBK bytes: 粘 (D5B3) before 中 (D6D0), unlike their code points;
@@ -179,7 +179,7 @@ TEST_F(DelDlgTest, StrikingOutAndClosing) {
 // Entries struck all over a long list, more separate runs of them than are
 // taken out one by one: the others stay in their order, the entry that was
 // at the top stays there, and confirming keeps exactly their records.
-TEST_F(DelDlgTest, StrikingScatteredEntriesOfALongList) {
+TEST_F(TubeDeletionDialogTest, StrikingScatteredEntriesOfALongList) {
     QStringList texts;
     for (int i = 0; i < 300; ++i)
         texts.append(QString::number((i * 7) % 300)); // not in sorted order
@@ -227,7 +227,7 @@ TEST_F(DelDlgTest, StrikingScatteredEntriesOfALongList) {
 
 // As the main window runs it: modally, confirmed with the Enter key, which
 // presses the default button.
-TEST_F(DelDlgTest, ModalRunConfirmedWithEnter) {
+TEST_F(TubeDeletionDialogTest, ModalRunConfirmedWithEnter) {
     TubeList tubes = makeTubes({"5", "4", "6"});
     TubeDeletionDialog dialog(tubes);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("删除粘度管号"));

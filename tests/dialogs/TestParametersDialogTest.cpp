@@ -101,7 +101,7 @@ QString FocusName(QWidget& d) {
     return {};
 }
 
-class GetDlgTest : public ::testing::Test {
+class TestParametersDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setMessageBoxHook(
@@ -131,7 +131,7 @@ protected:
     std::vector<Message> messages;
 };
 
-TEST_F(GetDlgTest, FreshUnitShowsItsDefaults) {
+TEST_F(TestParametersDialogTest, FreshUnitShowsItsDefaults) {
     TestParametersDialog d(unit, tubes);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("设置测试参数"));
     EXPECT_TRUE(Radio(d, "sampleModeButton")->isChecked());
@@ -157,7 +157,7 @@ TEST_F(GetDlgTest, FreshUnitShowsItsDefaults) {
     EXPECT_EQ(std::pair(spin2->lower(), spin2->upper()), std::pair(1, 5));
 }
 
-TEST_F(GetDlgTest, OpensOnTheFirstSortedEntryBeginningWithTheUnitsTube) {
+TEST_F(TestParametersDialogTest, OpensOnTheFirstSortedEntryBeginningWithTheUnitsTube) {
     tubes.storeBlankTime(QStringLiteral("120"), 50.0f); // listed before "12" sorts
     unit.m_tubeNo = 12;
     unit.m_sampleNo = 12;
@@ -181,7 +181,7 @@ TEST_F(GetDlgTest, OpensOnTheFirstSortedEntryBeginningWithTheUnitsTube) {
     EXPECT_EQ(Edit(d0, "blankTimeEdit")->text(), QStringLiteral("95.30"));
 }
 
-TEST_F(GetDlgTest, BlankRunUnitOpensWithSampleFieldsDisabled) {
+TEST_F(TestParametersDialogTest, BlankRunUnitOpensWithSampleFieldsDisabled) {
     unit.m_mode = 0;
     unit.m_sampleWeight = 0.125f;
     TestParametersDialog d(unit, tubes);
@@ -192,7 +192,7 @@ TEST_F(GetDlgTest, BlankRunUnitOpensWithSampleFieldsDisabled) {
     EXPECT_EQ(Edit(d, "weightEdit")->text(), QStringLiteral("0.1250"));
 }
 
-TEST_F(GetDlgTest, ChoosingAListedTubeFillsItsBlankTimeTypingDoesNot) {
+TEST_F(TestParametersDialogTest, ChoosingAListedTubeFillsItsBlankTimeTypingDoesNot) {
     TestParametersDialog d(unit, tubes);
     Type(d, QStringLiteral("12"));
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
@@ -213,7 +213,7 @@ TEST_F(GetDlgTest, ChoosingAListedTubeFillsItsBlankTimeTypingDoesNot) {
     EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("81"));
 }
 
-TEST_F(GetDlgTest, TubeBoxTakesAtMostThreeBytesOfCodePage936) {
+TEST_F(TestParametersDialogTest, TubeBoxTakesAtMostThreeBytesOfCodePage936) {
     TestParametersDialog d(unit, tubes);
     Type(d, QStringLiteral("1234"));
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("123"));
@@ -225,7 +225,7 @@ TEST_F(GetDlgTest, TubeBoxTakesAtMostThreeBytesOfCodePage936) {
     EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("粘A"));
 }
 
-TEST_F(GetDlgTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
+TEST_F(TestParametersDialogTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
     const QString intRange = QStringLiteral("“请填入一个在%1和%2之间的整数。”");
     const QString tooLong = QStringLiteral("“请填入不多于8个的字符。”");
     const QString weightRange = QStringLiteral("“请填入一个在0和10之间的数字。”");
@@ -300,7 +300,7 @@ TEST_F(GetDlgTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
     }
 }
 
-TEST_F(GetDlgTest, OkWritesTheUnitAndAddsANewTubeAtTheTail) {
+TEST_F(TestParametersDialogTest, OkWritesTheUnitAndAddsANewTubeAtTheTail) {
     unit.m_unitIndex = 2;
     unit.m_sampleNo = 2;
     TestParametersDialog d(unit, tubes);
@@ -328,7 +328,7 @@ TEST_F(GetDlgTest, OkWritesTheUnitAndAddsANewTubeAtTheTail) {
     EXPECT_EQ(unit.m_blankTime, 99.0f);
 }
 
-TEST_F(GetDlgTest, OkTakesTheLeadingNumbersOfTheTexts) {
+TEST_F(TestParametersDialogTest, OkTakesTheLeadingNumbersOfTheTexts) {
     struct Case {
         QString tube, sample, blank;
         int tubeNo, sampleNo;
@@ -356,7 +356,7 @@ TEST_F(GetDlgTest, OkTakesTheLeadingNumbersOfTheTexts) {
     }
 }
 
-TEST_F(GetDlgTest, BlankRunClearsTheFieldsAndNeedsNoBlankTime) {
+TEST_F(TestParametersDialogTest, BlankRunClearsTheFieldsAndNeedsNoBlankTime) {
     TestParametersDialog d(unit, tubes);
     Choose(d, QStringLiteral("12"));
     Edit(d, "weightEdit")->setText(QStringLiteral("0.7"));
@@ -380,7 +380,7 @@ TEST_F(GetDlgTest, BlankRunClearsTheFieldsAndNeedsNoBlankTime) {
     EXPECT_EQ(tubes.find(QStringLiteral("9"))->fBlankTime, 0.0f);
 }
 
-TEST_F(GetDlgTest, BlankRunWithAListedTubeWritesItsBlankTimeBack) {
+TEST_F(TestParametersDialogTest, BlankRunWithAListedTubeWritesItsBlankTimeBack) {
     unit.m_mode = 0;
     TestParametersDialog d(unit, tubes);
     Choose(d, QStringLiteral("12"));
@@ -392,7 +392,7 @@ TEST_F(GetDlgTest, BlankRunWithAListedTubeWritesItsBlankTimeBack) {
     EXPECT_EQ(Of(tubes), before);
 }
 
-TEST_F(GetDlgTest, SampleRunRestoresTheSampleDefaultsOfTheUnitNumber) {
+TEST_F(TestParametersDialogTest, SampleRunRestoresTheSampleDefaultsOfTheUnitNumber) {
     unit.m_mode = 0;
     unit.m_unitIndex = 2;
     TestParametersDialog d(unit, tubes);
@@ -407,7 +407,7 @@ TEST_F(GetDlgTest, SampleRunRestoresTheSampleDefaultsOfTheUnitNumber) {
     EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QString());
 }
 
-TEST_F(GetDlgTest, SpinControlsStepWithinTheirRanges) {
+TEST_F(TestParametersDialogTest, SpinControlsStepWithinTheirRanges) {
     TestParametersDialog d(unit, tubes);
     auto* warmup = d.findChild<UpDownControl*>(QStringLiteral("warmupCountSpin"));
     auto* timed = d.findChild<UpDownControl*>(QStringLiteral("timedCountSpin"));
@@ -437,7 +437,7 @@ TEST_F(GetDlgTest, SpinControlsStepWithinTheirRanges) {
     EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("0"));
 }
 
-TEST_F(GetDlgTest, SampleWeightAndWarmupFieldsSelectTheirTextOnFocus) {
+TEST_F(TestParametersDialogTest, SampleWeightAndWarmupFieldsSelectTheirTextOnFocus) {
     TestParametersDialog d(unit, tubes);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
@@ -455,7 +455,7 @@ TEST_F(GetDlgTest, SampleWeightAndWarmupFieldsSelectTheirTextOnFocus) {
     EXPECT_EQ(timed->selectedText(), QString());
 }
 
-TEST_F(GetDlgTest, ModalOkAndCancelThroughTheButtons) {
+TEST_F(TestParametersDialogTest, ModalOkAndCancelThroughTheButtons) {
     {
         TestParametersDialog d(unit, tubes);
         QTimer::singleShot(0, &d, [&d] {
@@ -496,10 +496,10 @@ void Key(Qt::Key key) {
 }
 
 // The station's own tube file and settings, in a folder of the test's own.
-class TubeFileTest : public GetDlgTest {
+class TubeFileTest : public TestParametersDialogTest {
 protected:
     void SetUp() override {
-        GetDlgTest::SetUp();
+        TestParametersDialogTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            m_dir.filePath("profile"));
@@ -583,7 +583,7 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
 
 // An entry chosen from the list still fills in its blank time over a typed
 // one: with the arrow keys in the box, or in the opened list.
-TEST_F(GetDlgTest, ChoosingFromTheListWithTheKeyboardFillsTheBlankTime) {
+TEST_F(TestParametersDialogTest, ChoosingFromTheListWithTheKeyboardFillsTheBlankTime) {
     tubes.storeBlankTime(QStringLiteral("8"), 90.0f); // the box: 12, 7, 8, a0, A1
     TestParametersDialog d(unit, tubes);
     d.show();
@@ -615,7 +615,7 @@ TEST_F(GetDlgTest, ChoosingFromTheListWithTheKeyboardFillsTheBlankTime) {
 
 // A record with an empty tube number (a file written elsewhere) is an entry
 // like any other when chosen, but is never looked up while none is chosen.
-TEST_F(GetDlgTest, NoChosenEntryLooksUpNothing) {
+TEST_F(TestParametersDialogTest, NoChosenEntryLooksUpNothing) {
     tubes = TubeList::fromBytes(QByteArray::fromHex("00000000 0000a041"
                                                           "38000000 0000b442"));
     TestParametersDialog d(unit, tubes);
@@ -637,7 +637,7 @@ TEST_F(GetDlgTest, NoChosenEntryLooksUpNothing) {
 
 // Tab enters the 空白/样品 group on the checked button, so a Space there
 // never switches the mode; the arrow keys still reach the other button.
-TEST_F(GetDlgTest, TabEntersTheModeGroupOnTheCheckedButton) {
+TEST_F(TestParametersDialogTest, TabEntersTheModeGroupOnTheCheckedButton) {
     struct Case {
         int mode;
         const char* checked;
