@@ -61,7 +61,7 @@ bool pointLink(const QString& link, const QString& target) {
 // station opens its port: 4800 8N1, receive and transmit-empty events. The
 // port's name is a symbolic link to the slave, so a test can make the device
 // reappear under the same name.
-class SerialPortTest : public ::testing::Test {
+class SerialChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pty.IsValid());
@@ -106,7 +106,7 @@ const QByteArray kStatus2 = QByteArray::fromHex("F0E0020102");
 
 } // namespace
 
-TEST_F(SerialPortTest, ReadsBackTheLineSettingsInUse) {
+TEST_F(SerialChannelTest, ReadsBackTheLineSettingsInUse) {
     const SerialChannel::LineSettings s = port->getLineSettings();
     EXPECT_EQ(s.baudRate, 4800u);
     EXPECT_EQ(s.dataBits, 8);
@@ -116,7 +116,7 @@ TEST_F(SerialPortTest, ReadsBackTheLineSettingsInUse) {
     EXPECT_EQ(port->getPortNumber(), 3u);
 }
 
-TEST_F(SerialPortTest, FramesCloseTogetherShareABlockAndAPauseCutsThem) {
+TEST_F(SerialChannelTest, FramesCloseTogetherShareABlockAndAPauseCutsThem) {
     startMonitor();
     QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
 
@@ -143,7 +143,7 @@ TEST_F(SerialPortTest, FramesCloseTogetherShareABlockAndAPauseCutsThem) {
     EXPECT_EQ(blocks[1], kStatus2);
 }
 
-TEST_F(SerialPortTest, ABurstIsCutAt4096Bytes) {
+TEST_F(SerialChannelTest, ABurstIsCutAt4096Bytes) {
     startMonitor();
     QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
     QByteArray burst(5000, '\0');
@@ -156,7 +156,7 @@ TEST_F(SerialPortTest, ABurstIsCutAt4096Bytes) {
     EXPECT_EQ(blocks[0] + blocks[1], burst);
 }
 
-TEST_F(SerialPortTest, SendsQueuedBeforeTheMonitorRunsGoOutInCallOrder) {
+TEST_F(SerialChannelTest, SendsQueuedBeforeTheMonitorRunsGoOutInCallOrder) {
     const auto stop1 = QByteArray::fromHex("FFFE0301");
     const auto stop2 = QByteArray::fromHex("FFFE0302");
     port->send(stop1.constData(), int(stop1.size()));
@@ -165,7 +165,7 @@ TEST_F(SerialPortTest, SendsQueuedBeforeTheMonitorRunsGoOutInCallOrder) {
     EXPECT_EQ(pty.Read(8, 3000), stop1 + stop2);
 }
 
-TEST_F(SerialPortTest, LengthMinusOneStopsAtTheFirstZeroByte) {
+TEST_F(SerialChannelTest, LengthMinusOneStopsAtTheFirstZeroByte) {
     startMonitor();
     const char bytes[] = {0x41, 0x42, 0x00, 0x43};
     port->send(bytes, -1);
@@ -174,7 +174,7 @@ TEST_F(SerialPortTest, LengthMinusOneStopsAtTheFirstZeroByte) {
     EXPECT_EQ(pty.Read(8, 3000), QByteArray("AB") + start);
 }
 
-TEST_F(SerialPortTest, ReceivedBytesSurviveAWrite) {
+TEST_F(SerialChannelTest, ReceivedBytesSurviveAWrite) {
     startMonitor();
     QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
     pty.Write(kStatus1);
@@ -186,7 +186,7 @@ TEST_F(SerialPortTest, ReceivedBytesSurviveAWrite) {
     EXPECT_EQ(blocks[0], kStatus1);
 }
 
-TEST_F(SerialPortTest, CloseEndsAWaitingMonitor) {
+TEST_F(SerialChannelTest, CloseEndsAWaitingMonitor) {
     startMonitor();
     EXPECT_TRUE(port->close());
     EXPECT_FALSE(port->isMonitorRunning());
@@ -194,7 +194,7 @@ TEST_F(SerialPortTest, CloseEndsAWaitingMonitor) {
     EXPECT_TRUE(port->close()); // nothing left to close
 }
 
-TEST_F(SerialPortTest, AHangUpClosesThePortOnceWithoutSpinning) {
+TEST_F(SerialChannelTest, AHangUpClosesThePortOnceWithoutSpinning) {
     startMonitor();
     QSignalSpy lost(port.get(), &SerialChannel::lineLost);
     QSignalSpy failures(port.get(), &SerialChannel::failureReported);
@@ -219,7 +219,7 @@ TEST_F(SerialPortTest, AHangUpClosesThePortOnceWithoutSpinning) {
     EXPECT_TRUE(port->close());
 }
 
-TEST_F(SerialPortTest, AfterAHangUpThePortOpensAgainOnTheDeviceThatTookItsName) {
+TEST_F(SerialChannelTest, AfterAHangUpThePortOpensAgainOnTheDeviceThatTookItsName) {
     startMonitor();
     QSignalSpy lost(port.get(), &SerialChannel::lineLost);
     pty.HangUp();
@@ -247,7 +247,7 @@ TEST_F(SerialPortTest, AfterAHangUpThePortOpensAgainOnTheDeviceThatTookItsName) 
 // While a write cannot finish (nobody reads the other end and the line's
 // buffer is full), bytes still arrive: their pause is measured from their
 // arrival, not from when the writing lets go of the monitor.
-TEST_F(SerialPortTest, BytesArrivingBehindAStalledWriteAreStillCutAtTheirPause) {
+TEST_F(SerialChannelTest, BytesArrivingBehindAStalledWriteAreStillCutAtTheirPause) {
     startMonitor();
     QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
     const QByteArray chunk(512, 'x');
@@ -274,7 +274,7 @@ struct PauseCase {
     int blocks;
 };
 
-class SerialPortPauseTest : public SerialPortTest,
+class SerialPortPauseTest : public SerialChannelTest,
                             public ::testing::WithParamInterface<PauseCase> {};
 
 TEST_P(SerialPortPauseTest, APauseIsMeasuredFromTheBytesArrival) {
