@@ -38,3 +38,15 @@ optionValue(int argc, char** argv, int& i, std::initializer_list<std::string_vie
         throw BadArguments{std::string(arg) + " needs a value"};
     return {arg, argv[++i]};
 }
+
+// True when the command line asks for help ("--help" or "-h" before any "--").
+inline bool asksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            return false;
+        if (arg == "--help" || arg == "-h")
+            return true;
+    }
+    return false;
+}
