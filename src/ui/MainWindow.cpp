@@ -63,7 +63,7 @@ constexpr MethodCommand kMethodCommands[] = {{MainWindow::ID_METHOD_1, 1, "å›½æ 
 } // namespace
 
 MainWindow::MainWindow(StationSettings& app) : m_app(app), m_link(std::make_unique<LinkSupervisor>()) {
-    setTitle(loadQString(128));
+    setTitle(loadQString(TextId::AppTitle));
     // The title is the program's own: a maximised unit window does not add
     // its name to it.
     connect(this, &QWidget::windowTitleChanged, this, [this](const QString& title) {
@@ -424,7 +424,7 @@ void MainWindow::buildToolBar() {
 void MainWindow::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
-    auto* idle = new QLabel(loadQString(57345), bar);
+    auto* idle = new QLabel(loadQString(TextId::Idle), bar);
     idle->setObjectName(QStringLiteral("idleText"));
     bar->addWidget(idle, 1);
     // The state of the line while it is down; a pane of its own, so no
@@ -434,9 +434,13 @@ void MainWindow::buildStatusBar() {
     bar->addPermanentWidget(m_linkState);
     m_linkState->hide();
     // Caps Lock, Num Lock and Scroll Lock panes.
-    for (int id : {59137, 59138, 59139}) {
+    const std::pair<int, QString> lockPanes[] = {
+        {TextId::CapsLock, QStringLiteral("capsLockPane")},
+        {TextId::NumLock, QStringLiteral("numLockPane")},
+        {TextId::ScrollLock, QStringLiteral("scrollLockPane")}};
+    for (const auto& [id, name] : lockPanes) {
         auto* pane = new QLabel(loadQString(id), bar);
-        pane->setObjectName(QStringLiteral("pane%1").arg(id));
+        pane->setObjectName(name);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pane->setEnabled(false);
         bar->addPermanentWidget(pane);

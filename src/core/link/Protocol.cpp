@@ -1,5 +1,7 @@
 #include "core/link/Protocol.h"
 
+#include "core/text/TextId.h"
+
 #include <bit>
 #include <cmath>
 
@@ -97,7 +99,7 @@ StatusInfo decodeStatusByte(std::uint8_t s) {
     StatusInfo info;
     info.code = s & 0x0F;
     info.fault = (s & 0xF0) != 0 && s != 0xFF;
-    info.textId = (info.fault ? 2291 : 1999) + info.code;
+    info.textId = (info.fault ? TextId::FaultBase : TextId::StatusBase) + info.code;
     return info;
 }
 

@@ -87,7 +87,7 @@ FrameSize unitFrameLength(const std::uint8_t* frame, std::size_t left);
 struct StatusInfo {
     bool fault = false; // high nibble non-zero and not FF
     int code = 0;       // low nibble 0..15
-    int textId = 0;     // 1999 + code (normal) or 2291 + code (fault)
+    int textId = 0;     // its text in the string table (see TextId)
 };
 StatusInfo decodeStatusByte(std::uint8_t s);
 

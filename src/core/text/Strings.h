@@ -2,6 +2,8 @@
 // they are converted to code page 936 only where bytes leave the program.
 #pragma once
 
+#include "core/text/TextId.h"
+
 #include <QString>
 #include <string_view>
 
