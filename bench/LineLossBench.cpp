@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         auto first = std::make_unique<PtyPair>();
         const QString line = dir.filePath(QStringLiteral("line"));
-        pointLink(line, first->SlavePath());
+        pointLink(line, first->slavePath());
         const QString program = dir.filePath(QStringLiteral("zelv"));
         QFile::copy(station, program);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -70,28 +70,28 @@ int main(int argc, char** argv) {
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
         process.start(program, {});
-        if (!process.waitForStarted(10000) || first->Read(4, 20000) != kPoll) {
+        if (!process.waitForStarted(10000) || first->read(4, 20000) != kPoll) {
             std::fprintf(stderr, "run %d: no PresenceQuery from the station\n", run + 1);
             return 1;
         }
-        first->Write(kAllPresent);
-        if (first->Read(4, 5000) != kConfirm) {
+        first->write(kAllPresent);
+        if (first->read(4, 5000) != kConfirm) {
             std::fprintf(stderr, "run %d: the presence list was not confirmed\n", run + 1);
             return 1;
         }
 
         // The adapter is pulled; once the station has noticed, it comes back.
         QByteArray seen;
-        first->HangUp();
+        first->hangUp();
         if (!waitForError(process, "reopening", seen, 5000)) {
             std::fprintf(stderr, "run %d: the station did not notice the hang-up\n", run + 1);
             return 1;
         }
         PtyPair again;
-        pointLink(line, again.SlavePath());
+        pointLink(line, again.slavePath());
         QElapsedTimer clock;
         clock.start();
-        if (again.Read(4, 10000) != kPoll) {
+        if (again.read(4, 10000) != kPoll) {
             std::fprintf(stderr, "run %d: no PresenceQuery on the device that came back\n",
                          run + 1);
             return 1;

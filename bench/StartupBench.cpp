@@ -51,9 +51,9 @@ template <typename T> T median(std::vector<T> values) {
 constexpr double kBlockCutMs = 200.0;
 
 // One program started in `dir` with the port on `pty`.
-void Prepare(QProcess& process, const QTemporaryDir& dir, const PtyPair& pty) {
+void prepare(QProcess& process, const QTemporaryDir& dir, const PtyPair& pty) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZELV_COM1"), pty.SlavePath());
+    env.insert(QStringLiteral("ZELV_COM1"), pty.slavePath());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
     env.insert(QStringLiteral("TMPDIR"), dir.path());
@@ -64,11 +64,11 @@ void Prepare(QProcess& process, const QTemporaryDir& dir, const PtyPair& pty) {
 
 // Milliseconds from the start of `program` to the poll on the line; < 0 when
 // none came.
-double TimeToPoll(QProcess& process, const QString& program, PtyPair& pty) {
+double timeToPoll(QProcess& process, const QString& program, PtyPair& pty) {
     QElapsedTimer clock;
     clock.start();
     process.start(program, {});
-    if (!process.waitForStarted(10000) || pty.Read(4, 20000) != kPoll)
+    if (!process.waitForStarted(10000) || pty.read(4, 20000) != kPoll)
         return -1;
     return double(clock.nsecsElapsed()) / 1e6;
 }
@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
             QTemporaryDir dir;
             PtyPair pty;
             QProcess process;
-            Prepare(process, dir, pty);
-            baselineMs.push_back(TimeToPoll(process, baseline, pty));
+            prepare(process, dir, pty);
+            baselineMs.push_back(timeToPoll(process, baseline, pty));
             process.terminate();
             process.waitForFinished(10000);
             if (baselineMs.back() < 0) {
@@ -104,20 +104,20 @@ int main(int argc, char** argv) {
         const QString program = dir.filePath(QStringLiteral("zelv"));
         QFile::copy(station, program);
         QProcess process;
-        Prepare(process, dir, pty);
-        startMs.push_back(TimeToPoll(process, program, pty));
+        prepare(process, dir, pty);
+        startMs.push_back(timeToPoll(process, program, pty));
         if (startMs.back() < 0) {
             std::fprintf(stderr, "run %d: no PresenceQuery from the station\n", run + 1);
             return 1;
         }
         // Give the station the rest of its start-up before the reply is timed.
-        pty.ReadFor(300);
+        pty.readFor(300);
         QElapsedTimer reply;
         reply.start();
-        pty.Write(QByteArray::fromHex("FFF0010203040506"));
+        pty.write(QByteArray::fromHex("FFF0010203040506"));
         QByteArray seen;
         while (!seen.contains(kConfirm) && reply.elapsed() < 20000)
-            seen += pty.Read(4, 100);
+            seen += pty.read(4, 100);
         if (!seen.contains(kConfirm)) {
             std::fprintf(stderr, "run %d: the presence list was not confirmed\n", run + 1);
             return 1;

@@ -55,7 +55,7 @@ struct Input {
 QCoreApplication* g_app = nullptr;
 QTemporaryDir* g_dir = nullptr;
 
-void SetUpOnce() {
+void setUpOnce() {
     static int argc = 1;
     static char name[] = "receive_fuzzer";
     static char* argv[] = {name, nullptr};
@@ -70,7 +70,7 @@ void SetUpOnce() {
 // Parameters as the parameter dialog can give them: mode, tube 0..999,
 // sample number, weight and blank time (0 included: the figures are not
 // guarded against it), 1..5 timed and 0..5 warm-up runs.
-UnitRecord Parameters(Input& in) {
+UnitRecord parameters(Input& in) {
     UnitRecord p;
     p.m_mode = in.byte() & 1;
     p.m_tubeNo = in.word() % 1000;
@@ -86,7 +86,7 @@ UnitRecord Parameters(Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (!g_app)
-        SetUpOnce();
+        setUpOnce();
 
     StationSettings settings;
     settings.setTubeFileFolder(g_dir->path());
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int slot = ((op >> 3) & 7) % Wire::kUnitCount;
         switch (op & 7) {
         case 1:
-            units[std::size_t(slot)]->start(Parameters(in));
+            units[std::size_t(slot)]->start(parameters(in));
             break;
         case 2:
             units[std::size_t(slot)]->stop();

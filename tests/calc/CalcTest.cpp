@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace {
-UnitRecord SampleUnit(std::vector<float> times, float blank, float weight) {
+UnitRecord sampleUnit(std::vector<float> times, float blank, float weight) {
     UnitRecord unit;
     unit.m_mode = 1;
     unit.m_blankTime = blank;
@@ -60,7 +60,7 @@ TEST(Viscosity, WorkedExamplesAreExact) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "method " << c.method << ", w " << c.weight);
-        UnitRecord unit = SampleUnit(c.times, 100.0f, c.weight);
+        UnitRecord unit = sampleUnit(c.times, 100.0f, c.weight);
         computeFigures(unit, c.method);
         const int decimals = c.method == 4 ? 2 : 4;
         EXPECT_SAME_FLOAT(unit.m_result, c.result);
@@ -72,11 +72,11 @@ TEST(Viscosity, WorkedExamplesAreExact) {
             EXPECT_EQ(fixedText(unit.m_polyDegree, 2, 6), c.printedPoly);
         }
     }
-    EXPECT_SAME_FLOAT(relativeViscosity(SampleUnit({180.0f}, 100.0f, 0.5f)), 1.79999995f);
+    EXPECT_SAME_FLOAT(relativeViscosity(sampleUnit({180.0f}, 100.0f, 0.5f)), 1.79999995f);
 }
 
 TEST(Viscosity, BlankRunComputesNothingAndKeepsThePvcFigures) {
-    UnitRecord unit = SampleUnit({138.0f}, 100.0f, 0.125f);
+    UnitRecord unit = sampleUnit({138.0f}, 100.0f, 0.125f);
     unit.m_mode = 0;
     unit.m_result = 7.0f;
     unit.m_kValue = 65.5f;
@@ -90,7 +90,7 @@ TEST(Viscosity, BlankRunComputesNothingAndKeepsThePvcFigures) {
 TEST(Viscosity, MethodOutsideOneToFourGivesZeroAndLeavesThePvcFigures) {
     for (int method : {0, 5, -1, 1000, std::numeric_limits<int>::min()}) {
         SCOPED_TRACE(method);
-        UnitRecord unit = SampleUnit({138.0f}, 100.0f, 0.125f);
+        UnitRecord unit = sampleUnit({138.0f}, 100.0f, 0.125f);
         unit.m_result = 3.0f;
         unit.m_kValue = 65.5f;
         unit.m_polyDegree = 1000.25f;
@@ -104,7 +104,7 @@ TEST(Viscosity, MethodOutsideOneToFourGivesZeroAndLeavesThePvcFigures) {
 TEST(Viscosity, FlowTimeEqualToBlankTimeGivesZeroInEveryMethod) {
     for (int method = 1; method <= 4; ++method) {
         SCOPED_TRACE(method);
-        UnitRecord unit = SampleUnit({100.0f}, 100.0f, 0.5f);
+        UnitRecord unit = sampleUnit({100.0f}, 100.0f, 0.5f);
         unit.m_kValue = 1.0f;
         unit.m_polyDegree = 1.0f;
         computeFigures(unit, method);
@@ -128,7 +128,7 @@ TEST(Viscosity, MethodOneWeightThreshold) {
                  {0.100001f, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.weight);
-        UnitRecord unit = SampleUnit({138.0f}, 100.0f, c.weight);
+        UnitRecord unit = sampleUnit({138.0f}, 100.0f, c.weight);
         computeFigures(unit, 1);
         EXPECT_EQ(unit.m_result != 0.0f, c.computes);
     }
@@ -136,23 +136,23 @@ TEST(Viscosity, MethodOneWeightThreshold) {
 
 // Nothing is guarded; the figures are whatever IEEE arithmetic gives.
 TEST(Viscosity, UnguardedInputsGiveNonFiniteFigures) {
-    UnitRecord zeroBlank = SampleUnit({138.0f}, 0.0f, 0.125f);
+    UnitRecord zeroBlank = sampleUnit({138.0f}, 0.0f, 0.125f);
     EXPECT_EQ(relativeViscosity(zeroBlank), kInf);
     computeFigures(zeroBlank, 1);
     EXPECT_EQ(zeroBlank.m_result, kInf);
 
     // ηr = 0.2: the argument of the square root is negative.
     for (int method : {1, 3}) {
-        UnitRecord fast = SampleUnit({20.0f}, 100.0f, 0.125f);
+        UnitRecord fast = sampleUnit({20.0f}, 100.0f, 0.125f);
         computeFigures(fast, method);
         EXPECT_TRUE(std::isnan(fast.m_result)) << method;
     }
 
-    UnitRecord zeroWeight = SampleUnit({138.0f}, 100.0f, 0.0f);
+    UnitRecord zeroWeight = sampleUnit({138.0f}, 100.0f, 0.0f);
     computeFigures(zeroWeight, 2);
     EXPECT_EQ(zeroWeight.m_result, kInf);
 
-    UnitRecord noTimes = SampleUnit({}, 100.0f, 0.5f);
+    UnitRecord noTimes = sampleUnit({}, 100.0f, 0.5f);
     computeFigures(noTimes, 4);
     EXPECT_TRUE(std::isnan(noTimes.m_result));
     EXPECT_TRUE(std::isnan(noTimes.m_kValue));
@@ -286,12 +286,12 @@ TEST(RunLog, ProgressLines) {
 }
 
 TEST(RunLog, ResultLinesByModeAndMethod) {
-    UnitRecord pvc = SampleUnit({180.0f}, 100.0f, 0.5f);
+    UnitRecord pvc = sampleUnit({180.0f}, 100.0f, 0.5f);
     computeFigures(pvc, 4);
     EXPECT_EQ(resultLines(pvc, 4), (QStringList{"平均时间: 180.00s", " ", "粘数：160.00(mL/g)",
                                                 "K值：78.12", "平均聚合度:", "    1634.19"}));
 
-    UnitRecord gb = SampleUnit({137.5f, 138.0f, 138.5f}, 100.0f, 0.125f);
+    UnitRecord gb = sampleUnit({137.5f, 138.0f, 138.5f}, 100.0f, 0.125f);
     computeFigures(gb, 1);
     EXPECT_EQ(averageLine(gb), QStringLiteral("平均时间: 138.00s"));
     EXPECT_EQ(figureLines(gb, 1), (QStringList{"粘度值  : 0.6793", "          (dl/g)"}));
@@ -304,7 +304,7 @@ TEST(RunLog, ResultLinesByModeAndMethod) {
     EXPECT_EQ(resultLines(gb, 4), QStringList{"平均时间: 138.00s"});
     EXPECT_TRUE(figureLines(gb, 1).isEmpty());
 
-    UnitRecord noTimes = SampleUnit({}, 100.0f, 0.125f);
+    UnitRecord noTimes = sampleUnit({}, 100.0f, 0.125f);
     computeFigures(noTimes, 1);
     EXPECT_EQ(resultLines(noTimes, 1),
               (QStringList{"平均时间: nans", "粘度值  : nan", "          (dl/g)"}));

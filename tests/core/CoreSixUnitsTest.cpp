@@ -57,12 +57,12 @@ private:
     std::map<int, std::vector<std::vector<float>>> m_times;
 };
 
-QByteArray ReadFile(const QString& path) {
+QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool SameBits(float a, float b) {
+bool sameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
@@ -70,11 +70,11 @@ class CoreSixUnits : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(pty.IsValid());
+        ASSERT_TRUE(pty.isValid());
         previousCurrent = QDir::currentPath();
         // The reports go to the current folder.
         QDir::setCurrent(dir.path());
-        qputenv("ZELV_COM1", pty.SlavePath().toLocal8Bit());
+        qputenv("ZELV_COM1", pty.slavePath().toLocal8Bit());
         settings.setTubeFileFolder(dir.path());
         settings.measureMethod = GetParam();
         for (int slot = 0; slot < Wire::kUnitCount; ++slot) {
@@ -102,7 +102,7 @@ TEST_P(CoreSixUnits, RunAtOnceAndReportWhatTheInstrumentMeasured) {
     simSettings.m_dSpeed = 200;
     simSettings.m_seed = 23;
     simSettings.m_dRatio = {1.38, 1.2, 1.5, 1.1, 1.8, 1.3};
-    InstrumentSimulator sim(pty.MasterFd(), simSettings);
+    InstrumentSimulator sim(pty.masterFd(), simSettings);
     SentResults sent;
     QObject::connect(&sim, &InstrumentSimulator::trace, &sim,
                      [&sent](const QString& line) { sent.take(line); });
@@ -154,12 +154,12 @@ TEST_P(CoreSixUnits, RunAtOnceAndReportWhatTheInstrumentMeasured) {
         expected.m_unitIndex = int(i);
         takeResult(expected, times.data(), int(times.size()), got.m_resultTime);
         computeFigures(expected, method);
-        EXPECT_TRUE(SameBits(got.m_avgTime, expected.m_avgTime))
+        EXPECT_TRUE(sameBits(got.m_avgTime, expected.m_avgTime))
             << got.m_avgTime << " != " << expected.m_avgTime;
-        EXPECT_TRUE(SameBits(got.m_result, expected.m_result))
+        EXPECT_TRUE(sameBits(got.m_result, expected.m_result))
             << got.m_result << " != " << expected.m_result;
-        EXPECT_TRUE(SameBits(got.m_kValue, expected.m_kValue));
-        EXPECT_TRUE(SameBits(got.m_polyDegree, expected.m_polyDegree));
+        EXPECT_TRUE(sameBits(got.m_kValue, expected.m_kValue));
+        EXPECT_TRUE(sameBits(got.m_polyDegree, expected.m_polyDegree));
         EXPECT_EQ(got.m_timeCount, int(times.size()));
 
         if (expected.m_mode == 0) {
@@ -167,7 +167,7 @@ TEST_P(CoreSixUnits, RunAtOnceAndReportWhatTheInstrumentMeasured) {
             EXPECT_EQ(reportFileName(got), QStringLiteral("空白.txt"));
         } else {
             expectedSamples.push_back(sampleReportBlock(expected, method, 1));
-            const QByteArray file = ReadFile(dir.filePath(reportFileName(got)));
+            const QByteArray file = readFile(dir.filePath(reportFileName(got)));
             EXPECT_EQ(file.count(expectedSamples.back()), 1)
                 << "its block, once and whole:\n"
                 << expectedSamples.back().toStdString() << "\nin:\n"
@@ -181,7 +181,7 @@ TEST_P(CoreSixUnits, RunAtOnceAndReportWhatTheInstrumentMeasured) {
     for (const QByteArray& block : expectedSamples)
         sampleBytes += block.size();
     for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("*.txt")}, QDir::Files)) {
-        const QByteArray file = ReadFile(dir.filePath(name));
+        const QByteArray file = readFile(dir.filePath(name));
         if (name == QStringLiteral("空白.txt"))
             EXPECT_EQ(file, blanks);
         else

@@ -39,7 +39,7 @@ protected:
         return list;
     }
 
-    static void Click(QListWidget* list, int row) {
+    static void click(QListWidget* list, int row) {
         QListWidgetItem* item = list->item(row);
         ASSERT_NE(item, nullptr);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -143,7 +143,7 @@ TEST_F(TubeDeletionDialogTest, StrikingOutAndClosing) {
 
         for (const QString& step : c.steps) {
             if (step.startsWith('c')) {
-                Click(list, step.mid(1).toInt());
+                click(list, step.mid(1).toInt());
                 continue;
             }
             if (step == "d") {
@@ -233,7 +233,7 @@ TEST_F(TubeDeletionDialogTest, ModalRunConfirmedWithEnter) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("删除粘度管号"));
     QTimer::singleShot(0, &dialog, [&dialog] {
         auto* list = dialog.findChild<QListWidget*>("tubeList");
-        Click(list, 0);
+        click(list, 0);
         QTest::mouseClick(dialog.findChild<QPushButton*>("strikeButton"), Qt::LeftButton);
         QTest::keyClick(list, Qt::Key_Return);
     });

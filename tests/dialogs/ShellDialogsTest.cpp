@@ -18,19 +18,19 @@ namespace {
 const char* const kBoxes[] = {"portBox",  "baudBox",   "dataBitsBox",
                               "stopBitsBox", "parityBox", "flowControlBox"};
 
-QComboBox* Box(QWidget& d, const char* name) {
+QComboBox* box(QWidget& d, const char* name) {
     return d.findChild<QComboBox*>(QLatin1String(name));
 }
 
 // What the six boxes show, in the order port, baud, data, stop, parity, flow.
-QStringList Shown(QWidget& d) {
+QStringList shown(QWidget& d) {
     QStringList out;
     for (const char* name : kBoxes)
-        out << Box(d, name)->currentText();
+        out << box(d, name)->currentText();
     return out;
 }
 
-SerialChannel::LineSettings Line4800() {
+SerialChannel::LineSettings line4800() {
     SerialChannel::LineSettings s;
     s.baudRate = 4800;
     s.dataBits = 8;
@@ -41,14 +41,14 @@ SerialChannel::LineSettings Line4800() {
 }
 
 TEST(PortSetDlg, ShowsTheLineInUseWithEveryBoxDisabled) {
-    PortSettingsDialog first(Line4800(), 1);
+    PortSettingsDialog first(line4800(), 1);
     EXPECT_EQ(first.windowTitle(), QStringLiteral("串口设置"));
-    EXPECT_EQ(Shown(first), (QStringList{"COM1", "4800", "8", "1", "无", "没有"}));
+    EXPECT_EQ(shown(first), (QStringList{"COM1", "4800", "8", "1", "无", "没有"}));
     for (const char* name : kBoxes)
-        EXPECT_FALSE(Box(first, name)->isEnabled()) << name;
+        EXPECT_FALSE(box(first, name)->isEnabled()) << name;
 
-    PortSettingsDialog second(Line4800(), 2);
-    EXPECT_EQ(Shown(second), (QStringList{"COM2", "4800", "8", "1", "无", "没有"}));
+    PortSettingsDialog second(line4800(), 2);
+    EXPECT_EQ(shown(second), (QStringList{"COM2", "4800", "8", "1", "无", "没有"}));
 }
 
 TEST(PortSetDlg, ValuesOutsideTheListsShowEmptyBoxes) {
@@ -59,15 +59,15 @@ TEST(PortSetDlg, ValuesOutsideTheListsShowEmptyBoxes) {
     odd.stopBits = 2;
     odd.inXonXoff = true;
     PortSettingsDialog d(odd, 5);
-    EXPECT_EQ(Shown(d), (QStringList{"", "", "", "2", "", "Xon/Xoff"}));
+    EXPECT_EQ(shown(d), (QStringList{"", "", "", "2", "", "Xon/Xoff"}));
     // The items keep their resource order, which is the settings' codes.
-    EXPECT_EQ(Box(d, "parityBox")->itemText(3), QStringLiteral("标记"));
-    EXPECT_EQ(Box(d, "stopBitsBox")->itemText(1), QStringLiteral("1.5"));
-    EXPECT_EQ(Box(d, "baudBox")->count(), 10);
+    EXPECT_EQ(box(d, "parityBox")->itemText(3), QStringLiteral("标记"));
+    EXPECT_EQ(box(d, "stopBitsBox")->itemText(1), QStringLiteral("1.5"));
+    EXPECT_EQ(box(d, "baudBox")->count(), 10);
 }
 
 TEST(PortSetDlg, OkReadsTheBoxesBackCancelDoesNot) {
-    PortSettingsDialog ok(Line4800(), 2);
+    PortSettingsDialog ok(line4800(), 2);
     ok.m_baud.clear();
     ok.m_port = -1;
     QTimer::singleShot(0, &ok, [&ok] { ok.findChild<QPushButton*>("okButton")->click(); });
@@ -79,7 +79,7 @@ TEST(PortSetDlg, OkReadsTheBoxesBackCancelDoesNot) {
     EXPECT_EQ(ok.m_stopBits, 0);
     EXPECT_EQ(ok.m_flowControl, 0);
 
-    PortSettingsDialog cancel(Line4800(), 1);
+    PortSettingsDialog cancel(line4800(), 1);
     cancel.m_port = -1;
     QTimer::singleShot(0, &cancel, [&cancel] { QTest::keyClick(&cancel, Qt::Key_Escape); });
     EXPECT_EQ(cancel.exec(), QDialog::Rejected);

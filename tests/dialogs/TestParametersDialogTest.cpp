@@ -41,32 +41,32 @@ struct Params {
     int measure, preheat;
     bool operator==(const Params&) const = default;
 };
-Params Of(const UnitRecord& u) {
+Params of(const UnitRecord& u) {
     return {u.m_mode,      u.m_sampleNo,     u.m_tubeNo,      u.m_sampleWeight,
             u.m_blankTime, u.m_measureCount, u.m_preheatCount};
 }
 
 using Tubes = std::vector<std::pair<QString, float>>;
-Tubes Of(const TubeList& list) {
+Tubes of(const TubeList& list) {
     Tubes out;
     for (const TubeRecord& r : list.records())
         out.emplace_back(TubeList::textOf(r), r.fBlankTime);
     return out;
 }
 
-QLineEdit* Edit(QWidget& d, const char* name) {
+QLineEdit* edit(QWidget& d, const char* name) {
     return d.findChild<QLineEdit*>(QLatin1String(name));
 }
-QComboBox* TubeBox(QWidget& d) {
+QComboBox* tubeBox(QWidget& d) {
     return d.findChild<QComboBox*>(QStringLiteral("tubeBox"));
 }
-QRadioButton* Radio(QWidget& d, const char* name) {
+QRadioButton* radio(QWidget& d, const char* name) {
     return d.findChild<QRadioButton*>(QLatin1String(name));
 }
 
 // Chooses an entry of the tube list as the operator does with the mouse.
-void Choose(QWidget& d, const QString& text) {
-    QComboBox* box = TubeBox(d);
+void choose(QWidget& d, const QString& text) {
+    QComboBox* box = tubeBox(d);
     const int index = box->findText(text);
     ASSERT_GE(index, 0) << text.toStdString();
     box->setCurrentIndex(index);
@@ -74,15 +74,15 @@ void Choose(QWidget& d, const QString& text) {
 }
 // Types into the tube box's edit part, one key per character (Chinese ones
 // too, as an input method delivers them).
-void Type(QWidget& d, const QString& text) {
+void type(QWidget& d, const QString& text) {
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(TubeBox(d)->lineEdit(), &press);
+        QCoreApplication::sendEvent(tubeBox(d)->lineEdit(), &press);
     }
 }
 
 // Runs the event loop until the condition holds or two seconds have passed.
-bool WaitFor(const std::function<bool()>& condition) {
+bool waitFor(const std::function<bool()>& condition) {
     const QDeadlineTimer deadline(2000);
     while (!condition()) {
         if (deadline.hasExpired())
@@ -93,7 +93,7 @@ bool WaitFor(const std::function<bool()>& condition) {
 }
 
 // The named control that holds the focus (or holds the widget that does).
-QString FocusName(QWidget& d) {
+QString focusName(QWidget& d) {
     for (QWidget* w = d.focusWidget(); w && w != &d; w = w->parentWidget()) {
         if (!w->objectName().isEmpty())
             return w->objectName();
@@ -121,8 +121,8 @@ protected:
 
     QStringList texts(QWidget& d) {
         QStringList out;
-        for (int i = 0; i < TubeBox(d)->count(); ++i)
-            out << TubeBox(d)->itemText(i);
+        for (int i = 0; i < tubeBox(d)->count(); ++i)
+            out << tubeBox(d)->itemText(i);
         return out;
     }
 
@@ -134,20 +134,20 @@ protected:
 TEST_F(TestParametersDialogTest, FreshUnitShowsItsDefaults) {
     TestParametersDialog d(unit, tubes);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("设置测试参数"));
-    EXPECT_TRUE(Radio(d, "sampleModeButton")->isChecked());
-    EXPECT_FALSE(Radio(d, "blankModeButton")->isChecked());
-    EXPECT_EQ(Edit(d, "sampleNoEdit")->text(), QStringLiteral("00000000"));
-    EXPECT_EQ(Edit(d, "weightEdit")->text(), QStringLiteral("0.13"));
-    EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("2"));
-    EXPECT_EQ(Edit(d, "timedCountEdit")->text(), QStringLiteral("3"));
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QString());
+    EXPECT_TRUE(radio(d, "sampleModeButton")->isChecked());
+    EXPECT_FALSE(radio(d, "blankModeButton")->isChecked());
+    EXPECT_EQ(edit(d, "sampleNoEdit")->text(), QStringLiteral("00000000"));
+    EXPECT_EQ(edit(d, "weightEdit")->text(), QStringLiteral("0.13"));
+    EXPECT_EQ(edit(d, "warmupCountEdit")->text(), QStringLiteral("2"));
+    EXPECT_EQ(edit(d, "timedCountEdit")->text(), QStringLiteral("3"));
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QString());
     for (const char* id : {"sampleNoEdit", "blankTimeEdit", "weightEdit"})
-        EXPECT_TRUE(Edit(d, id)->isEnabled()) << id;
+        EXPECT_TRUE(edit(d, id)->isEnabled()) << id;
     // No entry begins with "0": nothing chosen, the box is empty.
-    EXPECT_EQ(TubeBox(d)->currentIndex(), -1);
-    EXPECT_EQ(TubeBox(d)->currentText(), QString());
+    EXPECT_EQ(tubeBox(d)->currentIndex(), -1);
+    EXPECT_EQ(tubeBox(d)->currentText(), QString());
     EXPECT_EQ(texts(d), (QStringList{"12", "7", "a0", "A1"}));
-    EXPECT_EQ(FocusName(d), QStringLiteral("tubeBox"));
+    EXPECT_EQ(focusName(d), QStringLiteral("tubeBox"));
     EXPECT_TRUE(messages.empty());
 
     const auto* spin1 = d.findChild<UpDownControl*>(QStringLiteral("warmupCountSpin"));
@@ -166,63 +166,63 @@ TEST_F(TestParametersDialogTest, OpensOnTheFirstSortedEntryBeginningWithTheUnits
     unit.m_measureCount = 5;
     unit.m_sampleWeight = 0.5f;
     TestParametersDialog d(unit, tubes);
-    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("100.50"));
-    EXPECT_EQ(Edit(d, "sampleNoEdit")->text(), QStringLiteral("00000012"));
-    EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("0"));
-    EXPECT_EQ(Edit(d, "timedCountEdit")->text(), QStringLiteral("5"));
-    EXPECT_EQ(Edit(d, "weightEdit")->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(tubeBox(d)->currentText(), QStringLiteral("12"));
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("100.50"));
+    EXPECT_EQ(edit(d, "sampleNoEdit")->text(), QStringLiteral("00000012"));
+    EXPECT_EQ(edit(d, "warmupCountEdit")->text(), QStringLiteral("0"));
+    EXPECT_EQ(edit(d, "timedCountEdit")->text(), QStringLiteral("5"));
+    EXPECT_EQ(edit(d, "weightEdit")->text(), QStringLiteral("0.5"));
 
     // A tube 0 finds an entry that begins with "0".
     UnitRecord fresh;
     tubes.storeBlankTime(QStringLiteral("05"), 95.3f);
     TestParametersDialog d0(fresh, tubes);
-    EXPECT_EQ(TubeBox(d0)->currentText(), QStringLiteral("05"));
-    EXPECT_EQ(Edit(d0, "blankTimeEdit")->text(), QStringLiteral("95.30"));
+    EXPECT_EQ(tubeBox(d0)->currentText(), QStringLiteral("05"));
+    EXPECT_EQ(edit(d0, "blankTimeEdit")->text(), QStringLiteral("95.30"));
 }
 
 TEST_F(TestParametersDialogTest, BlankRunUnitOpensWithSampleFieldsDisabled) {
     unit.m_mode = 0;
     unit.m_sampleWeight = 0.125f;
     TestParametersDialog d(unit, tubes);
-    EXPECT_TRUE(Radio(d, "blankModeButton")->isChecked());
+    EXPECT_TRUE(radio(d, "blankModeButton")->isChecked());
     for (const char* id : {"sampleNoEdit", "blankTimeEdit", "weightEdit"})
-        EXPECT_FALSE(Edit(d, id)->isEnabled()) << id;
+        EXPECT_FALSE(edit(d, id)->isEnabled()) << id;
     // The weight keeps the fixed-point text; the field exchange skips it.
-    EXPECT_EQ(Edit(d, "weightEdit")->text(), QStringLiteral("0.1250"));
+    EXPECT_EQ(edit(d, "weightEdit")->text(), QStringLiteral("0.1250"));
 }
 
 TEST_F(TestParametersDialogTest, ChoosingAListedTubeFillsItsBlankTimeTypingDoesNot) {
     TestParametersDialog d(unit, tubes);
-    Type(d, QStringLiteral("12"));
-    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QString()) << "a typed tube is not looked up";
+    type(d, QStringLiteral("12"));
+    EXPECT_EQ(tubeBox(d)->currentText(), QStringLiteral("12"));
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QString()) << "a typed tube is not looked up";
 
-    Choose(d, QStringLiteral("7"));
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("90.00"));
-    Choose(d, QStringLiteral("A1"));
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("80.25"));
+    choose(d, QStringLiteral("7"));
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("90.00"));
+    choose(d, QStringLiteral("A1"));
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("80.25"));
 
     // Typing after a choice leaves the list without a selection: the blank
     // time shown stays, and the old entry is not looked up again over a
     // value the operator has corrected.
-    Edit(d, "blankTimeEdit")->setText(QStringLiteral("81"));
-    Type(d, QStringLiteral("2"));
-    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("A12"));
-    EXPECT_EQ(TubeBox(d)->currentIndex(), -1);
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("81"));
+    edit(d, "blankTimeEdit")->setText(QStringLiteral("81"));
+    type(d, QStringLiteral("2"));
+    EXPECT_EQ(tubeBox(d)->currentText(), QStringLiteral("A12"));
+    EXPECT_EQ(tubeBox(d)->currentIndex(), -1);
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("81"));
 }
 
 TEST_F(TestParametersDialogTest, TubeBoxTakesAtMostThreeBytesOfCodePage936) {
     TestParametersDialog d(unit, tubes);
-    Type(d, QStringLiteral("1234"));
-    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("123"));
+    type(d, QStringLiteral("1234"));
+    EXPECT_EQ(tubeBox(d)->currentText(), QStringLiteral("123"));
 
-    TubeBox(d)->setEditText(QString());
-    Type(d, QStringLiteral("粘度"));
-    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("粘"));
-    Type(d, QStringLiteral("AB"));
-    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("粘A"));
+    tubeBox(d)->setEditText(QString());
+    type(d, QStringLiteral("粘度"));
+    EXPECT_EQ(tubeBox(d)->currentText(), QStringLiteral("粘"));
+    type(d, QStringLiteral("AB"));
+    EXPECT_EQ(tubeBox(d)->currentText(), QStringLiteral("粘A"));
 }
 
 TEST_F(TestParametersDialogTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNothing) {
@@ -235,68 +235,68 @@ TEST_F(TestParametersDialogTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNo
         QString message;
         const char* focus;
     } cases[] = {
-        {"no tube", [](TestParametersDialog& d) { TubeBox(d)->setEditText({}); },
+        {"no tube", [](TestParametersDialog& d) { tubeBox(d)->setEditText({}); },
          QStringLiteral("粘度管号不能为空!"), "tubeBox"},
-        {"no blank time in a sample run", [](TestParametersDialog& d) { Edit(d, "blankTimeEdit")->clear(); },
+        {"no blank time in a sample run", [](TestParametersDialog& d) { edit(d, "blankTimeEdit")->clear(); },
          QStringLiteral("样品模式下空白时间不能为空!"), "blankTimeEdit"},
-        {"weight not a number", [](TestParametersDialog& d) { Edit(d, "weightEdit")->setText("0.1g"); },
+        {"weight not a number", [](TestParametersDialog& d) { edit(d, "weightEdit")->setText("0.1g"); },
          QStringLiteral("请键入一个数。"), "weightEdit"},
-        {"weight empty", [](TestParametersDialog& d) { Edit(d, "weightEdit")->clear(); },
+        {"weight empty", [](TestParametersDialog& d) { edit(d, "weightEdit")->clear(); },
          QStringLiteral("请键入一个数。"), "weightEdit"},
-        {"weight above 10", [](TestParametersDialog& d) { Edit(d, "weightEdit")->setText("10.5"); }, weightRange,
+        {"weight above 10", [](TestParametersDialog& d) { edit(d, "weightEdit")->setText("10.5"); }, weightRange,
          "weightEdit"},
-        {"weight below 0", [](TestParametersDialog& d) { Edit(d, "weightEdit")->setText("-0.01"); }, weightRange,
+        {"weight below 0", [](TestParametersDialog& d) { edit(d, "weightEdit")->setText("-0.01"); }, weightRange,
          "weightEdit"},
-        {"weight overflowing", [](TestParametersDialog& d) { Edit(d, "weightEdit")->setText("1e999"); }, weightRange,
+        {"weight overflowing", [](TestParametersDialog& d) { edit(d, "weightEdit")->setText("1e999"); }, weightRange,
          "weightEdit"},
-        {"warm-up not an integer", [](TestParametersDialog& d) { Edit(d, "warmupCountEdit")->setText("2.0"); },
+        {"warm-up not an integer", [](TestParametersDialog& d) { edit(d, "warmupCountEdit")->setText("2.0"); },
          QStringLiteral("请键入一个整数。"), "warmupCountEdit"},
-        {"warm-up empty", [](TestParametersDialog& d) { Edit(d, "warmupCountEdit")->clear(); },
+        {"warm-up empty", [](TestParametersDialog& d) { edit(d, "warmupCountEdit")->clear(); },
          QStringLiteral("请键入一个整数。"), "warmupCountEdit"},
-        {"warm-up 6", [](TestParametersDialog& d) { Edit(d, "warmupCountEdit")->setText("6"); }, intRange.arg(0).arg(5),
+        {"warm-up 6", [](TestParametersDialog& d) { edit(d, "warmupCountEdit")->setText("6"); }, intRange.arg(0).arg(5),
          "warmupCountEdit"},
-        {"timed runs 0", [](TestParametersDialog& d) { Edit(d, "timedCountEdit")->setText("0"); }, intRange.arg(1).arg(5),
+        {"timed runs 0", [](TestParametersDialog& d) { edit(d, "timedCountEdit")->setText("0"); }, intRange.arg(1).arg(5),
          "timedCountEdit"},
-        {"timed runs 6", [](TestParametersDialog& d) { Edit(d, "timedCountEdit")->setText("6"); }, intRange.arg(1).arg(5),
+        {"timed runs 6", [](TestParametersDialog& d) { edit(d, "timedCountEdit")->setText("6"); }, intRange.arg(1).arg(5),
          "timedCountEdit"},
-        {"timed runs beyond 32 bits", [](TestParametersDialog& d) { Edit(d, "timedCountEdit")->setText("4294967297"); },
+        {"timed runs beyond 32 bits", [](TestParametersDialog& d) { edit(d, "timedCountEdit")->setText("4294967297"); },
          intRange.arg(1).arg(5), "timedCountEdit"},
-        {"sample number of 9 characters", [](TestParametersDialog& d) { Edit(d, "sampleNoEdit")->setText("123456789"); },
+        {"sample number of 9 characters", [](TestParametersDialog& d) { edit(d, "sampleNoEdit")->setText("123456789"); },
          tooLong, "sampleNoEdit"},
-        {"blank time of 9 characters", [](TestParametersDialog& d) { Edit(d, "blankTimeEdit")->setText("100.00001"); },
+        {"blank time of 9 characters", [](TestParametersDialog& d) { edit(d, "blankTimeEdit")->setText("100.00001"); },
          tooLong, "blankTimeEdit"},
         // The field checks run in their fixed order, before the dialog's own.
         {"weight before warm-up",
          [](TestParametersDialog& d) {
-             Edit(d, "weightEdit")->setText("x");
-             Edit(d, "warmupCountEdit")->setText("9");
+             edit(d, "weightEdit")->setText("x");
+             edit(d, "warmupCountEdit")->setText("9");
          },
          QStringLiteral("请键入一个数。"), "weightEdit"},
         {"field check before the empty tube",
          [](TestParametersDialog& d) {
-             TubeBox(d)->setEditText({});
-             Edit(d, "timedCountEdit")->setText("0");
+             tubeBox(d)->setEditText({});
+             edit(d, "timedCountEdit")->setText("0");
          },
          intRange.arg(1).arg(5), "timedCountEdit"},
     };
-    const Params before = Of(unit);
-    const Tubes tubesBefore = Of(tubes);
+    const Params before = of(unit);
+    const Tubes tubesBefore = of(tubes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         messages.clear();
         TestParametersDialog d(unit, tubes);
-        Type(d, QStringLiteral("5"));
-        Edit(d, "blankTimeEdit")->setText(QStringLiteral("100"));
+        type(d, QStringLiteral("5"));
+        edit(d, "blankTimeEdit")->setText(QStringLiteral("100"));
         c.edit(d);
         d.onOK();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, c.message);
         EXPECT_EQ(messages[0].caption, QStringLiteral("ZELV"));
         EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
-        EXPECT_EQ(FocusName(d), QLatin1String(c.focus));
+        EXPECT_EQ(focusName(d), QLatin1String(c.focus));
         EXPECT_NE(d.result(), QDialog::Accepted);
-        EXPECT_EQ(Of(unit), before);
-        EXPECT_EQ(Of(tubes), tubesBefore);
+        EXPECT_EQ(of(unit), before);
+        EXPECT_EQ(of(tubes), tubesBefore);
     }
 }
 
@@ -304,27 +304,27 @@ TEST_F(TestParametersDialogTest, OkWritesTheUnitAndAddsANewTubeAtTheTail) {
     unit.m_unitIndex = 2;
     unit.m_sampleNo = 2;
     TestParametersDialog d(unit, tubes);
-    Type(d, QStringLiteral("15"));
-    Edit(d, "sampleNoEdit")->setText(QStringLiteral("00000042"));
-    Edit(d, "blankTimeEdit")->setText(QStringLiteral(" 101.25"));
-    Edit(d, "weightEdit")->setText(QStringLiteral(" 10 ")); // the upper bound passes
-    Edit(d, "warmupCountEdit")->setText(QStringLiteral("0"));    // no warm-up run passes
-    Edit(d, "timedCountEdit")->setText(QStringLiteral("4"));
+    type(d, QStringLiteral("15"));
+    edit(d, "sampleNoEdit")->setText(QStringLiteral("00000042"));
+    edit(d, "blankTimeEdit")->setText(QStringLiteral(" 101.25"));
+    edit(d, "weightEdit")->setText(QStringLiteral(" 10 ")); // the upper bound passes
+    edit(d, "warmupCountEdit")->setText(QStringLiteral("0"));    // no warm-up run passes
+    edit(d, "timedCountEdit")->setText(QStringLiteral("4"));
     d.onOK();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(Of(unit), (Params{1, 42, 15, 10.0f, 101.25f, 4, 0}));
+    EXPECT_EQ(of(unit), (Params{1, 42, 15, 10.0f, 101.25f, 4, 0}));
     Tubes expected = {{"7", 90.0f}, {"12", 100.5f}, {"A1", 80.25f}, {"a0", 70.0f}, {"15", 101.25f}};
-    EXPECT_EQ(Of(tubes), expected);
+    EXPECT_EQ(of(tubes), expected);
 
     // The next OK with the same tube updates that record in place.
     TestParametersDialog again(unit, tubes);
-    EXPECT_EQ(TubeBox(again)->currentText(), QStringLiteral("15"));
-    EXPECT_EQ(Edit(again, "blankTimeEdit")->text(), QStringLiteral("101.25"));
-    Edit(again, "blankTimeEdit")->setText(QStringLiteral("99"));
+    EXPECT_EQ(tubeBox(again)->currentText(), QStringLiteral("15"));
+    EXPECT_EQ(edit(again, "blankTimeEdit")->text(), QStringLiteral("101.25"));
+    edit(again, "blankTimeEdit")->setText(QStringLiteral("99"));
     again.onOK();
     expected.back().second = 99.0f;
-    EXPECT_EQ(Of(tubes), expected);
+    EXPECT_EQ(of(tubes), expected);
     EXPECT_EQ(unit.m_blankTime, 99.0f);
 }
 
@@ -342,9 +342,9 @@ TEST_F(TestParametersDialogTest, OkTakesTheLeadingNumbersOfTheTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tube.toStdString());
         TestParametersDialog d(unit, tubes);
-        TubeBox(d)->setEditText(c.tube);
-        Edit(d, "sampleNoEdit")->setText(c.sample);
-        Edit(d, "blankTimeEdit")->setText(c.blank);
+        tubeBox(d)->setEditText(c.tube);
+        edit(d, "sampleNoEdit")->setText(c.sample);
+        edit(d, "blankTimeEdit")->setText(c.blank);
         d.onOK();
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(unit.m_tubeNo, c.tubeNo);
@@ -358,24 +358,24 @@ TEST_F(TestParametersDialogTest, OkTakesTheLeadingNumbersOfTheTexts) {
 
 TEST_F(TestParametersDialogTest, BlankRunClearsTheFieldsAndNeedsNoBlankTime) {
     TestParametersDialog d(unit, tubes);
-    Choose(d, QStringLiteral("12"));
-    Edit(d, "weightEdit")->setText(QStringLiteral("0.7"));
-    Radio(d, "blankModeButton")->click();
+    choose(d, QStringLiteral("12"));
+    edit(d, "weightEdit")->setText(QStringLiteral("0.7"));
+    radio(d, "blankModeButton")->click();
     for (const char* id : {"sampleNoEdit", "blankTimeEdit", "weightEdit"}) {
-        EXPECT_FALSE(Edit(d, id)->isEnabled()) << id;
-        EXPECT_EQ(Edit(d, id)->text(), QString()) << id;
+        EXPECT_FALSE(edit(d, id)->isEnabled()) << id;
+        EXPECT_EQ(edit(d, id)->text(), QString()) << id;
     }
-    EXPECT_EQ(TubeBox(d)->currentText(), QString());
-    EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("2"));
-    EXPECT_EQ(Edit(d, "timedCountEdit")->text(), QStringLiteral("5"));
+    EXPECT_EQ(tubeBox(d)->currentText(), QString());
+    EXPECT_EQ(edit(d, "warmupCountEdit")->text(), QStringLiteral("2"));
+    EXPECT_EQ(edit(d, "timedCountEdit")->text(), QStringLiteral("5"));
 
     // Not read from its field in a blank run, the weight stays the unit's.
-    Edit(d, "weightEdit")->setText(QStringLiteral("junk"));
-    Type(d, QStringLiteral("9"));
+    edit(d, "weightEdit")->setText(QStringLiteral("junk"));
+    type(d, QStringLiteral("9"));
     d.onOK();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(Of(unit), (Params{0, 0, 9, 0.13f, 0.0f, 5, 2}));
+    EXPECT_EQ(of(unit), (Params{0, 0, 9, 0.13f, 0.0f, 5, 2}));
     ASSERT_NE(tubes.find(QStringLiteral("9")), nullptr);
     EXPECT_EQ(tubes.find(QStringLiteral("9"))->fBlankTime, 0.0f);
 }
@@ -383,28 +383,28 @@ TEST_F(TestParametersDialogTest, BlankRunClearsTheFieldsAndNeedsNoBlankTime) {
 TEST_F(TestParametersDialogTest, BlankRunWithAListedTubeWritesItsBlankTimeBack) {
     unit.m_mode = 0;
     TestParametersDialog d(unit, tubes);
-    Choose(d, QStringLiteral("12"));
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("100.50"));
-    const Tubes before = Of(tubes);
+    choose(d, QStringLiteral("12"));
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("100.50"));
+    const Tubes before = of(tubes);
     d.onOK();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(unit.m_blankTime, 100.5f);
-    EXPECT_EQ(Of(tubes), before);
+    EXPECT_EQ(of(tubes), before);
 }
 
 TEST_F(TestParametersDialogTest, SampleRunRestoresTheSampleDefaultsOfTheUnitNumber) {
     unit.m_mode = 0;
     unit.m_unitIndex = 2;
     TestParametersDialog d(unit, tubes);
-    Edit(d, "warmupCountEdit")->setText(QStringLiteral("4"));
-    Radio(d, "sampleModeButton")->click();
+    edit(d, "warmupCountEdit")->setText(QStringLiteral("4"));
+    radio(d, "sampleModeButton")->click();
     for (const char* id : {"sampleNoEdit", "blankTimeEdit", "weightEdit"})
-        EXPECT_TRUE(Edit(d, id)->isEnabled()) << id;
-    EXPECT_EQ(Edit(d, "sampleNoEdit")->text(), QStringLiteral("00000003"));
-    EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("2"));
-    EXPECT_EQ(Edit(d, "timedCountEdit")->text(), QStringLiteral("3"));
-    EXPECT_EQ(Edit(d, "weightEdit")->text(), QStringLiteral("0.13"));
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QString());
+        EXPECT_TRUE(edit(d, id)->isEnabled()) << id;
+    EXPECT_EQ(edit(d, "sampleNoEdit")->text(), QStringLiteral("00000003"));
+    EXPECT_EQ(edit(d, "warmupCountEdit")->text(), QStringLiteral("2"));
+    EXPECT_EQ(edit(d, "timedCountEdit")->text(), QStringLiteral("3"));
+    EXPECT_EQ(edit(d, "weightEdit")->text(), QStringLiteral("0.13"));
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QString());
 }
 
 TEST_F(TestParametersDialogTest, SpinControlsStepWithinTheirRanges) {
@@ -423,18 +423,18 @@ TEST_F(TestParametersDialogTest, SpinControlsStepWithinTheirRanges) {
         {timed, "timedCountEdit", "4", +1, "5"},   {timed, "timedCountEdit", "9", -1, "5"},
     };
     for (const Case& c : cases) {
-        Edit(d, c.field)->setText(c.before);
+        edit(d, c.field)->setText(c.before);
         c.spin->step(c.step);
-        EXPECT_EQ(Edit(d, c.field)->text(), c.after)
+        EXPECT_EQ(edit(d, c.field)->text(), c.after)
             << c.field << " from " << c.before.toStdString();
     }
     // The arrow keys in the field step as well.
-    Edit(d, "warmupCountEdit")->setText(QStringLiteral("1"));
-    QTest::keyClick(Edit(d, "warmupCountEdit"), Qt::Key_Up);
-    EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("2"));
-    QTest::keyClick(Edit(d, "warmupCountEdit"), Qt::Key_Down);
-    QTest::keyClick(Edit(d, "warmupCountEdit"), Qt::Key_Down);
-    EXPECT_EQ(Edit(d, "warmupCountEdit")->text(), QStringLiteral("0"));
+    edit(d, "warmupCountEdit")->setText(QStringLiteral("1"));
+    QTest::keyClick(edit(d, "warmupCountEdit"), Qt::Key_Up);
+    EXPECT_EQ(edit(d, "warmupCountEdit")->text(), QStringLiteral("2"));
+    QTest::keyClick(edit(d, "warmupCountEdit"), Qt::Key_Down);
+    QTest::keyClick(edit(d, "warmupCountEdit"), Qt::Key_Down);
+    EXPECT_EQ(edit(d, "warmupCountEdit")->text(), QStringLiteral("0"));
 }
 
 TEST_F(TestParametersDialogTest, SampleWeightAndWarmupFieldsSelectTheirTextOnFocus) {
@@ -444,12 +444,12 @@ TEST_F(TestParametersDialogTest, SampleWeightAndWarmupFieldsSelectTheirTextOnFoc
     // A click gives the focus without selecting anything by itself; these
     // fields select their whole text so that typing replaces it.
     for (const char* id : {"sampleNoEdit", "weightEdit", "warmupCountEdit"}) {
-        QLineEdit* e = Edit(d, id);
+        QLineEdit* e = edit(d, id);
         e->deselect();
         e->setFocus(Qt::MouseFocusReason);
-        EXPECT_TRUE(WaitFor([e] { return e->selectedText() == e->text(); })) << id;
+        EXPECT_TRUE(waitFor([e] { return e->selectedText() == e->text(); })) << id;
     }
-    QLineEdit* timed = Edit(d, "timedCountEdit");
+    QLineEdit* timed = edit(d, "timedCountEdit");
     timed->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     EXPECT_EQ(timed->selectedText(), QString());
@@ -459,39 +459,39 @@ TEST_F(TestParametersDialogTest, ModalOkAndCancelThroughTheButtons) {
     {
         TestParametersDialog d(unit, tubes);
         QTimer::singleShot(0, &d, [&d] {
-            Type(d, QStringLiteral("33"));
-            Edit(d, "blankTimeEdit")->setText(QStringLiteral("120.5"));
+            type(d, QStringLiteral("33"));
+            edit(d, "blankTimeEdit")->setText(QStringLiteral("120.5"));
             d.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         });
         EXPECT_EQ(d.exec(), QDialog::Accepted);
         EXPECT_EQ(unit.m_tubeNo, 33);
         EXPECT_EQ(unit.m_blankTime, 120.5f);
     }
-    const Params before = Of(unit);
-    const Tubes tubesBefore = Of(tubes);
+    const Params before = of(unit);
+    const Tubes tubesBefore = of(tubes);
     for (bool escape : {false, true}) {
         TestParametersDialog d(unit, tubes);
         QTimer::singleShot(0, &d, [&d, escape] {
-            Choose(d, QStringLiteral("7"));
-            Edit(d, "blankTimeEdit")->setText(QStringLiteral("1"));
-            Edit(d, "timedCountEdit")->setText(QStringLiteral("5"));
-            Radio(d, "blankModeButton")->click();
+            choose(d, QStringLiteral("7"));
+            edit(d, "blankTimeEdit")->setText(QStringLiteral("1"));
+            edit(d, "timedCountEdit")->setText(QStringLiteral("5"));
+            radio(d, "blankModeButton")->click();
             if (escape)
                 QTest::keyClick(&d, Qt::Key_Escape);
             else
                 d.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
         });
         EXPECT_EQ(d.exec(), QDialog::Rejected);
-        EXPECT_EQ(Of(unit), before);
-        EXPECT_EQ(Of(tubes), tubesBefore);
+        EXPECT_EQ(of(unit), before);
+        EXPECT_EQ(of(tubes), tubesBefore);
     }
 }
 
 // The keyboard as the operator has it: keys go to the widget with the focus.
-void Keys(const QString& text) {
+void keys(const QString& text) {
     QTest::keyClicks(QApplication::focusWidget(), text);
 }
-void Key(Qt::Key key) {
+void key(Qt::Key key) {
     QTest::keyClick(QApplication::focusWidget(), key);
 }
 
@@ -508,12 +508,12 @@ protected:
         m_app.setInstanceName(QStringLiteral("zelv-test-") +
                               QUuid::createUuid().toString(QUuid::Id128));
     }
-    void WriteTubeFile(const QByteArray& bytes) {
+    void writeTubeFile(const QByteArray& bytes) {
         QFile file(m_app.tubeFilePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
-    QByteArray ReadTubeFile() {
+    QByteArray readTubeFile() {
         QFile file(m_app.tubeFilePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -537,19 +537,19 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
         const char* how;
         std::function<void(TestParametersDialog&)> leave;
     } cases[] = {
-        {"Enter", [](TestParametersDialog&) { Key(Qt::Key_Return); }},
+        {"Enter", [](TestParametersDialog&) { key(Qt::Key_Return); }},
         {"Tab, then a click on 确定",
          [&](TestParametersDialog& d) {
-             Key(Qt::Key_Tab);
-             EXPECT_EQ(FocusName(d), QStringLiteral("sampleNoEdit"));
-             EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("95"));
+             key(Qt::Key_Tab);
+             EXPECT_EQ(focusName(d), QStringLiteral("sampleNoEdit"));
+             EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("95"));
              clickOk(d);
          }},
         {"a click on 确定", clickOk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        WriteTubeFile(file);
+        writeTubeFile(file);
         m_app.loadSettings();
         UnitRecord unit;
         unit.m_sampleWeight = 0.13f;
@@ -557,17 +557,17 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
 
-        QTest::mouseClick(Edit(d, "blankTimeEdit"), Qt::LeftButton);
-        Keys(QStringLiteral("95"));
-        QTest::mouseClick(TubeBox(d)->lineEdit(), Qt::LeftButton);
-        ASSERT_EQ(FocusName(d), QStringLiteral("tubeBox"));
-        Keys(QStringLiteral("8"));
+        QTest::mouseClick(edit(d, "blankTimeEdit"), Qt::LeftButton);
+        keys(QStringLiteral("95"));
+        QTest::mouseClick(tubeBox(d)->lineEdit(), Qt::LeftButton);
+        ASSERT_EQ(focusName(d), QStringLiteral("tubeBox"));
+        keys(QStringLiteral("8"));
         c.leave(d);
 
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_FALSE(d.isVisible());
         EXPECT_TRUE(messages.empty());
-        EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("8")) << "the typed tube stays typed";
+        EXPECT_EQ(tubeBox(d)->currentText(), QStringLiteral("8")) << "the typed tube stays typed";
         EXPECT_EQ(unit.m_tubeNo, 8);
         EXPECT_EQ(unit.m_blankTime, 95.0f);
         EXPECT_TRUE(
@@ -575,7 +575,7 @@ TEST_F(TubeFileTest, TypedBlankTimeStaysWhenTheTypedTubeIsListed) {
 
         m_app.saveSettings();
         // 95.0 as a little-endian single: 00 00 be 42.
-        EXPECT_EQ(ReadTubeFile().toHex(' ').toStdString(), "31 32 00 00 00 00 c9 42 "
+        EXPECT_EQ(readTubeFile().toHex(' ').toStdString(), "31 32 00 00 00 00 c9 42 "
                                                            "38 00 00 00 00 00 be 42 "
                                                            "37 00 00 00 00 00 8c 42");
     }
@@ -588,29 +588,29 @@ TEST_F(TestParametersDialogTest, ChoosingFromTheListWithTheKeyboardFillsTheBlank
     TestParametersDialog d(unit, tubes);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-    QTest::mouseClick(Edit(d, "blankTimeEdit"), Qt::LeftButton);
-    Keys(QStringLiteral("95"));
-    QTest::mouseClick(TubeBox(d)->lineEdit(), Qt::LeftButton);
-    Keys(QStringLiteral("8"));
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("95"));
+    QTest::mouseClick(edit(d, "blankTimeEdit"), Qt::LeftButton);
+    keys(QStringLiteral("95"));
+    QTest::mouseClick(tubeBox(d)->lineEdit(), Qt::LeftButton);
+    keys(QStringLiteral("8"));
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("95"));
 
-    Key(Qt::Key_Down); // from no entry to the first
-    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("12"));
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("100.50"));
-    Key(Qt::Key_Down);
-    Key(Qt::Key_Down);
-    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("8"));
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("90.00"));
+    key(Qt::Key_Down); // from no entry to the first
+    EXPECT_EQ(tubeBox(d)->currentText(), QStringLiteral("12"));
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("100.50"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(tubeBox(d)->currentText(), QStringLiteral("8"));
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("90.00"));
 
     // Opened with F4; Up and Enter in the list choose "7".
-    QAbstractItemView* list = TubeBox(d)->view();
-    Key(Qt::Key_F4);
+    QAbstractItemView* list = tubeBox(d)->view();
+    key(Qt::Key_F4);
     ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
     QTest::keyClick(list, Qt::Key_Up);
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }));
-    EXPECT_EQ(TubeBox(d)->currentText(), QStringLiteral("7"));
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("90.00"));
+    EXPECT_EQ(tubeBox(d)->currentText(), QStringLiteral("7"));
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("90.00"));
 }
 
 // A record with an empty tube number (a file written elsewhere) is an entry
@@ -619,20 +619,20 @@ TEST_F(TestParametersDialogTest, NoChosenEntryLooksUpNothing) {
     tubes = TubeList::fromBytes(QByteArray::fromHex("00000000 0000a041"
                                                           "38000000 0000b442"));
     TestParametersDialog d(unit, tubes);
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QString());
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QString());
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-    QTest::mouseClick(Edit(d, "blankTimeEdit"), Qt::LeftButton);
-    Keys(QStringLiteral("95"));
-    QTest::mouseClick(TubeBox(d)->lineEdit(), Qt::LeftButton);
-    Keys(QStringLiteral("9"));
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("95"));
-    Key(Qt::Key_Backspace);
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("95"));
+    QTest::mouseClick(edit(d, "blankTimeEdit"), Qt::LeftButton);
+    keys(QStringLiteral("95"));
+    QTest::mouseClick(tubeBox(d)->lineEdit(), Qt::LeftButton);
+    keys(QStringLiteral("9"));
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("95"));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("95"));
 
-    Key(Qt::Key_Down);
-    EXPECT_EQ(TubeBox(d)->currentIndex(), 0);
-    EXPECT_EQ(Edit(d, "blankTimeEdit")->text(), QStringLiteral("20.00"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(tubeBox(d)->currentIndex(), 0);
+    EXPECT_EQ(edit(d, "blankTimeEdit")->text(), QStringLiteral("20.00"));
 }
 
 // Tab enters the 空白/样品 group on the checked button, so a Space there
@@ -649,25 +649,25 @@ TEST_F(TestParametersDialogTest, TabEntersTheModeGroupOnTheCheckedButton) {
         TestParametersDialog d(unit, tubes);
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-        QTest::mouseClick(Edit(d, "timedCountEdit"), Qt::LeftButton);
-        Key(Qt::Key_Tab);
-        EXPECT_EQ(FocusName(d), QLatin1String(c.checked));
-        Key(Qt::Key_Space);
+        QTest::mouseClick(edit(d, "timedCountEdit"), Qt::LeftButton);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focusName(d), QLatin1String(c.checked));
+        key(Qt::Key_Space);
         EXPECT_EQ(d.m_mode, c.mode);
         EXPECT_TRUE(d.findChild<QRadioButton*>(c.checked)->isChecked());
-        Key(Qt::Key_Tab);
-        EXPECT_EQ(FocusName(d), QStringLiteral("okButton"));
-        Key(Qt::Key_Backtab);
-        EXPECT_EQ(FocusName(d), QLatin1String(c.checked));
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focusName(d), QStringLiteral("okButton"));
+        key(Qt::Key_Backtab);
+        EXPECT_EQ(focusName(d), QLatin1String(c.checked));
 
         // An arrow key moves to the other button and chooses it; Tab then
         // enters the group on that one.
-        Key(c.mode == 0 ? Qt::Key_Down : Qt::Key_Up);
-        EXPECT_EQ(FocusName(d), QLatin1String(c.other));
+        key(c.mode == 0 ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(focusName(d), QLatin1String(c.other));
         EXPECT_TRUE(d.findChild<QRadioButton*>(c.other)->isChecked());
-        QTest::mouseClick(Edit(d, "timedCountEdit"), Qt::LeftButton);
-        Key(Qt::Key_Tab);
-        EXPECT_EQ(FocusName(d), QLatin1String(c.other));
+        QTest::mouseClick(edit(d, "timedCountEdit"), Qt::LeftButton);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focusName(d), QLatin1String(c.other));
     }
 }
 } // namespace

@@ -7,7 +7,7 @@
 namespace {
 using Bytes = std::vector<std::uint8_t>;
 
-BlockKind Classify(const Bytes& b) {
+BlockKind classify(const Bytes& b) {
     return classifyBlock(b.data(), b.size());
 }
 
@@ -22,7 +22,7 @@ struct Walked {
 
 // Walks a block the way the dispatcher does, with every unit consuming its
 // frame by the codec's length (0 for anything that is not complete).
-std::vector<Walked> Walk(const Bytes& b) {
+std::vector<Walked> walk(const Bytes& b) {
     std::vector<Walked> out;
     walkUnitFrames(b.data(), b.size(), [&](const std::uint8_t* f, std::size_t left) {
         const FrameSize size = unitFrameLength(f, left);
@@ -63,7 +63,7 @@ TEST(Protocol, ClassifiesBlocksFirstMatchWins) {
         {{0xF0, 0xE1, 0x01, 0x01, 0x01}, BlockKind::Ignored},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Classify(c.block), c.kind) << "block of " << c.block.size() << " bytes";
+        EXPECT_EQ(classify(c.block), c.kind) << "block of " << c.block.size() << " bytes";
 }
 
 TEST(Protocol, UnitNumbersWrapAndNonPositiveNamesNone) {
@@ -183,5 +183,5 @@ TEST(Protocol, WalksBackToBackFramesAndStopsWhereTheHostStops) {
          {{0, 1, 5}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Walk(c.block), c.frames) << c.name;
+        EXPECT_EQ(walk(c.block), c.frames) << c.name;
 }

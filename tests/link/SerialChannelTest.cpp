@@ -19,7 +19,7 @@
 namespace {
 
 // Keeps the calling thread busy, handling no events, for `ms`.
-void BusyFor(int ms) {
+void busyFor(int ms) {
     QElapsedTimer clock;
     clock.start();
     volatile unsigned sink = 0;
@@ -38,8 +38,8 @@ public:
                     sink = sink + 1;
             });
     }
-    ~CpuHogs() { Stop(); }
-    void Stop() {
+    ~CpuHogs() { stop(); }
+    void stop() {
         m_stop = true;
         for (std::thread& thread : m_threads)
             if (thread.joinable())
@@ -64,10 +64,10 @@ bool pointLink(const QString& link, const QString& target) {
 class SerialChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(pty.IsValid());
+        ASSERT_TRUE(pty.isValid());
         ASSERT_TRUE(dir.isValid());
         line = dir.filePath(QStringLiteral("line"));
-        ASSERT_TRUE(pointLink(line, pty.SlavePath()));
+        ASSERT_TRUE(pointLink(line, pty.slavePath()));
         qputenv("ZELV_COM3", line.toLocal8Bit());
         port = std::make_unique<SerialChannel>();
         ASSERT_TRUE(port->open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
@@ -78,7 +78,7 @@ protected:
     }
 
     // Collects blocks until `count` arrived or the deadline passed.
-    QList<QByteArray> Blocks(QSignalSpy& spy, int count, int timeoutMs = 3000) {
+    QList<QByteArray> blocksFrom(QSignalSpy& spy, int count, int timeoutMs = 3000) {
         QDeadlineTimer deadline(timeoutMs);
         while (spy.count() < count && !deadline.hasExpired())
             spy.wait(int(std::max<qint64>(1, deadline.remainingTime())));
@@ -122,10 +122,10 @@ TEST_F(SerialChannelTest, FramesCloseTogetherShareABlockAndAPauseCutsThem) {
 
     // 50 ms apart: one block. The pause between the writes is the subject of
     // the test, not a wait for something to happen.
-    pty.Write(kStatus1);
+    pty.write(kStatus1);
     QTest::qWait(50);
-    pty.Write(kStatus2);
-    auto blocks = Blocks(spy, 1);
+    pty.write(kStatus2);
+    auto blocks = blocksFrom(spy, 1);
     ASSERT_EQ(blocks.size(), 1);
     EXPECT_EQ(blocks[0], kStatus1 + kStatus2);
     EXPECT_EQ(spy.at(0).at(1).toInt(), 3);
@@ -133,11 +133,11 @@ TEST_F(SerialChannelTest, FramesCloseTogetherShareABlockAndAPauseCutsThem) {
     // 300 ms apart: two blocks. The second frame goes out only after the
     // first block has arrived, so the pause is at least that long.
     spy.clear();
-    pty.Write(kStatus1);
-    blocks = Blocks(spy, 1);
+    pty.write(kStatus1);
+    blocks = blocksFrom(spy, 1);
     QTest::qWait(100);
-    pty.Write(kStatus2);
-    blocks = Blocks(spy, 2);
+    pty.write(kStatus2);
+    blocks = blocksFrom(spy, 2);
     ASSERT_EQ(blocks.size(), 2);
     EXPECT_EQ(blocks[0], kStatus1);
     EXPECT_EQ(blocks[1], kStatus2);
@@ -149,8 +149,8 @@ TEST_F(SerialChannelTest, ABurstIsCutAt4096Bytes) {
     QByteArray burst(5000, '\0');
     for (int i = 0; i < burst.size(); ++i)
         burst[i] = char(i * 7);
-    pty.Write(burst);
-    const auto blocks = Blocks(spy, 2, 5000);
+    pty.write(burst);
+    const auto blocks = blocksFrom(spy, 2, 5000);
     ASSERT_EQ(blocks.size(), 2);
     EXPECT_EQ(blocks[0].size(), 4096);
     EXPECT_EQ(blocks[0] + blocks[1], burst);
@@ -162,7 +162,7 @@ TEST_F(SerialChannelTest, SendsQueuedBeforeTheMonitorRunsGoOutInCallOrder) {
     port->send(stop1.constData(), int(stop1.size()));
     port->send(stop2.constData(), int(stop2.size()));
     startMonitor();
-    EXPECT_EQ(pty.Read(8, 3000), stop1 + stop2);
+    EXPECT_EQ(pty.read(8, 3000), stop1 + stop2);
 }
 
 TEST_F(SerialChannelTest, LengthMinusOneStopsAtTheFirstZeroByte) {
@@ -171,17 +171,17 @@ TEST_F(SerialChannelTest, LengthMinusOneStopsAtTheFirstZeroByte) {
     port->send(bytes, -1);
     const auto start = QByteArray::fromHex("FFFE02030205");
     port->send(start.constData(), int(start.size()));
-    EXPECT_EQ(pty.Read(8, 3000), QByteArray("AB") + start);
+    EXPECT_EQ(pty.read(8, 3000), QByteArray("AB") + start);
 }
 
 TEST_F(SerialChannelTest, ReceivedBytesSurviveAWrite) {
     startMonitor();
     QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
-    pty.Write(kStatus1);
+    pty.write(kStatus1);
     const auto stop = QByteArray::fromHex("FFFE0301");
     port->send(stop.constData(), int(stop.size()));
-    EXPECT_EQ(pty.Read(4, 3000), stop);
-    const auto blocks = Blocks(spy, 1);
+    EXPECT_EQ(pty.read(4, 3000), stop);
+    const auto blocks = blocksFrom(spy, 1);
     ASSERT_EQ(blocks.size(), 1);
     EXPECT_EQ(blocks[0], kStatus1);
 }
@@ -198,11 +198,11 @@ TEST_F(SerialChannelTest, AHangUpClosesThePortOnceWithoutSpinning) {
     startMonitor();
     QSignalSpy lost(port.get(), &SerialChannel::lineLost);
     QSignalSpy failures(port.get(), &SerialChannel::failureReported);
-    const double cpuBefore = ProcessCpuMs();
+    const double cpuBefore = processCpuMs();
     QElapsedTimer wall;
     wall.start();
 
-    pty.HangUp();
+    pty.hangUp();
     ASSERT_TRUE(lost.wait(3000));
     EXPECT_FALSE(port->isOpen());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !port->isMonitorRunning(); }, 3000));
@@ -212,7 +212,7 @@ TEST_F(SerialChannelTest, AHangUpClosesThePortOnceWithoutSpinning) {
     // The interval over which the CPU time is measured.
     QTest::qWait(1000);
     // A monitor spinning on the dead device would use a whole core.
-    EXPECT_LT(ProcessCpuMs() - cpuBefore, 0.3 * double(wall.elapsed()));
+    EXPECT_LT(processCpuMs() - cpuBefore, 0.3 * double(wall.elapsed()));
     EXPECT_EQ(lost.count(), 1);
     EXPECT_EQ(failures.count(), 0);
     EXPECT_TRUE(port->close());
@@ -222,23 +222,23 @@ TEST_F(SerialChannelTest, AHangUpClosesThePortOnceWithoutSpinning) {
 TEST_F(SerialChannelTest, AfterAHangUpThePortOpensAgainOnTheDeviceThatTookItsName) {
     startMonitor();
     QSignalSpy lost(port.get(), &SerialChannel::lineLost);
-    pty.HangUp();
+    pty.hangUp();
     ASSERT_TRUE(lost.wait(3000));
     EXPECT_TRUE(port->close());
     EXPECT_FALSE(port->open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512))
         << "the name still leads to the old device";
 
     PtyPair second;
-    ASSERT_TRUE(pointLink(line, second.SlavePath()));
+    ASSERT_TRUE(pointLink(line, second.slavePath()));
     ASSERT_TRUE(port->open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
     EXPECT_TRUE(port->isOpen());
     startMonitor();
     QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
     const auto poll = QByteArray::fromHex("FFF00100");
     port->send(poll.constData(), int(poll.size()));
-    EXPECT_EQ(second.Read(4, 3000), poll);
-    second.Write(kStatus1);
-    const auto blocks = Blocks(spy, 1);
+    EXPECT_EQ(second.read(4, 3000), poll);
+    second.write(kStatus1);
+    const auto blocks = blocksFrom(spy, 1);
     ASSERT_EQ(blocks.size(), 1);
     EXPECT_EQ(blocks[0], kStatus1);
     EXPECT_EQ(lost.count(), 1);
@@ -256,10 +256,10 @@ TEST_F(SerialChannelTest, BytesArrivingBehindAStalledWriteAreStillCutAtTheirPaus
     // The pseudo-terminal takes about 20 KB; give the monitor time to fill it.
     QTest::qWait(300);
 
-    pty.Write(kStatus1);
+    pty.write(kStatus1);
     QTest::qWait(300);
-    pty.Write(kStatus2);
-    const auto blocks = Blocks(spy, 2);
+    pty.write(kStatus2);
+    const auto blocks = blocksFrom(spy, 2);
     ASSERT_EQ(blocks.size(), 2);
     EXPECT_EQ(blocks[0], kStatus1);
     EXPECT_EQ(blocks[1], kStatus2);
@@ -282,14 +282,14 @@ TEST_P(SerialPortPauseTest, APauseIsMeasuredFromTheBytesArrival) {
     startMonitor();
     QSignalSpy spy(port.get(), &SerialChannel::blockReceived);
     CpuHogs hogs(c.machineLoaded ? 2 * QThread::idealThreadCount() : 0);
-    pty.Write(kStatus1);
-    BusyFor(c.gapMs);
-    pty.Write(kStatus2);
-    BusyFor(400);
-    hogs.Stop();
+    pty.write(kStatus1);
+    busyFor(c.gapMs);
+    pty.write(kStatus2);
+    busyFor(400);
+    hogs.stop();
 
     // Waits for one block more than expected, to see that none comes.
-    const auto blocks = Blocks(spy, c.blocks + 1, 600);
+    const auto blocks = blocksFrom(spy, c.blocks + 1, 600);
     ASSERT_EQ(blocks.size(), c.blocks);
     EXPECT_EQ(blocks.join(), kStatus1 + kStatus2);
     if (c.blocks == 2) {

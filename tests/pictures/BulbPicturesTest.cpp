@@ -24,7 +24,7 @@ int count(const QImage& image, QRgb colour) {
 struct Arrow {
     int top = -1, bottom = -1, widestRow = -1;
 };
-Arrow FindArrow(const QImage& image) {
+Arrow findArrow(const QImage& image) {
     Arrow a;
     int widest = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -77,7 +77,7 @@ TEST(Bulbs, ArrowsPointTheirWayAndTheStepsMove) {
         for (int step = 0; step < 5; ++step) {
             SCOPED_TRACE(first + step);
             const QImage image = bulbPicture(first + step).toImage();
-            const Arrow a = FindArrow(image);
+            const Arrow a = findArrow(image);
             ASSERT_GE(a.top, 0);
             const int middle = (a.top + a.bottom) / 2;
             if (down)

@@ -10,7 +10,7 @@
 namespace {
 const QRgb kBackground = qRgb(132, 132, 132);
 
-bool IsTextGrey(QRgb p) {
+bool isTextGrey(QRgb p) {
     // Glyph edges blend into the background; the inside of a stroke is the
     // text colour itself.
     return qRed(p) == 200 && qGreen(p) == 200 && qBlue(p) == 200;
@@ -54,7 +54,7 @@ TEST(FrameClient, PaintsGreyWithTwoCentredLinesInTheUpperPart) {
     std::vector<Band> bands;
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            if (!IsTextGrey(image.pixel(x, y)))
+            if (!isTextGrey(image.pixel(x, y)))
                 continue;
             if (bands.empty() || y - bands.back().bottom > 8)
                 bands.push_back({y, y, x, x});

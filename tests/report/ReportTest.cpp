@@ -52,7 +52,7 @@ QByteArray commandBytes(const char* literal) {
     return QByteArray(literal);
 }
 
-std::int64_t Utc(int y, int mo, int d, int h, int mi, int s = 0) {
+std::int64_t utc(int y, int mo, int d, int h, int mi, int s = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc()).toSecsSinceEpoch();
 }
 
@@ -75,10 +75,10 @@ struct RunCase {
     float blank = 100.0f;
     float weight = 0.125f;
     std::vector<float> times;
-    std::int64_t at = Utc(2024, 5, 8, 9, 30);
+    std::int64_t at = utc(2024, 5, 8, 9, 30);
 };
 
-UnitRecord Unit(const RunCase& run) {
+UnitRecord recordOf(const RunCase& run) {
     UnitRecord unit;
     unit.m_mode = run.mode;
     unit.m_unitIndex = run.unit - 1;
@@ -91,16 +91,16 @@ UnitRecord Unit(const RunCase& run) {
     return unit;
 }
 
-QByteArray Block(const RunCase& run) {
-    return reportBlock(Unit(run), run.method, run.port);
+QByteArray reportOf(const RunCase& run) {
+    return reportBlock(recordOf(run), run.method, run.port);
 }
 
-QByteArray ReadAll(const QString& path) {
+QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-void WriteAll(const QString& path, const QByteArray& bytes) {
+void writeAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -110,7 +110,7 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 // The example of a sample block: method 1, COM1, unit 3, tube 7, sample 12.
 TEST(ReportBlock, SampleExample) {
     RunCase run{.port = 1, .unit = 3, .tube = 7, .sample = 12, .times = {137.5f, 138.0f, 138.5f}};
-    EXPECT_EQ(Block(run), commandBytes("\r\n"
+    EXPECT_EQ(reportOf(run), commandBytes("\r\n"
                                 "   " CE_DING_SHI_JIAN ": 2024-05-08 09:30\r\n"
                                 "   " TONG_DAO_HAO "  : COM1- 3" DAN_YUAN "\r\n"
                                 "   " NIAN_DU_GUAN_HAO ": 007\r\n"
@@ -135,8 +135,8 @@ TEST(ReportBlock, PvcBlock) {
                 .sample = 20240508,
                 .weight = 0.5f,
                 .times = {180.0f},
-                .at = Utc(2024, 12, 31, 23, 59)};
-    EXPECT_EQ(Block(run), commandBytes("\r\n"
+                .at = utc(2024, 12, 31, 23, 59)};
+    EXPECT_EQ(reportOf(run), commandBytes("\r\n"
                                 "   " CE_DING_SHI_JIAN ": 2024-12-31 23:59\r\n"
                                 "   " TONG_DAO_HAO "  : COM2- 6" DAN_YUAN "\r\n"
                                 "   " NIAN_DU_GUAN_HAO ": 123\r\n"
@@ -161,7 +161,7 @@ TEST(ReportBlock, BlankBlock) {
                 .tube = 45,
                 .sample = 77,
                 .times = {95.5f, 96.0f, 95.75f, 96.25f, 95.5f}};
-    EXPECT_EQ(Block(run), commandBytes("\r\n"
+    EXPECT_EQ(reportOf(run), commandBytes("\r\n"
                                 "   " CE_DING_SHI_JIAN ": 2024-05-08 09:30\r\n"
                                 "   " TONG_DAO_HAO "  : COM1- 1" DAN_YUAN "\r\n"
                                 "   " NIAN_DU_GUAN_HAO ": 045\r\n"
@@ -180,7 +180,7 @@ TEST(ReportBlock, BlankBlock) {
 // six-character field, as does the figure computed from it.
 TEST(ReportBlock, ResultWithoutTimes) {
     RunCase run{.unit = 2, .tube = 7, .sample = 3, .times = {}};
-    EXPECT_EQ(Block(run), commandBytes("\r\n"
+    EXPECT_EQ(reportOf(run), commandBytes("\r\n"
                                 "   " CE_DING_SHI_JIAN ": 2024-05-08 09:30\r\n"
                                 "   " TONG_DAO_HAO "  : COM1- 2" DAN_YUAN "\r\n"
                                 "   " NIAN_DU_GUAN_HAO ": 007\r\n"
@@ -193,7 +193,7 @@ TEST(ReportBlock, ResultWithoutTimes) {
                                 "\r\n"
                                 "\r\n"));
     run.mode = 0;
-    EXPECT_EQ(Block(run), commandBytes("\r\n"
+    EXPECT_EQ(reportOf(run), commandBytes("\r\n"
                                 "   " CE_DING_SHI_JIAN ": 2024-05-08 09:30\r\n"
                                 "   " TONG_DAO_HAO "  : COM1- 2" DAN_YUAN "\r\n"
                                 "   " NIAN_DU_GUAN_HAO ": 007\r\n"
@@ -211,8 +211,8 @@ TEST(ReportBlock, TimesOfAThousandSecondsAndMore) {
                 .sample = 99999999,
                 .blank = 1000.0f,
                 .times = {1380.25f, 1379.75f},
-                .at = Utc(2030, 1, 2, 3, 4)};
-    EXPECT_EQ(Block(run), commandBytes("\r\n"
+                .at = utc(2030, 1, 2, 3, 4)};
+    EXPECT_EQ(reportOf(run), commandBytes("\r\n"
                                 "   " CE_DING_SHI_JIAN ": 2030-01-02 03:04\r\n"
                                 "   " TONG_DAO_HAO "  : COM2- 5" DAN_YUAN "\r\n"
                                 "   " NIAN_DU_GUAN_HAO ": 999\r\n"
@@ -232,7 +232,7 @@ TEST(ReportBlock, TimesOfAThousandSecondsAndMore) {
 TEST(ReportBlock, MethodsOtherThanPvcEndWithTheIntrinsicViscosity) {
     for (int method : {0, 2, 3, 5, -1}) {
         RunCase run{.method = method, .weight = 0.2f, .times = {138.0f}};
-        const QByteArray block = Block(run);
+        const QByteArray block = reportOf(run);
         const QByteArray tail =
             QByteArray("\r\n   " PING_JUN_SHI_JIAN ": 138.00s\r\n   " TE_XING_NIAN_DU ": ") +
             (method == 2   ? "0.4207"
@@ -246,7 +246,7 @@ TEST(ReportBlock, MethodsOtherThanPvcEndWithTheIntrinsicViscosity) {
 namespace {
 // An independent writer for the comparison below: the rows as printf formats
 // into a UTF-8 text, converted to code page 936 by the C library's iconv.
-std::string Gbk(const std::string& utf8) {
+std::string gbk(const std::string& utf8) {
     iconv_t cd = iconv_open("GBK", "UTF-8");
     EXPECT_NE(cd, iconv_t(-1));
     std::string in = utf8, out(utf8.size() * 2, '\0');
@@ -259,48 +259,48 @@ std::string Gbk(const std::string& utf8) {
     return out;
 }
 
-std::string Printf(const char* format, auto... args) {
+std::string printf(const char* format, auto... args) {
     char buffer[256];
     std::snprintf(buffer, sizeof(buffer), format, args...);
     return buffer;
 }
 
-std::string ReferenceBlock(const UnitRecord& u, int method, int port) {
+std::string referenceBlock(const UnitRecord& u, int method, int port) {
     const std::time_t t = std::time_t(u.m_resultTime);
     std::tm local{};
     localtime_r(&t, &local);
     char when[32];
     std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M", &local);
 
-    std::string s = Printf("\n   测定时间: %s", when);
-    s += Printf("\n   通道号  : COM%d-%2d单元", port, u.m_unitIndex + 1);
-    s += Printf("\n   粘度管号: %03d", u.m_tubeNo);
+    std::string s = printf("\n   测定时间: %s", when);
+    s += printf("\n   通道号  : COM%d-%2d单元", port, u.m_unitIndex + 1);
+    s += printf("\n   粘度管号: %03d", u.m_tubeNo);
     if (u.m_mode != 0) {
-        s += Printf("\n   样品号  : %08d", u.m_sampleNo);
-        s += Printf("\n   测试次数: %d", u.m_timeCount);
-        s += Printf("\n   空白时间: %#6.2fs", double(u.m_blankTime));
-        s += Printf("\n   样品重量: %#6.4fg", double(u.m_sampleWeight));
+        s += printf("\n   样品号  : %08d", u.m_sampleNo);
+        s += printf("\n   测试次数: %d", u.m_timeCount);
+        s += printf("\n   空白时间: %#6.2fs", double(u.m_blankTime));
+        s += printf("\n   样品重量: %#6.4fg", double(u.m_sampleWeight));
     } else {
-        s += Printf("\n   测试次数: %d", u.m_timeCount);
+        s += printf("\n   测试次数: %d", u.m_timeCount);
     }
     for (int i = 1; i <= u.m_timeCount; ++i)
-        s += Printf("\n   %2d------  %#6.2fs", i, double(u.m_time[i - 1]));
+        s += printf("\n   %2d------  %#6.2fs", i, double(u.m_time[i - 1]));
     if (u.m_mode == 0) {
-        s += Printf("\n   平均时间: %#6.2fs\n\n\n", double(u.m_avgTime));
+        s += printf("\n   平均时间: %#6.2fs\n\n\n", double(u.m_avgTime));
     } else {
-        s += Printf("\n   平均时间: %#6.2fs", double(u.m_avgTime));
+        s += printf("\n   平均时间: %#6.2fs", double(u.m_avgTime));
         if (method == 4) {
-            s += Printf("\n       粘数: %#6.2f(mL/g)", double(u.m_result));
-            s += Printf("\n        K值: %#6.2f", double(u.m_kValue));
-            s += Printf("\n 平均聚合度: %#6.2f\n\n\n", double(u.m_polyDegree));
+            s += printf("\n       粘数: %#6.2f(mL/g)", double(u.m_result));
+            s += printf("\n        K值: %#6.2f", double(u.m_kValue));
+            s += printf("\n 平均聚合度: %#6.2f\n\n\n", double(u.m_polyDegree));
         } else {
-            s += Printf("\n   特性粘度: %#6.4f(dl/g)\n\n\n", double(u.m_result));
+            s += printf("\n   特性粘度: %#6.4f(dl/g)\n\n\n", double(u.m_result));
         }
     }
     std::string crlf;
     for (char c : s)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return Gbk(crlf);
+    return gbk(crlf);
 }
 } // namespace
 
@@ -328,20 +328,20 @@ TEST(ReportBlock, AgreesWithPrintfOnRandomRuns) {
         for (float& t : run.times)
             t = run.blank * ratio * uniform(0.98f, 1.02f);
         run.at = integer(946684800, 2000000000);
-        const UnitRecord unit = Unit(run);
+        const UnitRecord unit = recordOf(run);
         const QByteArray block = reportBlock(unit, run.method, run.port);
-        ASSERT_EQ(block.toStdString(), ReferenceBlock(unit, run.method, run.port))
+        ASSERT_EQ(block.toStdString(), referenceBlock(unit, run.method, run.port))
             << "run " << i << ", method " << run.method << ", mode " << run.mode;
     }
 }
 
 TEST(ReportFileName, DailyNameFromTheLocalDateOfTheResult) {
     UnitRecord unit;
-    unit.m_resultTime = Utc(2024, 5, 8, 23, 59, 59);
+    unit.m_resultTime = utc(2024, 5, 8, 23, 59, 59);
     EXPECT_EQ(reportFileName(unit), "240508.txt");
     unit.m_resultTime += 1; // a result after midnight goes into the next day's file
     EXPECT_EQ(reportFileName(unit), "240509.txt");
-    unit.m_resultTime = Utc(2009, 1, 2, 12, 0);
+    unit.m_resultTime = utc(2009, 1, 2, 12, 0);
     EXPECT_EQ(reportFileName(unit), "090102.txt");
     unit.m_mode = 0;
     EXPECT_EQ(reportFileName(unit), QStringLiteral("空白.txt"));
@@ -350,7 +350,7 @@ TEST(ReportFileName, DailyNameFromTheLocalDateOfTheResult) {
     qputenv("TZ", "CST-8");
     tzset();
     unit.m_mode = 1;
-    unit.m_resultTime = Utc(2024, 5, 8, 16, 30);
+    unit.m_resultTime = utc(2024, 5, 8, 16, 30);
     EXPECT_EQ(reportFileName(unit), "240509.txt");
     EXPECT_EQ(reportTimeText(unit.m_resultTime), "2024-05-09 00:30");
     qputenv("TZ", "UTC");
@@ -393,25 +393,25 @@ protected:
 // The bare names land in the current directory; the first report of a day
 // creates its file, the next appends, and other days' files stay as they were.
 TEST_F(ReportFile, CreatesThenAppendsPerDay) {
-    RunCase first{.tube = 1, .times = {138.0f}, .at = Utc(2024, 5, 8, 23, 59)};
-    RunCase second{.tube = 2, .times = {139.0f}, .at = Utc(2024, 5, 8, 23, 59, 30)};
-    RunCase nextDay{.tube = 3, .times = {140.0f}, .at = Utc(2024, 5, 9, 0, 0, 5)};
-    RunCase blank{.mode = 0, .tube = 4, .times = {100.0f}, .at = Utc(2024, 5, 9, 0, 1)};
+    RunCase first{.tube = 1, .times = {138.0f}, .at = utc(2024, 5, 8, 23, 59)};
+    RunCase second{.tube = 2, .times = {139.0f}, .at = utc(2024, 5, 8, 23, 59, 30)};
+    RunCase nextDay{.tube = 3, .times = {140.0f}, .at = utc(2024, 5, 9, 0, 0, 5)};
+    RunCase blank{.mode = 0, .tube = 4, .times = {100.0f}, .at = utc(2024, 5, 9, 0, 1)};
     for (const RunCase& run : {first, second, nextDay, blank})
-        writeReportFile(nullptr, reportFileName(Unit(run)), Block(run));
+        writeReportFile(nullptr, reportFileName(recordOf(run)), reportOf(run));
 
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-    EXPECT_EQ(ReadAll(pathOf("240508.txt")), Block(first) + Block(second));
-    EXPECT_EQ(ReadAll(pathOf("240509.txt")), Block(nextDay));
-    EXPECT_EQ(ReadAll(pathOf(QStringLiteral("空白.txt"))), Block(blank));
+    EXPECT_EQ(readAll(pathOf("240508.txt")), reportOf(first) + reportOf(second));
+    EXPECT_EQ(readAll(pathOf("240509.txt")), reportOf(nextDay));
+    EXPECT_EQ(readAll(pathOf(QStringLiteral("空白.txt"))), reportOf(blank));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
 
 TEST_F(ReportFile, ExistingContentIsKept) {
     const QByteArray earlier = "written by an earlier version\r\n";
-    WriteAll(pathOf("240508.txt"), earlier);
+    writeAll(pathOf("240508.txt"), earlier);
     EXPECT_EQ(appendReport("240508.txt", "\r\nblock\r\n\r\n\r\n"), ReportWriteResult::Written);
-    EXPECT_EQ(ReadAll(pathOf("240508.txt")), earlier + "\r\nblock\r\n\r\n\r\n");
+    EXPECT_EQ(readAll(pathOf("240508.txt")), earlier + "\r\nblock\r\n\r\n\r\n");
 }
 
 // Only regular files take reports: a folder, a pipe (with or without a reader;
@@ -454,7 +454,7 @@ TEST_F(ReportFile, FailuresShowTheirMessageAndReturn) {
 // A full disk, made by a file-size limit: the part that fits stays, the
 // operator is told that the report is incomplete.
 TEST_F(ReportFile, AFullDiskIsReported) {
-    WriteAll(pathOf("240508.txt"), "earlier\r\n");
+    writeAll(pathOf("240508.txt"), "earlier\r\n");
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit previousLimit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
@@ -466,7 +466,7 @@ TEST_F(ReportFile, AFullDiskIsReported) {
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(boxes,
               QStringList{QStringLiteral("ZELV|写入文件出错！本次报告不完整，请检查磁盘空间。")});
-    EXPECT_EQ(ReadAll(pathOf("240508.txt")), "earlier\r\n\r\nb");
+    EXPECT_EQ(readAll(pathOf("240508.txt")), "earlier\r\n\r\nb");
 }
 
 // A file that exists but cannot be read is never created anew over itself.
@@ -474,11 +474,11 @@ TEST_F(ReportFile, UnreadableFileIsNotTruncated) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
     const QByteArray earlier = "keep me\r\n";
-    WriteAll(pathOf("240508.txt"), earlier);
+    writeAll(pathOf("240508.txt"), earlier);
     ASSERT_EQ(::chmod(QFile::encodeName(pathOf("240508.txt")).constData(), 0200), 0);
     EXPECT_EQ(appendReport("240508.txt", "block"), ReportWriteResult::CreateFailed);
     ::chmod(QFile::encodeName(pathOf("240508.txt")).constData(), 0600);
-    EXPECT_EQ(ReadAll(pathOf("240508.txt")), earlier);
+    EXPECT_EQ(readAll(pathOf("240508.txt")), earlier);
 }
 
 namespace {
@@ -507,7 +507,7 @@ TEST_F(ReportFile, WaitsForTheOtherProgramsLock) {
     writer.join();
 
     EXPECT_EQ(result, ReportWriteResult::Written);
-    EXPECT_EQ(ReadAll(path), "theirs\r\nours\r\n\r\n\r\n");
+    EXPECT_EQ(readAll(path), "theirs\r\nours\r\n\r\n\r\n");
 }
 
 // A lock held far longer than a report takes is not another station's; the
@@ -516,7 +516,7 @@ TEST_F(ReportFile, AppendsAfterTheBoundedWait) {
     const QString path = pathOf("240508.txt");
     Holder holder(path);
     EXPECT_EQ(appendReport(path, "block"), ReportWriteResult::Written);
-    EXPECT_EQ(ReadAll(path), "block");
+    EXPECT_EQ(readAll(path), "block");
 }
 
 // Two stations (COM1 and COM2) in one folder, many reports at once: every
@@ -537,7 +537,7 @@ TEST_F(ReportFile, TwoProgramsAppendingAtOnceLoseNothing) {
                     .blank = 100.0f,
                     .weight = 0.125f,
                     .times = {138.0f + float(i), 137.5f, 139.25f, 138.75f, 140.0f}};
-        expected.push_back(Block(run));
+        expected.push_back(reportOf(run));
 
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -564,7 +564,7 @@ TEST_F(ReportFile, TwoProgramsAppendingAtOnceLoseNothing) {
     }
 
     // Walk the file: every position must start one of the blocks, each once.
-    const QByteArray file = ReadAll(path);
+    const QByteArray file = readAll(path);
     std::vector<bool> seen(expected.size(), false);
     qsizetype at = 0;
     while (at < file.size()) {

@@ -33,7 +33,7 @@ protected:
             QString("zelv-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
     }
 
-    std::unique_ptr<StationSettings> MakeApp() const {
+    std::unique_ptr<StationSettings> makeApp() const {
         auto app = std::make_unique<StationSettings>();
         app->setTubeFileFolder(m_dir.filePath("bin"));
         app->setProfileCompany(kCompany);
@@ -44,18 +44,18 @@ protected:
     }
 
     QString tubeFile() const { return m_dir.filePath("bin/qdv2.sav"); }
-    QString ProfileFile() const { return m_dir.filePath("profile/" + kCompany + "/ZELV.conf"); }
+    QString profileFile() const { return m_dir.filePath("profile/" + kCompany + "/ZELV.conf"); }
 
-    static QByteArray Read(const QString& path) {
+    static QByteArray read(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    static void Write(const QString& path, const QByteArray& bytes) {
+    static void write(const QString& path, const QByteArray& bytes) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
-    void WriteCheckMode(const QVariant& value) const {
+    void writeCheckMode(const QVariant& value) const {
         QSettings profile(kCompany, "ZELV");
         profile.setValue("Settings/CheckMode", value);
     }
@@ -67,14 +67,14 @@ protected:
 
 TEST_F(SettingsTest, FirstRunGivesDefaultsAndWritesNothing) {
     {
-        auto app = MakeApp();
+        auto app = makeApp();
         app->loadSettings();
         EXPECT_EQ(app->tubes.size(), 0);
         EXPECT_EQ(app->measureMethod, 1);
         EXPECT_EQ(app->m_portSetting, "1,4800,N,8,1");
     }
     EXPECT_FALSE(QFile::exists(tubeFile()));
-    EXPECT_FALSE(QFile::exists(ProfileFile()));
+    EXPECT_FALSE(QFile::exists(profileFile()));
 
     StationSettings defaults;
     EXPECT_EQ(defaults.tubeFilePath(), QCoreApplication::applicationDirPath() + "/qdv2.sav");
@@ -84,7 +84,7 @@ TEST_F(SettingsTest, FirstRunGivesDefaultsAndWritesNothing) {
 
 TEST_F(SettingsTest, SavedSettingsAreTheNextStartsSettings) {
     {
-        auto app = MakeApp();
+        auto app = makeApp();
         app->loadSettings();
         app->measureMethod = 4;
         app->tubes.storeBlankTime("12", 100.0f);
@@ -93,13 +93,13 @@ TEST_F(SettingsTest, SavedSettingsAreTheNextStartsSettings) {
         app->tubes.storeBlankTime("12", 101.5f);
         app->saveSettings();
     }
-    EXPECT_EQ(Read(tubeFile()).toHex(), QByteArray::fromHex("31320000 0000cb42"
+    EXPECT_EQ(read(tubeFile()).toHex(), QByteArray::fromHex("31320000 0000cb42"
                                                             "d5b30000 00005e42"
                                                             "33000000 0000803f")
                                             .toHex());
-    EXPECT_EQ(Read(ProfileFile()), "[Settings]\nCheckMode=4\nPortSetting=\"1,4800,N,8,1\"\n");
+    EXPECT_EQ(read(profileFile()), "[Settings]\nCheckMode=4\nPortSetting=\"1,4800,N,8,1\"\n");
 
-    auto app = MakeApp();
+    auto app = makeApp();
     app->loadSettings();
     EXPECT_EQ(app->measureMethod, 4);
     EXPECT_EQ(app->m_portSetting, "1,4800,N,8,1");
@@ -123,8 +123,8 @@ TEST_F(SettingsTest, StoredCheckModeIsUsedAndWrittenBackUnchanged) {
     } cases[] = {{0, 0}, {7, 7}, {-3, -3}, {2, 2}, {QString("abc"), 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
-        WriteCheckMode(c.stored);
-        auto app = MakeApp();
+        writeCheckMode(c.stored);
+        auto app = makeApp();
         app->loadSettings();
         EXPECT_EQ(app->measureMethod, c.method);
         app->saveSettings();
@@ -135,12 +135,12 @@ TEST_F(SettingsTest, StoredCheckModeIsUsedAndWrittenBackUnchanged) {
 
 TEST_F(SettingsTest, DamagedTubeFileLoadsWhatItHolds) {
     // A whole record, a record with no terminator, and five bytes of a third.
-    Write(tubeFile(), QByteArray::fromHex("31320000 0000c842 41424344 0000803f 58000000 00"));
-    auto app = MakeApp();
+    write(tubeFile(), QByteArray::fromHex("31320000 0000c842 41424344 0000803f 58000000 00"));
+    auto app = makeApp();
     app->loadSettings();
     EXPECT_EQ(app->tubes.texts(), QStringList({"12", "ABC", "X"}));
     app->saveSettings();
-    EXPECT_EQ(Read(tubeFile()).toHex(), QByteArray::fromHex("31320000 0000c842"
+    EXPECT_EQ(read(tubeFile()).toHex(), QByteArray::fromHex("31320000 0000c842"
                                                             "41424300 0000803f"
                                                             "58000000 00000000")
                                             .toHex());
@@ -150,8 +150,8 @@ TEST_F(SettingsTest, DamagedTubeFileLoadsWhatItHolds) {
 // size, as a full disk would) leaves the previous file whole and no stray file.
 TEST_F(SettingsTest, SaveThatFailsHalfWayLeavesTheOldFileWhole) {
     const QByteArray old = QByteArray::fromHex("31320000 0000c842");
-    Write(tubeFile(), old);
-    auto app = MakeApp();
+    write(tubeFile(), old);
+    auto app = makeApp();
     app->loadSettings();
     for (int i = 0; i < 50; ++i)
         app->tubes.storeBlankTime(QString::number(i), float(i));
@@ -166,7 +166,7 @@ TEST_F(SettingsTest, SaveThatFailsHalfWayLeavesTheOldFileWhole) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(Read(tubeFile()), old);
+    EXPECT_EQ(read(tubeFile()), old);
     EXPECT_EQ(QDir(m_dir.filePath("bin")).entryList(QDir::Files | QDir::Hidden),
               QStringList({"qdv2.sav"}));
 
@@ -179,21 +179,21 @@ TEST_F(SettingsTest, UnwritableFolderLeavesTheOldFileWhole) {
     if (geteuid() == 0)
         GTEST_SKIP() << "file permissions do not bind the superuser";
     const QByteArray old = QByteArray::fromHex("31320000 0000c842");
-    Write(tubeFile(), old);
-    auto app = MakeApp();
+    write(tubeFile(), old);
+    auto app = makeApp();
     app->loadSettings();
     app->tubes.storeBlankTime("5", 5.0f);
     const QString folder = m_dir.filePath("bin");
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     app->saveSettings();
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(Read(tubeFile()), old);
+    EXPECT_EQ(read(tubeFile()), old);
     // The profile is written all the same.
     EXPECT_EQ(QSettings(kCompany, "ZELV").value("Settings/CheckMode").toInt(), 1);
 }
 
 TEST_F(SettingsTest, MissingFolderSavesNoTubesAndReportsNothing) {
-    auto app = MakeApp();
+    auto app = makeApp();
     app->setTubeFileFolder(m_dir.filePath("gone"));
     app->loadSettings();
     app->tubes.storeBlankTime("5", 5.0f);
@@ -202,26 +202,26 @@ TEST_F(SettingsTest, MissingFolderSavesNoTubesAndReportsNothing) {
 }
 
 TEST_F(SettingsTest, CopyStartedWhileAnotherRunsTakesTheSecondPort) {
-    auto first = MakeApp();
+    auto first = makeApp();
     first->loadSettings();
     EXPECT_EQ(first->m_portSetting, "1,4800,N,8,1");
     auto firstIdentity = std::make_unique<InstanceIdentity>(m_instanceName);
     ASSERT_TRUE(firstIdentity->listen());
 
-    auto second = MakeApp();
+    auto second = makeApp();
     second->loadSettings();
     EXPECT_EQ(second->m_portSetting, "2,4800,N,8,1");
     // The second copy cannot take the live name; a third still finds the first.
     InstanceIdentity secondIdentity(m_instanceName);
     EXPECT_FALSE(secondIdentity.listen());
     EXPECT_TRUE(firstIdentity->isListening());
-    auto third = MakeApp();
+    auto third = makeApp();
     third->loadSettings();
     EXPECT_EQ(third->m_portSetting, "2,4800,N,8,1");
 
     // Once the first copy has ended, the next start is a first copy again.
     firstIdentity.reset();
-    auto fourth = MakeApp();
+    auto fourth = makeApp();
     fourth->loadSettings();
     EXPECT_EQ(fourth->m_portSetting, "1,4800,N,8,1");
 }
@@ -247,7 +247,7 @@ TEST_F(SettingsTest, StaleSocketFileIsNoRunningCopy) {
     ASSERT_TRUE(QFile::exists(path));
 
     EXPECT_FALSE(InstanceIdentity::otherInstanceRunning(m_instanceName));
-    auto app = MakeApp();
+    auto app = makeApp();
     app->loadSettings();
     EXPECT_EQ(app->m_portSetting, "1,4800,N,8,1");
 

@@ -13,7 +13,7 @@ QByteArray hex(const char* hex) {
     return QByteArray::fromHex(hex);
 }
 
-std::vector<float> BlankTimes(const TubeList& list) {
+std::vector<float> blankTimes(const TubeList& list) {
     std::vector<float> times;
     for (const TubeRecord& record : list.records())
         times.push_back(record.fBlankTime);
@@ -34,7 +34,7 @@ TEST(TubeList, RecordsAreEightBytesOfTextAndLittleEndianSingle) {
 
     const TubeList back = TubeList::fromBytes(expected);
     EXPECT_EQ(back.texts(), QStringList({"12", QStringLiteral("粘"), "", "A1b"}));
-    EXPECT_EQ(BlankTimes(back), BlankTimes(list));
+    EXPECT_EQ(blankTimes(back), blankTimes(list));
     EXPECT_EQ(TubeList().toBytes(), QByteArray());
 }
 
@@ -45,7 +45,7 @@ TEST(TubeList, StoreUpdatesKnownTubeInPlaceAndAppendsNewOnes) {
     list.storeBlankTime("3", 30.0f);
     list.storeBlankTime("2", 22.5f);
     EXPECT_EQ(list.texts(), QStringList({"1", "2", "3"}));
-    EXPECT_EQ(BlankTimes(list), std::vector<float>({10.0f, 22.5f, 30.0f}));
+    EXPECT_EQ(blankTimes(list), std::vector<float>({10.0f, 22.5f, 30.0f}));
 
     // Case matters, and the whole text is compared.
     list.storeBlankTime("a", 1.0f);
@@ -76,11 +76,11 @@ TEST(TubeList, EqualRecordsFindTheFirstAndAreKeptOrDroppedTogether) {
 
     TubeList keep = loaded;
     keep.retainOnly({"7"});
-    EXPECT_EQ(BlankTimes(keep), std::vector<float>({1.0f, 3.0f}));
+    EXPECT_EQ(blankTimes(keep), std::vector<float>({1.0f, 3.0f}));
 
     TubeList drop = loaded;
     drop.retainOnly({"8", "9"});
-    EXPECT_EQ(BlankTimes(drop), std::vector<float>({2.0f}));
+    EXPECT_EQ(blankTimes(drop), std::vector<float>({2.0f}));
 
     TubeList all = loaded;
     all.retainOnly(all.texts());
@@ -109,10 +109,10 @@ TEST(TubeList, CutCharacterIsShownAndSurvivesTheRoundTripThroughTexts) {
     EXPECT_EQ(same.toBytes(), list.toBytes());
     TubeList genuine = list;
     genuine.retainOnly({QStringLiteral("粘")});
-    EXPECT_EQ(BlankTimes(genuine), std::vector<float>({8.0f}));
+    EXPECT_EQ(blankTimes(genuine), std::vector<float>({8.0f}));
     TubeList cut = list;
     cut.retainOnly({texts[0]});
-    EXPECT_EQ(BlankTimes(cut), std::vector<float>({9.0f}));
+    EXPECT_EQ(blankTimes(cut), std::vector<float>({9.0f}));
 
     // The replacement character is no question mark: a tube "?" is another tube.
     TubeList lone = TubeList::fromBytes(hex("3f000000 0000803f d5"));
@@ -162,7 +162,7 @@ TEST(TubeList, DamagedFilesLoadWhatTheyHoldAndAreWrittenBackWhole) {
         SCOPED_TRACE(c.name);
         const TubeList list = TubeList::fromBytes(hex(c.fileHex));
         EXPECT_EQ(list.texts(), c.texts);
-        EXPECT_EQ(BlankTimes(list), c.blankTimes);
+        EXPECT_EQ(blankTimes(list), c.blankTimes);
         EXPECT_EQ(list.toBytes().toHex(), hex(c.rewrittenHex).toHex());
     }
 }

@@ -15,7 +15,7 @@
 namespace {
 const QByteArray kPoll = QByteArray::fromHex("FFF00100");
 
-QList<QMessageBox*> VisibleBoxes() {
+QList<QMessageBox*> visibleBoxes() {
     QList<QMessageBox*> boxes;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
@@ -27,8 +27,8 @@ QList<QMessageBox*> VisibleBoxes() {
 using EndRequest = StationFixture;
 
 TEST_F(EndRequest, EveryLoopReturnsAndNoBoxOpensAfterwards) {
-    StartStation();
-    ASSERT_EQ(ReadLine(4), kPoll);
+    startStation();
+    ASSERT_EQ(readLine(4), kPoll);
     setMessageBoxHook({}); // real boxes from here on
 
     // A failure of the line's configuration shows its box without a parent;
@@ -44,7 +44,7 @@ TEST_F(EndRequest, EveryLoopReturnsAndNoBoxOpensAfterwards) {
         if (bothOpen)
             return;
         QStringList captions;
-        for (QMessageBox* box : VisibleBoxes()) {
+        for (QMessageBox* box : visibleBoxes()) {
             captions.append(box->windowTitle());
             if (box->windowTitle() == QStringLiteral("Application Error"))
                 parentless = box->parentWidget() == nullptr;
@@ -71,7 +71,7 @@ TEST_F(EndRequest, EveryLoopReturnsAndNoBoxOpensAfterwards) {
     EXPECT_EQ(result, 0);
     EXPECT_LT(sinceRequest.elapsed(), 5000);
     EXPECT_TRUE(endRequested());
-    EXPECT_TRUE(VisibleBoxes().isEmpty());
+    EXPECT_TRUE(visibleBoxes().isEmpty());
     EXPECT_FALSE(frame->isVisible());
 
     // A box asked for now shows nothing and returns at once.

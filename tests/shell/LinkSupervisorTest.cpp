@@ -26,11 +26,11 @@ namespace {
 const QByteArray kPoll = QByteArray::fromHex("FFF00100");
 const QByteArray kConfirm = QByteArray::fromHex("FFFE0400");
 
-bool ShownAbsent(const UnitView* unit) {
+bool shownAbsent(const UnitView* unit) {
     return unit->pictureId() == 169 && !unit->startButton()->isEnabled() &&
            !unit->stopButton()->isEnabled();
 }
-bool ShownIdle(const UnitView* unit) {
+bool shownIdle(const UnitView* unit) {
     return unit->pictureId() == 158 && unit->startButton()->isEnabled() &&
            unit->stopButton()->isEnabled();
 }
@@ -52,7 +52,7 @@ TEST_F(Link, WatchdogTimelineWithoutAnInstrument) {
         QElapsedTimer spent;
         spent.start();
         while (spent.elapsed() < forMs) {
-            const QByteArray got = ReadLine(4, 50);
+            const QByteArray got = readLine(4, 50);
             if (got == kPoll)
                 polls.append(clock.elapsed());
             else
@@ -68,7 +68,7 @@ TEST_F(Link, WatchdogTimelineWithoutAnInstrument) {
         --depth;
     };
     clock.start();
-    StartStation();
+    startStation();
     while (clock.elapsed() < 11500)
         readPolls(100);
 
@@ -90,61 +90,61 @@ TEST_F(Link, WatchdogTimelineWithoutAnInstrument) {
     EXPECT_LT(boxes.size(), polls.size() - 1);
 
     for (int slot = 0; slot < 6; ++slot)
-        EXPECT_TRUE(ShownAbsent(Unit(slot))) << "unit " << slot + 1;
+        EXPECT_TRUE(shownAbsent(Unit(slot))) << "unit " << slot + 1;
     EXPECT_FALSE(frame->isTimerActive(1));
     EXPECT_FALSE(frame->isTimerActive(2));
 
     // The answer to an earlier poll, arriving after the give-up.
     deliver(QByteArray::fromHex("FFF0010203040506"));
-    EXPECT_EQ(ReadLine(4), kConfirm);
+    EXPECT_EQ(readLine(4), kConfirm);
     for (int slot = 0; slot < 6; ++slot)
-        EXPECT_TRUE(ShownIdle(Unit(slot))) << "unit " << slot + 1;
+        EXPECT_TRUE(shownIdle(Unit(slot))) << "unit " << slot + 1;
 }
 
 TEST_F(Link, APresenceListMarksUnitsStopsTheWatchdogAndIsConfirmed) {
-    StartStation();
-    ASSERT_EQ(ReadLine(4), kPoll);
+    startStation();
+    ASSERT_EQ(readLine(4), kPoll);
     EXPECT_TRUE(frame->isTimerActive(1));
     EXPECT_TRUE(frame->isTimerActive(2));
 
     deliver(QByteArray::fromHex("FFF001021304051600071F"));
-    EXPECT_EQ(ReadLine(4), kConfirm);
+    EXPECT_EQ(readLine(4), kConfirm);
     EXPECT_FALSE(frame->isTimerActive(1));
     EXPECT_FALSE(frame->isTimerActive(2));
     for (int slot : {0, 1, 3, 4})
-        EXPECT_TRUE(ShownIdle(Unit(slot))) << "unit " << slot + 1;
+        EXPECT_TRUE(shownIdle(Unit(slot))) << "unit " << slot + 1;
     for (int slot : {2, 5})
-        EXPECT_TRUE(ShownAbsent(Unit(slot))) << "unit " << slot + 1;
+        EXPECT_TRUE(shownAbsent(Unit(slot))) << "unit " << slot + 1;
     EXPECT_TRUE(boxes.isEmpty());
 
     // A further list is applied and confirmed again; an empty one too.
     deliver(QByteArray::fromHex("FFF003"));
-    EXPECT_EQ(ReadLine(4), kConfirm);
-    EXPECT_TRUE(ShownIdle(Unit(2)));
+    EXPECT_EQ(readLine(4), kConfirm);
+    EXPECT_TRUE(shownIdle(Unit(2)));
     deliver(QByteArray::fromHex("FFF0"));
-    EXPECT_EQ(ReadLine(4), kConfirm);
+    EXPECT_EQ(readLine(4), kConfirm);
 }
 
 TEST_F(Link, BlocksBeforeTheSixthUnitRegisteredAreDropped) {
-    CreateMainFrame();
+    createMainFrame();
     for (int i = 0; i < 5; ++i)
         frame->newUnitWindow();
-    ASSERT_EQ(ReadLine(4), kPoll);
+    ASSERT_EQ(readLine(4), kPoll);
     deliver(QByteArray::fromHex("FFF0131415161718"));
-    EXPECT_TRUE(ReadLine(4, 400).isEmpty()) << "a list before the sixth unit was confirmed";
+    EXPECT_TRUE(readLine(4, 400).isEmpty()) << "a list before the sixth unit was confirmed";
     EXPECT_TRUE(frame->isTimerActive(2));
     for (int slot = 0; slot < 5; ++slot)
         EXPECT_EQ(Unit(slot)->pictureId(), 158);
 
     frame->newUnitWindow();
     deliver(QByteArray::fromHex("FFF0010203040516"));
-    EXPECT_EQ(ReadLine(4), kConfirm);
-    EXPECT_TRUE(ShownAbsent(Unit(5)));
+    EXPECT_EQ(readLine(4), kConfirm);
+    EXPECT_TRUE(shownAbsent(Unit(5)));
 }
 
 TEST_F(Link, FramesReachTheUnitTheirNumberNames) {
-    StartStation();
-    ASSERT_EQ(ReadLine(4), kPoll);
+    startStation();
+    ASSERT_EQ(readLine(4), kPoll);
     // Unit 1 status 3, unit 9 (= 3) fault 19, unit 12 (= 6) status 6, then
     // a frame for no unit, skipped by its length, and unit 2 status 2.
     deliver(QByteArray::fromHex("F0E0010103"
@@ -172,7 +172,7 @@ TEST_F(Link, FramesReachTheUnitTheirNumberNames) {
 // Six units on the line, six windows: New makes no seventh, which would take
 // over unit 1's frames and results.
 TEST_F(Link, NoSeventhUnitWindow) {
-    StartStation();
+    startStation();
     QAction* newUnit = frame->commandAction(MainWindow::ID_FILE_NEW);
     EXPECT_FALSE(newUnit->isEnabled());
     UnitView* first = Unit(0);
@@ -188,7 +188,7 @@ TEST_F(Link, NoSeventhUnitWindow) {
 }
 
 TEST_F(Link, UnitsRegisterInCreationOrder) {
-    StartStation();
+    startStation();
     const auto windows = frame->workspace()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 6);
     for (int i = 0; i < 6; ++i) {
@@ -204,7 +204,7 @@ TEST_F(Link, UnitsRegisterInCreationOrder) {
 
 namespace {
 // Every report file in the folder with its bytes.
-QMap<QString, QByteArray> ReportFiles(const QDir& folder) {
+QMap<QString, QByteArray> reportFiles(const QDir& folder) {
     QMap<QString, QByteArray> files;
     for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
         QFile file(folder.filePath(name));
@@ -219,12 +219,12 @@ QMap<QString, QByteArray> ReportFiles(const QDir& folder) {
 // plugged in again, first leads nowhere and then to a new device.
 TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
     const QString line = dir.filePath(QStringLiteral("line"));
-    ASSERT_TRUE(QFile::link(pty.SlavePath(), line));
+    ASSERT_TRUE(QFile::link(pty.slavePath(), line));
     qputenv("ZELV_COM1", QFile::encodeName(line));
-    StartStation();
-    ASSERT_EQ(ReadLine(4), kPoll);
+    startStation();
+    ASSERT_EQ(readLine(4), kPoll);
     deliver(QByteArray::fromHex("FFF0010203040506"));
-    ASSERT_EQ(ReadLine(4), kConfirm);
+    ASSERT_EQ(readLine(4), kConfirm);
 
     // Unit 2 is in a run with a warm-up time logged; a report written
     // earlier lies in the folder.
@@ -239,13 +239,13 @@ TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         earlier.write("\xb2\xe2\xb6\xa8 earlier report\r\n");
     }
-    const auto reportsBefore = ReportFiles(QDir(dir.path()));
+    const auto reportsBefore = reportFiles(QDir(dir.path()));
 
-    pty.HangUp();
+    pty.hangUp();
     // The name leads nowhere until the device comes back (the number of the
     // pseudo-terminal that went may be handed to another program meanwhile).
     QFile::remove(line);
-    ASSERT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("QDV2出错"));
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("出错：串口连接中断!")))
         << boxes[0].text.toStdString();
@@ -255,7 +255,7 @@ TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
     EXPECT_TRUE(state->isVisible());
     EXPECT_EQ(state->text(), QStringLiteral("串口连接中断，正在重新打开…"));
     for (int slot = 0; slot < 6; ++slot)
-        EXPECT_TRUE(ShownAbsent(Unit(slot))) << "unit " << slot + 1;
+        EXPECT_TRUE(shownAbsent(Unit(slot))) << "unit " << slot + 1;
     EXPECT_FALSE(Unit(1)->Unit().isRunning());
     EXPECT_FALSE(Unit(1)->Unit().isTimerActive(2));
     EXPECT_EQ(Unit(1)->logLines(), runLog + QStringList{QStringLiteral("串口断开，测定停止")});
@@ -266,27 +266,27 @@ TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
     // While the name leads nowhere the station tries again every 2 s,
     // quietly and without spinning. The interval over which the CPU time is
     // measured covers a failed attempt.
-    const double cpuBefore = ProcessCpuMs();
+    const double cpuBefore = processCpuMs();
     QElapsedTimer wall;
     wall.start();
     QTest::qWait(2500);
-    EXPECT_LT(ProcessCpuMs() - cpuBefore, 0.3 * double(wall.elapsed()));
+    EXPECT_LT(processCpuMs() - cpuBefore, 0.3 * double(wall.elapsed()));
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_TRUE(frame->isTimerActive(3));
 
     // The device comes back under the same name: the link starts as at
     // start-up and the presence list brings the units back.
     PtyPair again;
-    ASSERT_TRUE(QFile::link(again.SlavePath(), line));
-    EXPECT_EQ(again.Read(4, 5000), kPoll);
+    ASSERT_TRUE(QFile::link(again.slavePath(), line));
+    EXPECT_EQ(again.read(4, 5000), kPoll);
     EXPECT_TRUE(frame->isTimerActive(1));
     EXPECT_TRUE(frame->isTimerActive(2));
     EXPECT_FALSE(state->isVisible());
-    ASSERT_TRUE(again.Write(QByteArray::fromHex("FFF0010203040506")));
-    EXPECT_EQ(again.Read(4, 3000), kConfirm);
+    ASSERT_TRUE(again.write(QByteArray::fromHex("FFF0010203040506")));
+    EXPECT_EQ(again.read(4, 3000), kConfirm);
     for (int slot = 0; slot < 6; ++slot)
-        EXPECT_TRUE(ShownIdle(Unit(slot))) << "unit " << slot + 1;
+        EXPECT_TRUE(shownIdle(Unit(slot))) << "unit " << slot + 1;
     EXPECT_FALSE(frame->isTimerActive(1));
     EXPECT_EQ(boxes.size(), 1);
-    EXPECT_EQ(ReportFiles(QDir(dir.path())), reportsBefore);
+    EXPECT_EQ(reportFiles(QDir(dir.path())), reportsBefore);
 }

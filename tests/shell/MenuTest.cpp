@@ -26,14 +26,14 @@
 using Menus = StationFixture;
 
 namespace {
-QMenu* MethodMenu(MainWindow* frame) {
+QMenu* methodMenu(MainWindow* frame) {
     return frame->menuBar()->findChild<QMenu*>(QStringLiteral("menuMethods"));
 }
 
 // The check marks as the menu shows them when it opens, in menu order
 // 国标1:1, 涤纶2:3, 邻二氯苯, 聚氯乙烯.
-QList<bool> ChecksShown(MainWindow* frame) {
-    QMenu* menu = MethodMenu(frame);
+QList<bool> checksShown(MainWindow* frame) {
+    QMenu* menu = methodMenu(frame);
     emit menu->aboutToShow();
     QList<bool> checks;
     for (QAction* action : menu->actions())
@@ -43,8 +43,8 @@ QList<bool> ChecksShown(MainWindow* frame) {
 } // namespace
 
 TEST_F(Menus, MethodCheckMarksFollowTheStoredMethod) {
-    StartStation();
-    ASSERT_TRUE(MethodMenu(frame.get()));
+    startStation();
+    ASSERT_TRUE(methodMenu(frame.get()));
     struct Case {
         int method;
         QList<bool> checks;
@@ -53,12 +53,12 @@ TEST_F(Menus, MethodCheckMarksFollowTheStoredMethod) {
                  {0, {false, false, false, false}}, {7, {false, false, false, false}}};
     for (const auto& c : cases) {
         app->measureMethod = c.method;
-        EXPECT_EQ(ChecksShown(frame.get()), c.checks) << "method " << c.method;
+        EXPECT_EQ(checksShown(frame.get()), c.checks) << "method " << c.method;
     }
 }
 
 TEST_F(Menus, TheChosenMethodIsTheOneSaved) {
-    StartStation();
+    startStation();
     const std::pair<int, int> commands[] = {{MainWindow::ID_METHOD_1, 1},
                                             {MainWindow::ID_METHOD_2, 2},
                                             {MainWindow::ID_METHOD_3, 3},
@@ -101,8 +101,8 @@ protected:
         StationFixture::TearDown();
     }
     // The arguments the viewer received: count, then each on its own line.
-    QByteArray ViewerArguments() {
-        if (!WaitFor([&] { return QFile::exists(record); }, 5000))
+    QByteArray viewerArguments() {
+        if (!waitFor([&] { return QFile::exists(record); }, 5000))
             return {};
         QFile file(record);
         file.open(QIODevice::ReadOnly);
@@ -115,13 +115,13 @@ protected:
 };
 
 TEST_F(Viewer, HelpOpensHelpTxtFromTheCurrentFolder) {
-    StartStation();
+    startStation();
     frame->commandAction(MainWindow::ID_HELP)->trigger();
-    EXPECT_EQ(ViewerArguments(), QByteArray("1\nhelp.txt\n"));
+    EXPECT_EQ(viewerArguments(), QByteArray("1\nhelp.txt\n"));
 }
 
 TEST_F(Viewer, AReportFileReachesTheViewerWholeAsItsOneArgument) {
-    StartStation();
+    startStation();
     const QString folder = dir.filePath(QStringLiteral("other reports"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString names[] = {QStringLiteral("240508.txt"),
@@ -137,7 +137,7 @@ TEST_F(Viewer, AReportFileReachesTheViewerWholeAsItsOneArgument) {
         auto* unit = qobject_cast<UnitWindow*>(frame->workspace()->subWindowList().first());
         frame->workspace()->setActiveSubWindow(unit);
         frame->commandAction(MainWindow::ID_FILE_OPEN)->trigger();
-        EXPECT_EQ(ViewerArguments(), "1\n" + name.toUtf8() + "\n") << name.toStdString();
+        EXPECT_EQ(viewerArguments(), "1\n" + name.toUtf8() + "\n") << name.toStdString();
         // The chosen file's folder is the current folder from now on.
         EXPECT_EQ(QDir::currentPath(), QDir(folder).canonicalPath());
     }
@@ -147,24 +147,24 @@ TEST_F(Viewer, AReportFileReachesTheViewerWholeAsItsOneArgument) {
     // Cancelling the dialog does nothing.
     UnitDocument::setOpenDialogHook([](QWidget*, const QString&) { return QString(); });
     frame->commandAction(MainWindow::ID_FILE_OPEN)->trigger();
-    EXPECT_FALSE(WaitFor([&] { return QFile::exists(record); }, 500));
+    EXPECT_FALSE(waitFor([&] { return QFile::exists(record); }, 500));
 }
 
 // A file whose name begins with '-' reaches the viewer as a file, never as
 // something it could read as an option.
 TEST_F(Viewer, ADashNameReachesTheViewerAsAPath) {
-    StartStation();
+    startStation();
     const QString path = dir.filePath(QStringLiteral("-rf.txt"));
     QFile(path).open(QIODevice::WriteOnly);
     UnitDocument::setOpenDialogHook([&](QWidget*, const QString&) { return path; });
     frame->workspace()->setActiveSubWindow(frame->workspace()->subWindowList().first());
     frame->commandAction(MainWindow::ID_FILE_OPEN)->trigger();
-    EXPECT_EQ(ViewerArguments(), QByteArray("1\n./-rf.txt\n"));
+    EXPECT_EQ(viewerArguments(), QByteArray("1\n./-rf.txt\n"));
 }
 
 // A viewer that cannot be started is reported, not passed over in silence.
 TEST_F(Viewer, AViewerThatCannotStartIsReported) {
-    StartStation();
+    startStation();
     qputenv("ZELV_TEXT_VIEWER", dir.filePath(QStringLiteral("no-such-viewer")).toLocal8Bit());
     frame->commandAction(MainWindow::ID_HELP)->trigger();
     ASSERT_EQ(boxes.size(), 1);
@@ -175,7 +175,7 @@ TEST_F(Viewer, AViewerThatCannotStartIsReported) {
 
 namespace {
 // The station's viewer window that is open now, if any.
-TextViewerWindow* OpenViewer() {
+TextViewerWindow* openViewer() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* viewer = qobject_cast<TextViewerWindow*>(window); viewer && viewer->isVisible())
             return viewer;
@@ -187,7 +187,7 @@ TextViewerWindow* OpenViewer() {
 // UTF-8, a report from code page 936, read-only, monospaced, with find.
 TEST_F(Viewer, TheStationsOwnViewerDecodesAndFinds) {
     qunsetenv("ZELV_TEXT_VIEWER");
-    StartStation();
+    startStation();
     const QString help = QStringLiteral("一、概述\n本程序通过一根串口线控制仪器。\n");
     {
         QFile file(dir.filePath(QStringLiteral("help.txt")));
@@ -195,7 +195,7 @@ TEST_F(Viewer, TheStationsOwnViewerDecodesAndFinds) {
         file.write(help.toUtf8());
     }
     frame->commandAction(MainWindow::ID_HELP)->trigger();
-    TextViewerWindow* viewer = OpenViewer();
+    TextViewerWindow* viewer = openViewer();
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->text()->toPlainText(), help);
     EXPECT_TRUE(viewer->text()->isReadOnly());
@@ -215,7 +215,7 @@ TEST_F(Viewer, TheStationsOwnViewerDecodesAndFinds) {
     UnitDocument::setOpenDialogHook([&](QWidget*, const QString&) { return path; });
     frame->workspace()->setActiveSubWindow(frame->workspace()->subWindowList().first());
     frame->commandAction(MainWindow::ID_FILE_OPEN)->trigger();
-    viewer = OpenViewer();
+    viewer = openViewer();
     ASSERT_TRUE(viewer);
     EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("240508.txt")));
     EXPECT_EQ(viewer->text()->toPlainText(), QStringLiteral("\n   粘度管号: 007\n"));
@@ -249,7 +249,7 @@ TEST_F(Viewer, TheStationsOwnViewerDecodesAndFinds) {
 }
 
 TEST_F(Viewer, SavingAUnitWritesAnEmptyFileAndRenamesTheWindow) {
-    StartStation();
+    startStation();
     const QString path = dir.filePath(QStringLiteral("unit.sav"));
     UnitDocument::setSaveDialogHook([&](QWidget*, const QString& proposed) {
         EXPECT_EQ(proposed, QStringLiteral("测定单元2"));
@@ -277,7 +277,7 @@ TEST_F(Viewer, SavingAUnitWritesAnEmptyFileAndRenamesTheWindow) {
 // Save never empties a file that has contents, such as the day's reports;
 // the operator is told and the file stays as it was.
 TEST_F(Viewer, SavingOverAFileWithContentsIsRefused) {
-    StartStation();
+    startStation();
     const QString report = dir.filePath(QStringLiteral("240508.txt"));
     const QByteArray reports = "\r\n   测定时间: 2024-05-08 10:00\r\n\r\n\r\n";
     {
@@ -302,7 +302,7 @@ TEST_F(Viewer, SavingOverAFileWithContentsIsRefused) {
 }
 
 TEST_F(Menus, ThePortDialogShowsTheLineInUse) {
-    StartStation();
+    startStation();
     QStringList shown;
     bool allDisabled = true;
     QTimer::singleShot(0, frame.get(), [&] {

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-bool WaitForOutput(QProcess& process, const QByteArray& text, QByteArray& seen, int timeoutMs) {
+bool waitForOutput(QProcess& process, const QByteArray& text, QByteArray& seen, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!seen.contains(text) && !deadline.hasExpired()) {
         process.waitForReadyRead(50);
@@ -33,7 +33,7 @@ TEST(StationProcess, LinksUpWithTheSimulatorAndEndsCleanlyOnSigterm) {
     sim.start(QStringLiteral(QDV2_SIM_PATH), {"--verbose", "--link", line, "--speed", "50"});
     ASSERT_TRUE(sim.waitForStarted(5000));
     QByteArray simOutput;
-    ASSERT_TRUE(WaitForOutput(sim, "/dev/", simOutput, 5000));
+    ASSERT_TRUE(waitForOutput(sim, "/dev/", simOutput, 5000));
 
     // The program runs from a folder of its own, so its tube file and its
     // profile stay in the temporary folder.
@@ -50,7 +50,7 @@ TEST(StationProcess, LinksUpWithTheSimulatorAndEndsCleanlyOnSigterm) {
     station.start(program, {});
     ASSERT_TRUE(station.waitForStarted(5000));
 
-    EXPECT_TRUE(WaitForOutput(sim, "rx FF FE 04 00", simOutput, 15000)) << simOutput.constData();
+    EXPECT_TRUE(waitForOutput(sim, "rx FF FE 04 00", simOutput, 15000)) << simOutput.constData();
     ::kill(pid_t(station.processId()), SIGTERM);
     ASSERT_TRUE(station.waitForFinished(10000));
     EXPECT_EQ(station.exitStatus(), QProcess::NormalExit);
@@ -90,7 +90,7 @@ class StationEnd : public ::testing::TestWithParam<EndCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(pty.IsValid());
+        ASSERT_TRUE(pty.isValid());
         // A measuring method other than the default, to see it kept.
         QSettings seed(dir.filePath(QStringLiteral("config/樾川仪器有限公司/ZELV.conf")),
                        QSettings::IniFormat);
@@ -113,8 +113,8 @@ protected:
         ASSERT_TRUE(station.waitForStarted(5000));
     }
 
-    bool WaitForTrace(const QByteArray& text, int timeoutMs) {
-        return WaitForOutput(station, text, output, timeoutMs);
+    bool waitForTrace(const QByteArray& text, int timeoutMs) {
+        return waitForOutput(station, text, output, timeoutMs);
     }
 
     QTemporaryDir dir;
@@ -128,26 +128,26 @@ TEST_P(StationEnd, ARequestToEndClosesWhateverIsOpenAndSavesTheSettings) {
     const EndCase& c = GetParam();
     if (c.moment == Moment::PortFailureBoxUp) {
         start(dir.filePath(QStringLiteral("no-such-line")));
-        ASSERT_TRUE(WaitForTrace("cannot be opened", 15000)) << output.constData();
+        ASSERT_TRUE(waitForTrace("cannot be opened", 15000)) << output.constData();
     } else {
-        start(pty.SlavePath());
-        ASSERT_EQ(pty.Read(4, 15000), kPoll);
+        start(pty.slavePath());
+        ASSERT_EQ(pty.read(4, 15000), kPoll);
     }
     switch (c.moment) {
     case Moment::OutageBoxUp:
-        ASSERT_TRUE(pty.Write(QByteArray::fromHex("FFF0010203040506")));
-        ASSERT_EQ(pty.Read(4, 5000), kConfirm);
-        pty.HangUp();
-        ASSERT_TRUE(WaitForTrace("reopening", 5000)) << output.constData();
+        ASSERT_TRUE(pty.write(QByteArray::fromHex("FFF0010203040506")));
+        ASSERT_EQ(pty.read(4, 5000), kConfirm);
+        pty.hangUp();
+        ASSERT_TRUE(waitForTrace("reopening", 5000)) << output.constData();
         break;
     case Moment::LineHangingUp:
-        ASSERT_TRUE(pty.Write(QByteArray::fromHex("FFF0010203040506")));
-        ASSERT_EQ(pty.Read(4, 5000), kConfirm);
-        pty.HangUp();
+        ASSERT_TRUE(pty.write(QByteArray::fromHex("FFF0010203040506")));
+        ASSERT_EQ(pty.read(4, 5000), kConfirm);
+        pty.hangUp();
         break;
     case Moment::WatchdogBoxUp:
         // The repeated poll goes out just before the box opens.
-        ASSERT_EQ(pty.Read(4, 6000), kPoll);
+        ASSERT_EQ(pty.read(4, 6000), kPoll);
         break;
     case Moment::PortFailureBoxUp:
         break;

@@ -29,26 +29,26 @@ QByteArray commandBytes(std::initializer_list<int> bytes) {
         out.append(char(b));
     return out;
 }
-QByteArray TimeBytes(float seconds) {
+QByteArray timeBytes(float seconds) {
     const auto t = encodeTime(seconds);
     return QByteArray(reinterpret_cast<const char*>(t.data()), 4);
 }
-QByteArray Status(int unit, int status) {
+QByteArray status(int unit, int status) {
     return commandBytes({0xF0, 0xE0, unit, 0x01, status});
 }
-QByteArray TimeFrame(int unit, int type, float seconds) {
-    return commandBytes({0xF0, 0xE0, unit, type}) + TimeBytes(seconds);
+QByteArray timeFrame(int unit, int type, float seconds) {
+    return commandBytes({0xF0, 0xE0, unit, type}) + timeBytes(seconds);
 }
-QByteArray Result(int unit, int countByte, std::initializer_list<float> times) {
+QByteArray result(int unit, int countByte, std::initializer_list<float> times) {
     QByteArray frame = commandBytes({0xF0, 0xE0, unit, 0x03, countByte});
     for (float t : times)
-        frame += TimeBytes(t);
+        frame += timeBytes(t);
     return frame;
 }
-QByteArray StartRun(int unit, int warmups, int measures) {
+QByteArray startRun(int unit, int warmups, int measures) {
     return commandBytes({0xFF, 0xFE, 0x02, unit, warmups, measures});
 }
-QByteArray StopRun(int unit) {
+QByteArray stopRun(int unit) {
     return commandBytes({0xFF, 0xFE, 0x03, unit});
 }
 
@@ -65,10 +65,10 @@ class RunCycle : public StationFixture {
 protected:
     void SetUp() override {
         StationFixture::SetUp();
-        StartStation();
-        ASSERT_EQ(ReadLine(4), kPoll);
+        startStation();
+        ASSERT_EQ(readLine(4), kPoll);
         deliver(QByteArray::fromHex("FFF0010203040506"));
-        ASSERT_EQ(ReadLine(4), kConfirm);
+        ASSERT_EQ(readLine(4), kConfirm);
     }
 
     // Presses 开始 on the unit and answers the parameter dialog: fills it in
@@ -105,19 +105,19 @@ protected:
     }
 
     // The report block the unit must have appended for its last result.
-    static QByteArray ExpectedFile(const QString& text) {
+    static QByteArray expectedFile(const QString& text) {
         QString crlf = text;
         crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
         return toGbk(crlf);
     }
-    QByteArray ReadFile(const QString& name) {
+    QByteArray readFile(const QString& name) {
         QFile file(dir.filePath(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    static QString ResultTimeText(const UnitView* unit) {
+    static QString resultTimeText(const UnitView* unit) {
         return QDateTime::fromSecsSinceEpoch(unit->Unit().record().m_resultTime).toString("yyyy-MM-dd HH:mm");
     }
-    static QString DailyName(const UnitView* unit) {
+    static QString dailyName(const UnitView* unit) {
         return QDateTime::fromSecsSinceEpoch(unit->Unit().record().m_resultTime).toString("yyMMdd") + ".txt";
     }
 };
@@ -127,30 +127,30 @@ TEST_F(RunCycle, ASampleRunFromStartToReport) {
     start(unit, Entry{});
     EXPECT_FALSE(unit->startButton()->isEnabled());
     EXPECT_TRUE(unit->stopButton()->isEnabled());
-    EXPECT_EQ(ReadLine(6, 300), StartRun(3, 2, 3));
+    EXPECT_EQ(readLine(6, 300), startRun(3, 2, 3));
     // Repeated until acknowledged; a status meanwhile does not animate.
-    deliver(Status(3, 0x03));
-    EXPECT_EQ(ReadLine(6, 1000), StartRun(3, 2, 3));
-    EXPECT_EQ(ReadLine(6, 1000), StartRun(3, 2, 3));
+    deliver(status(3, 0x03));
+    EXPECT_EQ(readLine(6, 1000), startRun(3, 2, 3));
+    EXPECT_EQ(readLine(6, 1000), startRun(3, 2, 3));
     EXPECT_EQ(unit->pictureId(), 158);
     EXPECT_EQ(unit->statusText(), QStringLiteral("提升液体"));
 
     deliver(QByteArray::fromHex("FFFE0203"));
     EXPECT_TRUE(unit->Unit().isRunning());
-    EXPECT_TRUE(WaitFor([&] { return unit->pictureId() >= 164 && unit->pictureId() <= 168; }));
+    EXPECT_TRUE(waitFor([&] { return unit->pictureId() >= 164 && unit->pictureId() <= 168; }));
     // Nothing more is sent once acknowledged (a repeat may have crossed).
-    const QByteArray crossed = ReadLine(6, 300);
-    EXPECT_TRUE(crossed.isEmpty() || crossed == StartRun(3, 2, 3));
-    EXPECT_TRUE(ReadLine(6, 700).isEmpty());
+    const QByteArray crossed = readLine(6, 300);
+    EXPECT_TRUE(crossed.isEmpty() || crossed == startRun(3, 2, 3));
+    EXPECT_TRUE(readLine(6, 700).isEmpty());
 
-    deliver(TimeFrame(3, 0x04, 25.5f) + TimeFrame(3, 0x04, -26.0f));
-    deliver(TimeFrame(3, 0x02, 137.5f));
-    deliver(Status(3, 0x06));
-    EXPECT_TRUE(WaitFor([&] { return unit->pictureId() >= 159 && unit->pictureId() <= 163; }));
-    deliver(TimeFrame(3, 0x02, 138.0f) + TimeFrame(3, 0x02, 138.5f));
-    deliver(Result(3, 3, {137.5f, 138.0f, 138.5f}));
+    deliver(timeFrame(3, 0x04, 25.5f) + timeFrame(3, 0x04, -26.0f));
+    deliver(timeFrame(3, 0x02, 137.5f));
+    deliver(status(3, 0x06));
+    EXPECT_TRUE(waitFor([&] { return unit->pictureId() >= 159 && unit->pictureId() <= 163; }));
+    deliver(timeFrame(3, 0x02, 138.0f) + timeFrame(3, 0x02, 138.5f));
+    deliver(result(3, 3, {137.5f, 138.0f, 138.5f}));
 
-    EXPECT_EQ(ReadLine(4), StopRun(3));
+    EXPECT_EQ(readLine(4), stopRun(3));
     EXPECT_FALSE(unit->Unit().isRunning());
     EXPECT_TRUE(unit->startButton()->isEnabled());
     EXPECT_EQ(unit->pictureId(), 158);
@@ -172,8 +172,8 @@ TEST_F(RunCycle, ASampleRunFromStartToReport) {
                                             "\n    3------  138.50s"
                                             "\n   平均时间: 138.00s"
                                             "\n   特性粘度: 0.6793(dl/g)\n\n\n")
-                                 .arg(ResultTimeText(unit));
-    EXPECT_EQ(ReadFile(DailyName(unit)), ExpectedFile(expected));
+                                 .arg(resultTimeText(unit));
+    EXPECT_EQ(readFile(dailyName(unit)), expectedFile(expected));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("空白.txt"))));
     EXPECT_TRUE(boxes.isEmpty());
     // The tube and its blank time are remembered.
@@ -186,10 +186,10 @@ TEST_F(RunCycle, ABlankRunWritesTheBlankFileAndShowsOnlyTheAverage) {
     Entry entry;
     entry.blankMode = true;
     start(unit, entry);
-    EXPECT_EQ(ReadLine(6, 300), StartRun(1, 2, 5));
+    EXPECT_EQ(readLine(6, 300), startRun(1, 2, 5));
     deliver(QByteArray::fromHex("FFFE0201"));
-    deliver(Result(1, 2, {100.25f, 99.75f}));
-    EXPECT_EQ(ReadLine(4), StopRun(1));
+    deliver(result(1, 2, {100.25f, 99.75f}));
+    EXPECT_EQ(readLine(4), stopRun(1));
     EXPECT_EQ(unit->logLines(), QStringList({"平均时间: 100.00s"}));
     const QString expected = QStringLiteral("\n   测定时间: %1"
                                             "\n   通道号  : COM1- 1单元"
@@ -198,9 +198,9 @@ TEST_F(RunCycle, ABlankRunWritesTheBlankFileAndShowsOnlyTheAverage) {
                                             "\n    1------  100.25s"
                                             "\n    2------   99.75s"
                                             "\n   平均时间: 100.00s\n\n\n")
-                                 .arg(ResultTimeText(unit));
-    EXPECT_EQ(ReadFile(QStringLiteral("空白.txt")), ExpectedFile(expected));
-    EXPECT_FALSE(QFile::exists(dir.filePath(DailyName(unit))));
+                                 .arg(resultTimeText(unit));
+    EXPECT_EQ(readFile(QStringLiteral("空白.txt")), expectedFile(expected));
+    EXPECT_FALSE(QFile::exists(dir.filePath(dailyName(unit))));
 }
 
 TEST_F(RunCycle, APvcRunShowsTheFivePvcLines) {
@@ -209,10 +209,10 @@ TEST_F(RunCycle, APvcRunShowsTheFivePvcLines) {
     Entry entry;
     entry.weight = QStringLiteral("0.5");
     start(unit, entry);
-    EXPECT_EQ(ReadLine(6, 300), StartRun(6, 2, 3));
+    EXPECT_EQ(readLine(6, 300), startRun(6, 2, 3));
     deliver(QByteArray::fromHex("FFFE0206"));
-    deliver(Result(6, 1, {180.0f}));
-    EXPECT_EQ(ReadLine(4), StopRun(6));
+    deliver(result(6, 1, {180.0f}));
+    EXPECT_EQ(readLine(4), stopRun(6));
     EXPECT_EQ(unit->logLines(), QStringList({"平均时间: 180.00s", " ", "粘数：160.00(mL/g)",
                                              "K值：78.12", "平均聚合度:", "    1634.19"}));
 }
@@ -220,13 +220,13 @@ TEST_F(RunCycle, APvcRunShowsTheFivePvcLines) {
 TEST_F(RunCycle, CancelSendsNothingAndKeepsTheLog) {
     UnitView* unit = Unit(1);
     start(unit, Entry{});
-    ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
-    deliver(TimeFrame(2, 0x04, 20.0f));
+    ASSERT_EQ(readLine(6, 300), startRun(2, 2, 3));
+    deliver(timeFrame(2, 0x04, 20.0f));
     unit->onStop();
-    ASSERT_EQ(ReadLine(4), StopRun(2));
+    ASSERT_EQ(readLine(4), stopRun(2));
     const QStringList log = unit->logLines();
     start(unit, Entry{}, false);
-    EXPECT_TRUE(ReadLine(1, 600).isEmpty());
+    EXPECT_TRUE(readLine(1, 600).isEmpty());
     EXPECT_EQ(unit->logLines(), log);
     EXPECT_TRUE(unit->startButton()->isEnabled());
 }
@@ -234,37 +234,37 @@ TEST_F(RunCycle, CancelSendsNothingAndKeepsTheLog) {
 TEST_F(RunCycle, StopBeforeTheAcknowledgementEndsTheRepeats) {
     UnitView* unit = Unit(3);
     start(unit, Entry{});
-    ASSERT_EQ(ReadLine(6, 300), StartRun(4, 2, 3));
+    ASSERT_EQ(readLine(6, 300), startRun(4, 2, 3));
     unit->stopButton()->click();
-    EXPECT_EQ(ReadLine(4), StopRun(4));
-    EXPECT_TRUE(ReadLine(1, 900).isEmpty());
+    EXPECT_EQ(readLine(4), stopRun(4));
+    EXPECT_TRUE(readLine(1, 900).isEmpty());
     EXPECT_FALSE(unit->Unit().isTimerActive(1));
     // Stop in Idle sends a StopRun all the same.
     unit->stopButton()->click();
-    EXPECT_EQ(ReadLine(4), StopRun(4));
+    EXPECT_EQ(readLine(4), stopRun(4));
 }
 
 TEST_F(RunCycle, StatusEightThenOneStopsOnlyAnAcknowledgedRun) {
     UnitView* unit = Unit(4);
     start(unit, Entry{});
-    ASSERT_EQ(ReadLine(6, 300), StartRun(5, 2, 3));
+    ASSERT_EQ(readLine(6, 300), startRun(5, 2, 3));
     // Starting: 8 then 1 change the labels only.
-    deliver(Status(5, 0x08) + Status(5, 0x01));
+    deliver(status(5, 0x08) + status(5, 0x01));
     EXPECT_TRUE(unit->Unit().isTimerActive(1));
     EXPECT_EQ(unit->statusText(), QStringLiteral("就绪"));
-    EXPECT_EQ(ReadLine(6, 1000), StartRun(5, 2, 3));
+    EXPECT_EQ(readLine(6, 1000), startRun(5, 2, 3));
 
     deliver(QByteArray::fromHex("FFFE0205"));
     // A second acknowledgement changes nothing.
     deliver(QByteArray::fromHex("FFFE0205"));
     EXPECT_TRUE(unit->Unit().isRunning());
-    deliver(Status(5, 0x08));
+    deliver(status(5, 0x08));
     EXPECT_EQ(unit->Unit().state(), 7);
-    deliver(Status(5, 0x01));
+    deliver(status(5, 0x01));
     QByteArray sent;
-    EXPECT_TRUE(WaitFor([&] {
-        sent += ReadLine(4, 50);
-        return sent.endsWith(StopRun(5));
+    EXPECT_TRUE(waitFor([&] {
+        sent += readLine(4, 50);
+        return sent.endsWith(stopRun(5));
     }));
     EXPECT_FALSE(unit->Unit().isRunning());
     EXPECT_TRUE(unit->startButton()->isEnabled());
@@ -284,7 +284,7 @@ TEST_F(RunCycle, StatusBytesShowTheirTextsAndFaultsInRed) {
                  {0x04, "正常", "上检测点正常", false},
                  {0x00, "正常", "", false}};
     for (const auto& c : cases) {
-        deliver(Status(1, c.byte));
+        deliver(status(1, c.byte));
         EXPECT_EQ(unit->statusFlag(), QString::fromUtf8(c.flag)) << c.byte;
         EXPECT_EQ(unit->statusText(), QString::fromUtf8(c.text)) << c.byte;
         EXPECT_EQ(unit->flagLabel()->text(), QString::fromUtf8(c.flag)) << c.byte;
@@ -298,11 +298,11 @@ TEST_F(RunCycle, ARejectedResultStopsTheUnitWithoutAResult) {
     for (int countByte : {6, 0x80}) {
         UnitView* unit = Unit(1);
         start(unit, Entry{});
-        ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
+        ASSERT_EQ(readLine(6, 300), startRun(2, 2, 3));
         deliver(QByteArray::fromHex("FFFE0202"));
         // The status behind the rejected frame is not used.
-        deliver(Result(2, countByte, {}) + QByteArray(24, '\0') + Status(2, 0x19));
-        EXPECT_EQ(ReadLine(4), StopRun(2));
+        deliver(result(2, countByte, {}) + QByteArray(24, '\0') + status(2, 0x19));
+        EXPECT_EQ(readLine(4), stopRun(2));
         EXPECT_FALSE(unit->Unit().isRunning());
         EXPECT_TRUE(unit->logLines().isEmpty());
         EXPECT_EQ(unit->Unit().record().m_timeCount, 0);
@@ -314,10 +314,10 @@ TEST_F(RunCycle, ARejectedResultStopsTheUnitWithoutAResult) {
 TEST_F(RunCycle, FramesBehindAValidResultAreStillHandled) {
     UnitView* unit = Unit(1);
     start(unit, Entry{});
-    ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
+    ASSERT_EQ(readLine(6, 300), startRun(2, 2, 3));
     deliver(QByteArray::fromHex("FFFE0202"));
-    deliver(Result(2, 2, {138.0f, 138.0f}) + Status(2, 0x01) + Status(4, 0x1A));
-    EXPECT_EQ(ReadLine(4), StopRun(2));
+    deliver(result(2, 2, {138.0f, 138.0f}) + status(2, 0x01) + status(4, 0x1A));
+    EXPECT_EQ(readLine(4), stopRun(2));
     EXPECT_EQ(unit->Unit().record().m_timeCount, 2);
     EXPECT_EQ(unit->statusText(), QStringLiteral("就绪"));
     EXPECT_EQ(Unit(3)->statusText(), QStringLiteral("下光路异常"));
@@ -327,16 +327,16 @@ TEST_F(RunCycle, AUnitReportedPresentAgainIsUsableAgain) {
     UnitView* idle = Unit(0);
     UnitView* running = Unit(1);
     start(running, Entry{});
-    ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
+    ASSERT_EQ(readLine(6, 300), startRun(2, 2, 3));
     deliver(QByteArray::fromHex("FFFE0202"));
 
     deliver(QByteArray::fromHex("FFF0111203040506"));
-    ASSERT_EQ(ReadLine(4), kConfirm);
+    ASSERT_EQ(readLine(4), kConfirm);
     EXPECT_FALSE(idle->startButton()->isEnabled());
     EXPECT_FALSE(running->stopButton()->isEnabled());
 
     deliver(QByteArray::fromHex("FFF0010203040506"));
-    ASSERT_EQ(ReadLine(4), kConfirm);
+    ASSERT_EQ(readLine(4), kConfirm);
     EXPECT_TRUE(idle->startButton()->isEnabled());
     EXPECT_TRUE(idle->stopButton()->isEnabled());
     EXPECT_EQ(idle->pictureId(), 158);
@@ -361,9 +361,9 @@ TEST_F(RunCycle, EndingTheProgramWhileTheDialogIsOpenEndsTheDialogFirst) {
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(unit->startButton()->isEnabled());
-    EXPECT_TRUE(ReadLine(1, 500).isEmpty()) << "a run was started while closing";
+    EXPECT_TRUE(readLine(1, 500).isEmpty()) << "a run was started while closing";
     // Blocks that still arrive reach no unit.
-    deliver(Status(3, 0x19));
+    deliver(status(3, 0x19));
     EXPECT_EQ(unit->statusText(), QString());
 }
 
@@ -376,20 +376,20 @@ TEST_F(RunCycle, AResultIsTakenFromTheStartOnWhetherAcknowledgedOrNot) {
         EXPECT_FALSE(unit->Unit().isRunAsked());
         start(unit, Entry{});
         EXPECT_TRUE(unit->Unit().isRunAsked());
-        ASSERT_EQ(ReadLine(6, 300), StartRun(3, 2, 3));
+        ASSERT_EQ(readLine(6, 300), startRun(3, 2, 3));
         if (acknowledged)
             deliver(QByteArray::fromHex("FFFE0203"));
-        const QByteArray before = ReadFile(DailyName(unit));
-        deliver(Result(3, 1, {140.0f}));
+        const QByteArray before = readFile(dailyName(unit));
+        deliver(result(3, 1, {140.0f}));
         QByteArray sent;
-        EXPECT_TRUE(WaitFor([&] {
-            sent += ReadLine(4, 50);
-            return sent.endsWith(StopRun(3));
+        EXPECT_TRUE(waitFor([&] {
+            sent += readLine(4, 50);
+            return sent.endsWith(stopRun(3));
         }));
         EXPECT_FALSE(unit->Unit().isRunAsked());
         EXPECT_EQ(unit->Unit().record().m_timeCount, 1);
         EXPECT_EQ(unit->logLines().first(), QStringLiteral("平均时间: 140.00s"));
-        EXPECT_GT(ReadFile(DailyName(unit)).size(), before.size());
+        EXPECT_GT(readFile(dailyName(unit)).size(), before.size());
     }
 }
 
@@ -400,13 +400,13 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
     UnitView* fresh = Unit(0);
     UnitView* done = Unit(1);
     start(done, Entry{});
-    ASSERT_EQ(ReadLine(6, 300), StartRun(2, 2, 3));
+    ASSERT_EQ(readLine(6, 300), startRun(2, 2, 3));
     deliver(QByteArray::fromHex("FFFE0202"));
-    deliver(Result(2, 2, {138.0f, 139.0f}));
-    ASSERT_EQ(ReadLine(4), StopRun(2));
+    deliver(result(2, 2, {138.0f, 139.0f}));
+    ASSERT_EQ(readLine(4), stopRun(2));
     const QStringList doneLog = done->logLines();
-    const QString daily = DailyName(done);
-    const QByteArray report = ReadFile(daily);
+    const QString daily = dailyName(done);
+    const QByteArray report = readFile(daily);
     ASSERT_FALSE(report.isEmpty());
     const UnitRecord figures = done->Unit().record();
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
@@ -422,13 +422,13 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
         {"an acknowledgement nobody asked for", fresh, QByteArray::fromHex("FFFE0201"), {}},
         {"then a result",
          fresh,
-         Result(1, 3, {137.5f, -138.0f, 138.25f}),
+         result(1, 3, {137.5f, -138.0f, 138.25f}),
          {"结果   1: 137.50s", "结果   2: 138.00s", "结果   3: 138.25s", "未请求测定，不记录"}},
         {"a result after the run ended",
          done,
-         Result(2, 1, {141.0f}) + Status(2, 0x08),
+         result(2, 1, {141.0f}) + status(2, 0x08),
          {"结果   1: 141.00s", "未请求测定，不记录"}},
-        {"a result the unit cannot read", done, Result(2, 6, {}), {"未请求测定，不记录"}},
+        {"a result the unit cannot read", done, result(2, 6, {}), {"未请求测定，不记录"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,7 +438,7 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
         EXPECT_FALSE(c.unit->Unit().isRunAsked());
         EXPECT_TRUE(c.unit->startButton()->isEnabled());
         // Nothing goes out: there is no run to stop.
-        EXPECT_TRUE(ReadLine(1, 300).isEmpty());
+        EXPECT_TRUE(readLine(1, 300).isEmpty());
     }
     EXPECT_EQ(done->logLines().mid(0, doneLog.size()), doneLog);
     EXPECT_EQ(done->Unit().state(), 7); // the status behind the result was taken
@@ -449,14 +449,14 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
     EXPECT_EQ(done->Unit().record().m_timeCount, figures.m_timeCount);
     EXPECT_EQ(done->Unit().record().m_avgTime, figures.m_avgTime);
     EXPECT_EQ(done->Unit().record().m_result, figures.m_result);
-    EXPECT_EQ(ReadFile(daily), report);
+    EXPECT_EQ(readFile(daily), report);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
     EXPECT_TRUE(boxes.isEmpty());
 
     // The next run asked for takes its result as usual.
     start(fresh, Entry{});
-    ASSERT_EQ(ReadLine(6, 300), StartRun(1, 2, 3));
-    deliver(Result(1, 1, {150.0f}));
+    ASSERT_EQ(readLine(6, 300), startRun(1, 2, 3));
+    deliver(result(1, 1, {150.0f}));
     EXPECT_EQ(fresh->Unit().record().m_timeCount, 1);
     EXPECT_EQ(fresh->logLines().first(), QStringLiteral("平均时间: 150.00s"));
 }
@@ -469,15 +469,15 @@ TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
     UnitView* unit = Unit(3);
     unit->Unit().setSilenceLimit(limitMs);
     start(unit, Entry{});
-    ASSERT_EQ(ReadLine(6, 300), StartRun(4, 2, 3));
+    ASSERT_EQ(readLine(6, 300), startRun(4, 2, 3));
     deliver(QByteArray::fromHex("FFFE0204"));
     const QTime before = QTime::currentTime();
-    deliver(TimeFrame(4, 0x04, 30.0f));
+    deliver(timeFrame(4, 0x04, 30.0f));
     const QTime after = QTime::currentTime();
     const auto silenceLines = [unit] {
         return int(unit->logLines().filter(QStringLiteral("起未收到数据")).size());
     };
-    ASSERT_TRUE(WaitFor([&] { return silenceLines() == 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return silenceLines() == 1; }, 5000));
     const QString line = unit->logLines().last();
     const QTime since = QTime::fromString(line.left(8), QStringLiteral("HH:mm:ss"));
     ASSERT_TRUE(since.isValid()) << line.toStdString();
@@ -488,20 +488,20 @@ TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
     EXPECT_EQ(unit->logLines().first(), QStringLiteral("预热   1: 30.00s"));
 
     // Once, not again and again; the run is still on.
-    EXPECT_FALSE(WaitFor([&] { return silenceLines() > 1; }, 3 * limitMs));
+    EXPECT_FALSE(waitFor([&] { return silenceLines() > 1; }, 3 * limitMs));
     EXPECT_TRUE(unit->Unit().isRunAsked());
     EXPECT_TRUE(unit->Unit().isRunning());
     EXPECT_FALSE(unit->startButton()->isEnabled());
 
     // Heard again, then silent again: a second line.
-    deliver(Status(4, 0x04));
-    EXPECT_TRUE(WaitFor([&] { return silenceLines() == 2; }, 5000));
+    deliver(status(4, 0x04));
+    EXPECT_TRUE(waitFor([&] { return silenceLines() == 2; }, 5000));
 
     QTest::mouseClick(unit->stopButton(), Qt::LeftButton);
-    EXPECT_EQ(ReadLine(4), StopRun(4));
+    EXPECT_EQ(readLine(4), stopRun(4));
     EXPECT_FALSE(unit->Unit().isRunAsked());
     // A unit that asked for no run has nothing to wait for.
-    EXPECT_FALSE(WaitFor([&] { return silenceLines() > 2; }, 3 * limitMs));
+    EXPECT_FALSE(waitFor([&] { return silenceLines() > 2; }, 3 * limitMs));
 }
 
 // Before the acknowledgement the silence counts from the start: an
@@ -511,10 +511,10 @@ TEST_F(RunCycle, AStartNeverAnsweredIsReportedAsSilence) {
     UnitView* unit = Unit(4);
     unit->Unit().setSilenceLimit(300);
     start(unit, Entry{});
-    ASSERT_EQ(ReadLine(6, 300), StartRun(5, 2, 3));
-    EXPECT_TRUE(WaitFor(
+    ASSERT_EQ(readLine(6, 300), startRun(5, 2, 3));
+    EXPECT_TRUE(waitFor(
         [&] { return unit->logLines().filter(QStringLiteral("起未收到数据")).size() == 1; }, 5000));
     EXPECT_EQ(unit->logLines().size(), 1);
-    EXPECT_EQ(ReadLine(6, 1000), StartRun(5, 2, 3));
+    EXPECT_EQ(readLine(6, 1000), startRun(5, 2, 3));
     EXPECT_TRUE(unit->Unit().isTimerActive(1));
 }

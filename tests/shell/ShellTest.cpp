@@ -46,7 +46,7 @@ TEST(ChildFrameColumns, EachUnitStandsInItsColumn) {
 }
 
 TEST_F(Shell, StartUpTilesTheUnitsIntoTheirColumns) {
-    StartStation();
+    startStation();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("QDV-2 型自动粘度测定仪:COM1"));
     const QSize workspace = frame->workspace()->viewport()->size();
     const auto column = [&](QMdiSubWindow* window) {
@@ -83,7 +83,7 @@ TEST_F(Shell, StartUpTilesTheUnitsIntoTheirColumns) {
 }
 
 TEST_F(Shell, UnitWindowsCannotBeClosed) {
-    StartStation();
+    startStation();
     QMdiSubWindow* window = frame->workspace()->subWindowList().constFirst();
     EXPECT_FALSE(window->close());
     EXPECT_EQ(frame->workspace()->subWindowList().size(), 6);
@@ -93,7 +93,7 @@ TEST_F(Shell, UnitWindowsCannotBeClosed) {
 // two columns, so "预热  1: 137.95s" rows line up; and a click on a line
 // neither selects nor frames it.
 TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
-    StartStation();
+    startStation();
     auto* log = Unit(0)->findChild<QListWidget*>(QStringLiteral("runLog"));
     ASSERT_TRUE(log);
     const QFontMetrics metrics(log->font());
@@ -118,7 +118,7 @@ TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
 }
 
 TEST_F(Shell, UnitWindowsOfferNoClose) {
-    StartStation();
+    startStation();
     for (QMdiSubWindow* window : frame->workspace()->subWindowList()) {
         // No close box on the title bar: it has no place there to click.
         QStyleOptionTitleBar bar;
@@ -170,12 +170,12 @@ TEST_F(Shell, AFailedOpenEndsTheStartAndStillWritesTheSettingsBack) {
 TEST_F(Shell, ASecondProgramWorksOnTheSecondPort) {
     InstanceIdentity first(app->instanceName());
     ASSERT_TRUE(first.listen());
-    qputenv("ZELV_COM2", pty.SlavePath().toLocal8Bit());
-    StartStation();
+    qputenv("ZELV_COM2", pty.slavePath().toLocal8Bit());
+    startStation();
     EXPECT_EQ(app->m_portSetting, QStringLiteral("2,4800,N,8,1"));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("QDV-2 型自动粘度测定仪:COM2"));
     EXPECT_EQ(frame->getSerialPort()->getPortNumber(), 2u);
-    EXPECT_EQ(ReadLine(4), QByteArray::fromHex("FFF00100"));
+    EXPECT_EQ(readLine(4), QByteArray::fromHex("FFF00100"));
     qunsetenv("ZELV_COM2");
 }
 
@@ -195,7 +195,7 @@ TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
 }
 
 TEST_F(Shell, AMaximisedUnitKeepsTheTitleAndAMinimisedOneItsColumn) {
-    StartStation();
+    startStation();
     const QString title = frame->windowTitle();
     auto* unit3 = qobject_cast<UnitWindow*>(
         frame->workspace()->subWindowList(QMdiArea::CreationOrder).at(2));

@@ -45,10 +45,10 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
     settings.m_dSpeed = 100;
     settings.m_seed = 7;
     settings.m_dRatio = {1.38, 1.2, 1.5, 1.1, 1.8, 1.3};
-    InstrumentSimulator sim(pty.MasterFd(), settings);
+    InstrumentSimulator sim(pty.masterFd(), settings);
     ASSERT_TRUE(sim.start());
-    StartStation();
-    ASSERT_TRUE(WaitFor([&] { return !frame->isTimerActive(2); }, 5000)) << "no presence list";
+    startStation();
+    ASSERT_TRUE(waitFor([&] { return !frame->isTimerActive(2); }, 5000)) << "no presence list";
 
     // How long the event loop goes without turning, while six units run.
     QElapsedTimer sinceTick;
@@ -64,7 +64,7 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
     for (int slot = 0; slot < 6; ++slot)
         EXPECT_FALSE(Unit(slot)->startButton()->isEnabled()) << "unit " << slot + 1;
 
-    const bool finished = WaitFor(
+    const bool finished = waitFor(
         [&] {
             for (int slot = 0; slot < 6; ++slot)
                 if (Unit(slot)->Unit().record().m_timeCount != 3 || !Unit(slot)->startButton()->isEnabled())
@@ -120,21 +120,21 @@ TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
     SimSettings settings;
     settings.m_dSpeed = 2000;
     settings.m_seed = 11;
-    InstrumentSimulator sim(pty.MasterFd(), settings);
+    InstrumentSimulator sim(pty.masterFd(), settings);
     int startRuns = 0;
     QObject::connect(&sim, &InstrumentSimulator::trace, [&startRuns](const QString& line) {
         startRuns += line.startsWith(QStringLiteral("rx FF FE 02"));
     });
     ASSERT_TRUE(sim.start());
-    StartStation();
-    ASSERT_TRUE(WaitFor([&] { return !frame->isTimerActive(2); }, 5000)) << "no presence list";
+    startStation();
+    ASSERT_TRUE(waitFor([&] { return !frame->isTimerActive(2); }, 5000)) << "no presence list";
 
     const int rounds = 3;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         for (int slot = 0; slot < 6; ++slot)
             startUnit(Unit(slot), slot + 1);
-        ASSERT_TRUE(WaitFor(
+        ASSERT_TRUE(waitFor(
             [&] {
                 for (int slot = 0; slot < 6; ++slot)
                     if (Unit(slot)->Unit().isRunAsked())
@@ -146,7 +146,7 @@ TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
             EXPECT_EQ(Unit(slot)->logLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
     }
     // Everything the instrument still had to say has been heard.
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             for (int unit = 1; unit <= 6; ++unit)
                 if (sim.isUnitBusy(unit))
@@ -154,7 +154,7 @@ TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
             return !sim.isSending();
         },
         30000));
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(waitFor(
         [&] {
             for (int slot = 0; slot < 6; ++slot)
                 if (Unit(slot)->statusText() != QStringLiteral("就绪"))

@@ -14,12 +14,12 @@
 
 void StationFixture::SetUp() {
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(pty.IsValid());
+    ASSERT_TRUE(pty.isValid());
     // Closing the main window must not end the test program's loops.
     QApplication::setQuitOnLastWindowClosed(false);
     previousCurrent = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    qputenv("ZELV_COM1", pty.SlavePath().toLocal8Bit());
+    qputenv("ZELV_COM1", pty.slavePath().toLocal8Bit());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("profile"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("profile"));
     app = std::make_unique<StationSettings>();
@@ -44,20 +44,20 @@ void StationFixture::TearDown() {
     QDir::setCurrent(previousCurrent);
 }
 
-void StationFixture::CreateMainFrame() {
+void StationFixture::createMainFrame() {
     app->loadSettings();
     frame = std::make_unique<MainWindow>(*app);
     ASSERT_EQ(frame->onCreate(), 0);
 }
 
-void StationFixture::StartStation() {
+void StationFixture::startStation() {
     frame = initInstance(*app);
     ASSERT_TRUE(frame);
 }
 
 void StationFixture::deliver(const QByteArray& block) {
     QSignalSpy spy(frame->getSerialPort(), &SerialChannel::blockReceived);
-    ASSERT_TRUE(pty.Write(block));
+    ASSERT_TRUE(pty.write(block));
     ASSERT_TRUE(spy.wait(3000)) << "block not received";
     // The dispatcher runs in the same event-loop turn as the spy's slot.
     QCoreApplication::processEvents();

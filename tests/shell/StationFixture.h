@@ -31,17 +31,17 @@ protected:
     void TearDown() override;
 
     // Builds the main window and opens the line, without unit windows.
-    void CreateMainFrame();
+    void createMainFrame();
     // The whole start-up: main window, six units, shown and tiled.
-    void StartStation();
+    void startStation();
 
     // What the station wrote to the line within the time given.
-    QByteArray ReadLine(int count, int timeoutMs = 3000) { return pty.Read(count, timeoutMs); }
+    QByteArray readLine(int count, int timeoutMs = 3000) { return pty.read(count, timeoutMs); }
     // Sends a block from the instrument and waits until the station has
     // dispatched it.
     void deliver(const QByteArray& block);
     // Waits until the condition holds or the deadline passes.
-    template <typename Condition> bool WaitFor(Condition condition, int timeoutMs = 3000) {
+    template <typename Condition> bool waitFor(Condition condition, int timeoutMs = 3000) {
         QDeadlineTimer deadline(timeoutMs);
         while (!condition()) {
             if (deadline.hasExpired())
@@ -53,7 +53,7 @@ protected:
 
     // The form of the unit in this slot, and the unit itself.
     UnitView* Unit(int slot) const;
-    MeasuringUnit& Core(int slot) const { return *frame->unitInSlot(slot); }
+    MeasuringUnit& core(int slot) const { return *frame->unitInSlot(slot); }
 
     QTemporaryDir dir;
     QString previousCurrent;

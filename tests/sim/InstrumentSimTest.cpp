@@ -10,23 +10,23 @@
 #include <memory>
 
 namespace {
-QByteArray Cmd(const Command4& c) {
+QByteArray cmd(const Command4& c) {
     return toBytes(c);
 }
-QByteArray Cmd(const Command6& c) {
+QByteArray cmd(const Command6& c) {
     return toBytes(c);
 }
 
-bool IsAck(const QByteArray& block, int unit) {
-    return block == Cmd(encodeStartAck(unit));
+bool isAck(const QByteArray& block, int unit) {
+    return block == cmd(encodeStartAck(unit));
 }
-bool IsPresenceList(const QByteArray& block) {
-    return Classify(block) == BlockKind::PresenceList;
+bool isPresenceList(const QByteArray& block) {
+    return classify(block) == BlockKind::PresenceList;
 }
 
 // What a unit must report for W warm-up and M timed runs: per run the status
 // codes 2..7 then its time frame, after the last run the result, 8 and 1.
-std::vector<std::pair<int, int>> ExpectedCourse(int warmups, int measures) {
+std::vector<std::pair<int, int>> expectedCourse(int warmups, int measures) {
     std::vector<std::pair<int, int>> course; // (type, status or 0)
     for (int run = 0; run < warmups + measures; ++run) {
         for (int s = 2; s <= 7; ++s)
@@ -39,22 +39,22 @@ std::vector<std::pair<int, int>> ExpectedCourse(int warmups, int measures) {
     return course;
 }
 
-std::vector<std::pair<int, int>> Course(const std::vector<WalkedFrame>& frames) {
+std::vector<std::pair<int, int>> courseOf(const std::vector<WalkedFrame>& frames) {
     std::vector<std::pair<int, int>> course;
     for (const WalkedFrame& f : frames)
-        course.emplace_back(f.type, f.type == Wire::kTypeStatus ? f.Status() : 0);
+        course.emplace_back(f.type, f.type == Wire::kTypeStatus ? f.status() : 0);
     return course;
 }
 
 class InstrumentSimTest : public ::testing::Test {
 protected:
     void start(const SimSettings& settings) {
-        ASSERT_TRUE(m_pty.IsValid());
-        m_sim = std::make_unique<InstrumentSimulator>(m_pty.MasterFd(), settings);
+        ASSERT_TRUE(m_pty.isValid());
+        m_sim = std::make_unique<InstrumentSimulator>(m_pty.masterFd(), settings);
         ASSERT_TRUE(m_sim->start());
-        ASSERT_TRUE(m_host.open(m_pty.SlavePath()));
+        ASSERT_TRUE(m_host.open(m_pty.slavePath()));
     }
-    static SimSettings Fast() {
+    static SimSettings fast() {
         SimSettings s;
         s.m_dSpeed = 1000;
         s.m_seed = 7;
@@ -62,10 +62,10 @@ protected:
     }
     // Starts unit n and waits for its test to end with status 1; gives the
     // index of the first block after the start.
-    std::size_t RunTest(int unit, int warmups, int measures) {
-        const std::size_t from = m_host.Blocks().size();
-        m_host.send(Cmd(encodeStartRun(unit, warmups, measures)));
-        EXPECT_GE(m_host.WaitForStatus(from, unit, 1, 20000), 0) << "the test did not end";
+    std::size_t runTest(int unit, int warmups, int measures) {
+        const std::size_t from = m_host.blocks().size();
+        m_host.send(cmd(encodeStartRun(unit, warmups, measures)));
+        EXPECT_GE(m_host.waitForStatus(from, unit, 1, 20000), 0) << "the test did not end";
         return from;
     }
 
@@ -75,69 +75,69 @@ protected:
 };
 
 TEST_F(InstrumentSimTest, AnswersPresenceQueriesAloneAndIgnoresEverythingElse) {
-    SimSettings s = Fast();
+    SimSettings s = fast();
     s.m_absent = {false, true, false, false, true, false};
     start(s);
-    m_host.send(Cmd(encodePresenceQuery()));
-    ASSERT_GE(m_host.WaitForBlock(0, IsPresenceList, 5000), 0);
-    EXPECT_EQ(m_host.Blocks(), std::vector<QByteArray>{QByteArray::fromHex("FFF0011203041506")});
+    m_host.send(cmd(encodePresenceQuery()));
+    ASSERT_GE(m_host.waitForBlock(0, isPresenceList, 5000), 0);
+    EXPECT_EQ(m_host.blocks(), std::vector<QByteArray>{QByteArray::fromHex("FFF0011203041506")});
 
     // A confirmation, a stop of an idle unit, commands for no unit or an
     // absent one, and stray bytes bring no answer; the next query does.
-    m_host.send(Cmd(encodePresenceConfirm()) + Cmd(encodeStopRun(1)) +
-                Cmd(encodeStartRun(7, 0, 1)) + Cmd(encodeStartRun(2, 0, 1)) +
-                QByteArray::fromHex("55FFFE0900FF") + Cmd(encodePresenceQuery()));
-    ASSERT_GE(m_host.WaitForBlock(1, IsPresenceList, 5000), 0);
-    EXPECT_EQ(m_host.Blocks().size(), 2u);
-    EXPECT_EQ(m_host.Blocks().back(), m_host.Blocks().front());
+    m_host.send(cmd(encodePresenceConfirm()) + cmd(encodeStopRun(1)) +
+                cmd(encodeStartRun(7, 0, 1)) + cmd(encodeStartRun(2, 0, 1)) +
+                QByteArray::fromHex("55FFFE0900FF") + cmd(encodePresenceQuery()));
+    ASSERT_GE(m_host.waitForBlock(1, isPresenceList, 5000), 0);
+    EXPECT_EQ(m_host.blocks().size(), 2u);
+    EXPECT_EQ(m_host.blocks().back(), m_host.blocks().front());
 }
 
 TEST_F(InstrumentSimTest, AnswersOnlyFromTheNthPresenceQuery) {
-    SimSettings s = Fast();
+    SimSettings s = fast();
     s.m_presenceAfter = 2;
     start(s);
-    m_host.send(Cmd(encodePresenceQuery()));
+    m_host.send(cmd(encodePresenceQuery()));
     // The start acknowledgement is the marker that the first query was taken.
-    m_host.send(Cmd(encodeStartRun(1, 0, 1)));
-    ASSERT_GE(m_host.WaitForBlock(
-                  0, [](const QByteArray& b) { return IsAck(b, 1); }, 5000),
+    m_host.send(cmd(encodeStartRun(1, 0, 1)));
+    ASSERT_GE(m_host.waitForBlock(
+                  0, [](const QByteArray& b) { return isAck(b, 1); }, 5000),
               0);
-    EXPECT_TRUE(IsAck(m_host.Blocks().front(), 1));
-    const std::size_t from = m_host.Blocks().size();
-    m_host.send(Cmd(encodePresenceQuery()));
-    EXPECT_GE(m_host.WaitForBlock(from, IsPresenceList, 5000), 0);
+    EXPECT_TRUE(isAck(m_host.blocks().front(), 1));
+    const std::size_t from = m_host.blocks().size();
+    m_host.send(cmd(encodePresenceQuery()));
+    EXPECT_GE(m_host.waitForBlock(from, isPresenceList, 5000), 0);
 }
 
 // Two units tested at once share the line: each acknowledgement is a block of
 // its own, unit frames may share blocks, and every unit reports its whole
 // course with the result's times those of its timed runs.
 TEST_F(InstrumentSimTest, RunsCompleteTestsOnTwoUnitsAtOnce) {
-    SimSettings s = Fast();
+    SimSettings s = fast();
     s.m_dRatio = {1.38, 1.2, 1.2, 1.2, 1.2, 1.2};
     s.m_dBlankTime = {100, 100, 100, 100, 90, 90};
     start(s);
-    m_host.send(Cmd(encodeStartRun(2, 1, 3)));
-    m_host.send(Cmd(encodeStartRun(5, 0, 2)));
-    ASSERT_GE(m_host.WaitForStatus(0, 2, 1, 20000), 0);
-    ASSERT_GE(m_host.WaitForStatus(0, 5, 1, 20000), 0);
+    m_host.send(cmd(encodeStartRun(2, 1, 3)));
+    m_host.send(cmd(encodeStartRun(5, 0, 2)));
+    ASSERT_GE(m_host.waitForStatus(0, 2, 1, 20000), 0);
+    ASSERT_GE(m_host.waitForStatus(0, 5, 1, 20000), 0);
 
     // Each acknowledgement alone and before its unit's frames; every other
     // block nothing but whole unit frames.
-    const auto& blocks = m_host.Blocks();
+    const auto& blocks = m_host.blocks();
     for (int unit : {2, 5}) {
         std::vector<std::size_t> acks;
         for (std::size_t i = 0; i < blocks.size(); ++i)
-            if (IsAck(blocks[i], unit))
+            if (isAck(blocks[i], unit))
                 acks.push_back(i);
         ASSERT_EQ(acks.size(), 1u) << unit;
-        EXPECT_EQ(m_host.FramesOf(unit, 0).size(), m_host.FramesOf(unit, acks[0]).size());
+        EXPECT_EQ(m_host.framesOf(unit, 0).size(), m_host.framesOf(unit, acks[0]).size());
     }
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (IsAck(blocks[i], 2) || IsAck(blocks[i], 5))
+        if (isAck(blocks[i], 2) || isAck(blocks[i], 5))
             continue;
         bool whole = false;
-        WalkBlock(blocks[i], &whole);
-        EXPECT_EQ(Classify(blocks[i]), BlockKind::UnitFrames) << i;
+        walkBlock(blocks[i], &whole);
+        EXPECT_EQ(classify(blocks[i]), BlockKind::UnitFrames) << i;
         EXPECT_TRUE(whole) << "block " << i << " has bytes the host cannot use";
     }
 
@@ -147,15 +147,15 @@ TEST_F(InstrumentSimTest, RunsCompleteTestsOnTwoUnitsAtOnce) {
     };
     for (const Expect& e : {Expect{2, 1, 3, 120.0f}, Expect{5, 0, 2, 108.0f}}) {
         SCOPED_TRACE(e.unit);
-        const std::vector<WalkedFrame> frames = m_host.FramesOf(e.unit);
-        ASSERT_EQ(Course(frames), ExpectedCourse(e.warmups, e.measures));
+        const std::vector<WalkedFrame> frames = m_host.framesOf(e.unit);
+        ASSERT_EQ(courseOf(frames), expectedCourse(e.warmups, e.measures));
         std::vector<float> timed;
         for (const WalkedFrame& f : frames) {
             if (f.type == Wire::kTypeWarmupTime || f.type == Wire::kTypeMeasureTime) {
-                EXPECT_NEAR(f.Time(), e.flow, 0.5f);
+                EXPECT_NEAR(f.time(), e.flow, 0.5f);
             }
             if (f.type == Wire::kTypeMeasureTime)
-                timed.push_back(f.Time());
+                timed.push_back(f.time());
         }
         const WalkedFrame& result = frames[frames.size() - 3];
         ASSERT_EQ(std::uint8_t(result.bytes.at(4)), e.measures);
@@ -170,18 +170,18 @@ TEST_F(InstrumentSimTest, RunsCompleteTestsOnTwoUnitsAtOnce) {
 }
 
 TEST_F(InstrumentSimTest, RepeatedStartIsAcknowledgedAgainWithoutRestarting) {
-    SimSettings s = Fast();
+    SimSettings s = fast();
     s.m_dSpeed = 100;
     start(s);
-    m_host.send(Cmd(encodeStartRun(3, 0, 1)));
-    const int running = m_host.WaitForStatus(0, 3, 3, 5000);
+    m_host.send(cmd(encodeStartRun(3, 0, 1)));
+    const int running = m_host.waitForStatus(0, 3, 3, 5000);
     ASSERT_GE(running, 0);
-    m_host.send(Cmd(encodeStartRun(3, 2, 2)));
-    EXPECT_GE(m_host.WaitForBlock(
-                  std::size_t(running) + 1, [](const QByteArray& b) { return IsAck(b, 3); }, 5000),
+    m_host.send(cmd(encodeStartRun(3, 2, 2)));
+    EXPECT_GE(m_host.waitForBlock(
+                  std::size_t(running) + 1, [](const QByteArray& b) { return isAck(b, 3); }, 5000),
               0);
-    ASSERT_GE(m_host.WaitForStatus(0, 3, 1, 20000), 0);
-    EXPECT_EQ(Course(m_host.FramesOf(3)), ExpectedCourse(0, 1));
+    ASSERT_GE(m_host.waitForStatus(0, 3, 1, 20000), 0);
+    EXPECT_EQ(courseOf(m_host.framesOf(3)), expectedCourse(0, 1));
 }
 
 // Repeats of a start are answered once, not one acknowledgement each: those
@@ -189,43 +189,43 @@ TEST_F(InstrumentSimTest, RepeatedStartIsAcknowledgedAgainWithoutRestarting) {
 // time after it left get none. A presence query behind a burst marks how far
 // the simulator has read.
 TEST_F(InstrumentSimTest, RepeatedStartsGetAtMostOneAcknowledgementPerGuardTime) {
-    SimSettings s = Fast();
+    SimSettings s = fast();
     s.m_dSpeed = 1;      // the test stays in its first run throughout
     s.m_guardMs = 1500; // the host hears an acknowledgement well within it
     start(s);
-    const QByteArray start = Cmd(encodeStartRun(2, 0, 1));
-    const auto isAck = [](const QByteArray& b) { return IsAck(b, 2); };
+    const QByteArray start = cmd(encodeStartRun(2, 0, 1));
+    const auto isAckOf2 = [](const QByteArray& b) { return isAck(b, 2); };
     const auto acksFrom = [this](std::size_t from) {
         int acks = 0;
-        for (std::size_t i = from; i < m_host.Blocks().size(); ++i)
-            acks += IsAck(m_host.Blocks()[i], 2);
+        for (std::size_t i = from; i < m_host.blocks().size(); ++i)
+            acks += isAck(m_host.blocks()[i], 2);
         return acks;
     };
 
     // Five starts at once: the first is acknowledged, the rest find that
     // acknowledgement still queued.
-    m_host.send(start + start + start + start + start + Cmd(encodePresenceQuery()));
-    const int list = m_host.WaitForBlock(0, IsPresenceList, 10000);
-    ASSERT_GE(list, 0) << m_host.Dump();
+    m_host.send(start + start + start + start + start + cmd(encodePresenceQuery()));
+    const int list = m_host.waitForBlock(0, isPresenceList, 10000);
+    ASSERT_GE(list, 0) << m_host.dump();
     EXPECT_EQ(acksFrom(0), 1);
 
     // The presence list left a guard time after the acknowledgement: a repeat
     // now is answered again, once.
-    std::size_t from = m_host.Blocks().size();
+    std::size_t from = m_host.blocks().size();
     m_host.send(start + start + start);
-    const int again = m_host.WaitForBlock(from, isAck, 10000);
-    ASSERT_GE(again, 0) << m_host.Dump();
+    const int again = m_host.waitForBlock(from, isAckOf2, 10000);
+    ASSERT_GE(again, 0) << m_host.dump();
     // Repeated as soon as that acknowledgement is heard: within its guard time.
-    m_host.send(start + Cmd(encodePresenceQuery()));
-    ASSERT_GE(m_host.WaitForBlock(std::size_t(again) + 1, IsPresenceList, 10000), 0);
-    EXPECT_EQ(acksFrom(from), 1) << m_host.Dump();
+    m_host.send(start + cmd(encodePresenceQuery()));
+    ASSERT_GE(m_host.waitForBlock(std::size_t(again) + 1, isPresenceList, 10000), 0);
+    EXPECT_EQ(acksFrom(from), 1) << m_host.dump();
 
     // Still the one test, in its first run.
-    const std::vector<std::pair<int, int>> course = Course(m_host.FramesOf(2));
+    const std::vector<std::pair<int, int>> course = courseOf(m_host.framesOf(2));
     EXPECT_EQ(std::count(course.begin(), course.end(), std::pair{int(Wire::kTypeStatus), 2}), 1);
     EXPECT_FALSE(std::count(course.begin(), course.end(), std::pair{int(Wire::kTypeResult), 0}));
-    m_host.send(Cmd(encodeStopRun(2)));
-    EXPECT_TRUE(SimHost::WaitUntil([this] { return !m_sim->isUnitBusy(2); }, 5000));
+    m_host.send(cmd(encodeStopRun(2)));
+    EXPECT_TRUE(SimHost::waitUntil([this] { return !m_sim->isUnitBusy(2); }, 5000));
 }
 
 // Once a test's result is out, starts that still come are repeats of the
@@ -243,15 +243,15 @@ TEST_F(InstrumentSimTest, StartsRepeatedAfterTheResultStartNoSecondTest) {
           Case{"after a pause", false, 3000, true}}) {
         SCOPED_TRACE(c.name);
         PtyPair pty;
-        SimSettings s = Fast();
+        SimSettings s = fast();
         s.m_freshStartAfterMs = 2000;
-        InstrumentSimulator sim(pty.MasterFd(), s);
+        InstrumentSimulator sim(pty.masterFd(), s);
         ASSERT_TRUE(sim.start());
         SimHost host;
-        ASSERT_TRUE(host.open(pty.SlavePath()));
-        const QByteArray start = Cmd(encodeStartRun(3, 0, 1));
+        ASSERT_TRUE(host.open(pty.slavePath()));
+        const QByteArray start = cmd(encodeStartRun(3, 0, 1));
         host.send(start);
-        ASSERT_GE(host.WaitForStatus(0, 3, 1, 20000), 0) << host.Dump();
+        ASSERT_GE(host.waitForStatus(0, 3, 1, 20000), 0) << host.dump();
         ASSERT_FALSE(sim.isUnitBusy(3));
 
         // The host's repeats that crossed the acknowledgement, then the start
@@ -259,31 +259,31 @@ TEST_F(InstrumentSimTest, StartsRepeatedAfterTheResultStartNoSecondTest) {
         for (int at : {0, 300, 600})
             QTimer::singleShot(at, &host, [&host, start] { host.send(start); });
         if (c.stopFirst)
-            QTimer::singleShot(700, &host, [&host] { host.send(Cmd(encodeStopRun(3))); });
+            QTimer::singleShot(700, &host, [&host] { host.send(cmd(encodeStopRun(3))); });
         bool sent = false;
         std::size_t before = 0;
         QTimer::singleShot(c.lastStartAtMs, &host, [&] {
-            before = host.Blocks().size();
+            before = host.blocks().size();
             host.send(start);
             sent = true;
         });
-        ASSERT_TRUE(SimHost::WaitUntil([&sent] { return sent; }, 10000));
-        const int ack = host.WaitForBlock(
-            before, [](const QByteArray& b) { return IsAck(b, 3); }, c.newTest ? 5000 : 1500);
-        EXPECT_EQ(ack >= 0, c.newTest) << host.Dump();
+        ASSERT_TRUE(SimHost::waitUntil([&sent] { return sent; }, 10000));
+        const int ack = host.waitForBlock(
+            before, [](const QByteArray& b) { return isAck(b, 3); }, c.newTest ? 5000 : 1500);
+        EXPECT_EQ(ack >= 0, c.newTest) << host.dump();
         if (c.newTest) {
-            EXPECT_GE(host.WaitForStatus(before, 3, 1, 20000), 0);
+            EXPECT_GE(host.waitForStatus(before, 3, 1, 20000), 0);
         }
 
         int acks = 0;
-        for (const QByteArray& block : host.Blocks())
-            acks += IsAck(block, 3);
+        for (const QByteArray& block : host.blocks())
+            acks += isAck(block, 3);
         EXPECT_EQ(acks, c.newTest ? 2 : 1);
-        const std::vector<std::pair<int, int>> one = ExpectedCourse(0, 1);
+        const std::vector<std::pair<int, int>> one = expectedCourse(0, 1);
         std::vector<std::pair<int, int>> expected = one;
         if (c.newTest)
             expected.insert(expected.end(), one.begin(), one.end());
-        EXPECT_EQ(Course(host.FramesOf(3)), expected);
+        EXPECT_EQ(courseOf(host.framesOf(3)), expected);
         EXPECT_FALSE(sim.isUnitBusy(3));
     }
 }
@@ -295,7 +295,7 @@ TEST_F(InstrumentSimTest, StartsRepeatedAfterTheResultStartNoSecondTest) {
 // test asked for, and hears one acknowledgement, or two where a repeat came
 // after the guard time.
 TEST_F(InstrumentSimTest, AStationRepeatingItsStartsGetsOneTestPerUnit) {
-    SimSettings s = Fast();
+    SimSettings s = fast();
     s.m_dBlankTime.fill(10.0);
     start(s);
     std::array<bool, Wire::kUnitCount> acknowledged{};
@@ -305,21 +305,21 @@ TEST_F(InstrumentSimTest, AStationRepeatingItsStartsGetsOneTestPerUnit) {
         for (int unit = 1; unit <= Wire::kUnitCount; ++unit) {
             if (acknowledged[std::size_t(unit - 1)])
                 continue;
-            m_host.send(Cmd(encodeStartRun(unit, 1, 2)));
+            m_host.send(cmd(encodeStartRun(unit, 1, 2)));
             ++starts[std::size_t(unit - 1)];
         }
     };
     std::size_t heard = 0;
     const auto hear = [&] {
-        for (; heard < m_host.Blocks().size(); ++heard) {
-            const QByteArray& block = m_host.Blocks()[heard];
-            if (Classify(block) == BlockKind::StartAck)
+        for (; heard < m_host.blocks().size(); ++heard) {
+            const QByteArray& block = m_host.blocks()[heard];
+            if (classify(block) == BlockKind::StartAck)
                 acknowledged[std::size_t(std::uint8_t(block.at(3)) - 1)] = true;
-            for (const WalkedFrame& f : WalkBlock(block)) {
+            for (const WalkedFrame& f : walkBlock(block)) {
                 const std::size_t i = std::size_t(f.unit - 1);
                 if (f.type == Wire::kTypeResult && !stopped[i]) {
                     stopped[i] = true;
-                    m_host.send(Cmd(encodeStopRun(f.unit)));
+                    m_host.send(cmd(encodeStopRun(f.unit)));
                 }
             }
         }
@@ -331,7 +331,7 @@ TEST_F(InstrumentSimTest, AStationRepeatingItsStartsGetsOneTestPerUnit) {
     });
     sendStarts();
     repeat.start(400);
-    const bool done = SimHost::WaitUntil(
+    const bool done = SimHost::waitUntil(
         [&] {
             hear();
             for (int unit = 1; unit <= Wire::kUnitCount; ++unit)
@@ -341,17 +341,17 @@ TEST_F(InstrumentSimTest, AStationRepeatingItsStartsGetsOneTestPerUnit) {
         },
         30000);
     repeat.stop();
-    ASSERT_TRUE(done) << m_host.Dump();
+    ASSERT_TRUE(done) << m_host.dump();
     // Whatever the simulator still had queued has arrived.
-    EXPECT_TRUE(SimHost::WaitUntil([this] { return !m_sim->isSending(); }, 30000));
-    EXPECT_TRUE(m_host.WaitForQuiet(500, 5000));
+    EXPECT_TRUE(SimHost::waitUntil([this] { return !m_sim->isSending(); }, 30000));
+    EXPECT_TRUE(m_host.waitForQuiet(500, 5000));
 
     for (int unit = 1; unit <= Wire::kUnitCount; ++unit) {
         SCOPED_TRACE(unit);
-        EXPECT_EQ(Course(m_host.FramesOf(unit)), ExpectedCourse(1, 2));
+        EXPECT_EQ(courseOf(m_host.framesOf(unit)), expectedCourse(1, 2));
         int acks = 0;
-        for (const QByteArray& block : m_host.Blocks())
-            acks += IsAck(block, unit);
+        for (const QByteArray& block : m_host.blocks())
+            acks += isAck(block, unit);
         EXPECT_GE(acks, 1);
         EXPECT_LE(acks, 2) << "after " << starts[std::size_t(unit - 1)] << " starts";
     }
@@ -360,26 +360,26 @@ TEST_F(InstrumentSimTest, AStationRepeatingItsStartsGetsOneTestPerUnit) {
 }
 
 TEST_F(InstrumentSimTest, StopRunEndsTheTestAtOnce) {
-    SimSettings s = Fast();
+    SimSettings s = fast();
     s.m_dSpeed = 10; // status 4 would follow status 3 after 800 ms
     start(s);
-    m_host.send(Cmd(encodeStartRun(4, 1, 2)));
-    ASSERT_GE(m_host.WaitForStatus(0, 4, 3, 5000), 0);
-    m_host.send(Cmd(encodeStopRun(4)));
-    ASSERT_TRUE(SimHost::WaitUntil([this] { return !m_sim->isUnitBusy(4); }, 5000));
-    const std::size_t stopped = m_host.FramesOf(4).size();
+    m_host.send(cmd(encodeStartRun(4, 1, 2)));
+    ASSERT_GE(m_host.waitForStatus(0, 4, 3, 5000), 0);
+    m_host.send(cmd(encodeStopRun(4)));
+    ASSERT_TRUE(SimHost::waitUntil([this] { return !m_sim->isUnitBusy(4); }, 5000));
+    const std::size_t stopped = m_host.framesOf(4).size();
     // Past the time the run's next frames were due, nothing more came.
-    SimHost::WaitUntil([&] { return m_host.FramesOf(4).size() > stopped; }, 1200);
-    EXPECT_EQ(Course(m_host.FramesOf(4)),
+    SimHost::waitUntil([&] { return m_host.framesOf(4).size() > stopped; }, 1200);
+    EXPECT_EQ(courseOf(m_host.framesOf(4)),
               (std::vector<std::pair<int, int>>{{Wire::kTypeStatus, 2}, {Wire::kTypeStatus, 3}}));
 
     // The unit takes a new test afterwards.
-    const std::size_t from = m_host.Blocks().size();
-    m_host.send(Cmd(encodeStartRun(4, 0, 1)));
-    EXPECT_GE(m_host.WaitForBlock(
-                  from, [](const QByteArray& b) { return IsAck(b, 4); }, 5000),
+    const std::size_t from = m_host.blocks().size();
+    m_host.send(cmd(encodeStartRun(4, 0, 1)));
+    EXPECT_GE(m_host.waitForBlock(
+                  from, [](const QByteArray& b) { return isAck(b, 4); }, 5000),
               0);
-    EXPECT_GE(m_host.WaitForStatus(from, 4, 2, 5000), 0);
+    EXPECT_GE(m_host.waitForStatus(from, 4, 2, 5000), 0);
 }
 
 // The station stops a unit as soon as it has handled the result; the
@@ -387,28 +387,28 @@ TEST_F(InstrumentSimTest, StopRunEndsTheTestAtOnce) {
 // that comes before status 1 is not answered; the host's repeat after it
 // starts the new test.
 TEST_F(InstrumentSimTest, StopAfterTheResultStillEndsWithStatus8And1) {
-    SimSettings s = Fast();
+    SimSettings s = fast();
     s.m_dSpeed = 4; // status 1 comes 500 ms after status 8
     s.m_dBlankTime.fill(1.0);
     s.m_dRatio.fill(1.0);
     start(s);
-    const QByteArray start = Cmd(encodeStartRun(5, 0, 1));
+    const QByteArray start = cmd(encodeStartRun(5, 0, 1));
     m_host.send(start);
     const QByteArray result = QByteArray::fromHex("F0E0050301");
-    ASSERT_GE(m_host.WaitForBlock(
+    ASSERT_GE(m_host.waitForBlock(
                   0, [&result](const QByteArray& b) { return b.contains(result); }, 10000),
               0);
-    m_host.send(Cmd(encodeStopRun(5)) + start);
-    const int ready = m_host.WaitForStatus(0, 5, 1, 5000);
-    ASSERT_GE(ready, 0) << m_host.Dump();
-    EXPECT_EQ(Course(m_host.FramesOf(5)), ExpectedCourse(0, 1));
-    const auto isAck = [](const QByteArray& b) { return IsAck(b, 5); };
-    EXPECT_EQ(std::count_if(m_host.Blocks().begin(), m_host.Blocks().end(), isAck), 1);
+    m_host.send(cmd(encodeStopRun(5)) + start);
+    const int ready = m_host.waitForStatus(0, 5, 1, 5000);
+    ASSERT_GE(ready, 0) << m_host.dump();
+    EXPECT_EQ(courseOf(m_host.framesOf(5)), expectedCourse(0, 1));
+    const auto isAckOf5 = [](const QByteArray& b) { return isAck(b, 5); };
+    EXPECT_EQ(std::count_if(m_host.blocks().begin(), m_host.blocks().end(), isAckOf5), 1);
 
     m_host.send(start);
-    EXPECT_GE(m_host.WaitForBlock(std::size_t(ready) + 1, isAck, 5000), 0) << m_host.Dump();
-    EXPECT_GE(m_host.WaitForStatus(std::size_t(ready) + 1, 5, 2, 5000), 0);
-    m_host.send(Cmd(encodeStopRun(5)));
+    EXPECT_GE(m_host.waitForBlock(std::size_t(ready) + 1, isAckOf5, 5000), 0) << m_host.dump();
+    EXPECT_GE(m_host.waitForStatus(std::size_t(ready) + 1, 5, 2, 5000), 0);
+    m_host.send(cmd(encodeStopRun(5)));
 }
 
 // With --ack-after N a unit's test starts at its Nth StartRun only; with 0
@@ -425,18 +425,18 @@ TEST_F(InstrumentSimTest, AcknowledgesOnlyTheNthStart) {
         SimSettings s;
         s.m_ackAfter = c.ackAfter;
         s.m_seed = 1; // real speed: the unit stays in its first run
-        InstrumentSimulator sim(pty.MasterFd(), s);
+        InstrumentSimulator sim(pty.masterFd(), s);
         ASSERT_TRUE(sim.start());
         SimHost host;
-        ASSERT_TRUE(host.open(pty.SlavePath()));
+        ASSERT_TRUE(host.open(pty.slavePath()));
         std::size_t from = 0;
         for (std::size_t k = 0; k < c.acksPerStart.size(); ++k) {
-            host.send(Cmd(encodeStartRun(6, 0, 1)) + Cmd(encodePresenceQuery()));
-            const int list = host.WaitForBlock(from, IsPresenceList, 5000);
-            ASSERT_GE(list, 0) << "start " << k + 1 << ", blocks:\n" << host.Dump();
+            host.send(cmd(encodeStartRun(6, 0, 1)) + cmd(encodePresenceQuery()));
+            const int list = host.waitForBlock(from, isPresenceList, 5000);
+            ASSERT_GE(list, 0) << "start " << k + 1 << ", blocks:\n" << host.dump();
             int acks = 0;
             for (std::size_t i = from; i < std::size_t(list); ++i)
-                acks += IsAck(host.Blocks()[i], 6);
+                acks += isAck(host.blocks()[i], 6);
             EXPECT_EQ(acks, c.acksPerStart[k]) << "start " << k + 1;
             from = std::size_t(list) + 1;
         }
@@ -445,33 +445,33 @@ TEST_F(InstrumentSimTest, AcknowledgesOnlyTheNthStart) {
 }
 
 TEST_F(InstrumentSimTest, InjectsAFaultStatusOncePerRun) {
-    SimSettings s = Fast();
+    SimSettings s = fast();
     s.m_faultStatus = 0x19;
     start(s);
-    RunTest(1, 1, 1);
-    std::vector<std::pair<int, int>> expected = ExpectedCourse(1, 1);
+    runTest(1, 1, 1);
+    std::vector<std::pair<int, int>> expected = expectedCourse(1, 1);
     // After status 3 of each run.
     expected.insert(expected.begin() + 9, {Wire::kTypeStatus, 0x19});
     expected.insert(expected.begin() + 2, {Wire::kTypeStatus, 0x19});
-    EXPECT_EQ(Course(m_host.FramesOf(1)), expected);
+    EXPECT_EQ(courseOf(m_host.framesOf(1)), expected);
 }
 
 TEST_F(InstrumentSimTest, SendsGarbageInBlocksOfItsOwnThatTheHostIgnores) {
-    SimSettings s = Fast();
+    SimSettings s = fast();
     s.m_garbage = true;
     start(s);
-    RunTest(2, 1, 1);
+    runTest(2, 1, 1);
     const QByteArray garbage = QByteArray::fromHex("55AA") + toBytes(encodeStatusFrame(2, 0x09));
     int count = 0;
-    for (const QByteArray& block : m_host.Blocks()) {
+    for (const QByteArray& block : m_host.blocks()) {
         if (block.contains(QByteArray::fromHex("55AA"))) {
             EXPECT_EQ(block, garbage);
-            EXPECT_EQ(Classify(block), BlockKind::Ignored);
+            EXPECT_EQ(classify(block), BlockKind::Ignored);
             ++count;
         }
     }
     EXPECT_EQ(count, 2); // one per run
-    EXPECT_EQ(Course(m_host.FramesOf(2)), ExpectedCourse(1, 1));
+    EXPECT_EQ(courseOf(m_host.framesOf(2)), expectedCourse(1, 1));
 }
 
 TEST_F(InstrumentSimTest, ForcesTheResultCount) {
@@ -483,20 +483,20 @@ TEST_F(InstrumentSimTest, ForcesTheResultCount) {
                           Case{1, FrameSize::Complete}}) {
         SCOPED_TRACE(int(c.count));
         PtyPair pty;
-        SimSettings s = Fast();
+        SimSettings s = fast();
         s.m_badCount = c.count;
         s.m_dNoise = 0;
-        InstrumentSimulator sim(pty.MasterFd(), s);
+        InstrumentSimulator sim(pty.masterFd(), s);
         ASSERT_TRUE(sim.start());
         SimHost host;
-        ASSERT_TRUE(host.open(pty.SlavePath()));
-        host.send(Cmd(encodeStartRun(3, 0, 2)));
+        ASSERT_TRUE(host.open(pty.slavePath()));
+        host.send(cmd(encodeStartRun(3, 0, 2)));
         // The result frame may follow the last time frame in the same block.
         const QByteArray head = QByteArray::fromHex("F0E00303") + char(c.count);
-        const int at = host.WaitForBlock(
+        const int at = host.waitForBlock(
             0, [&head](const QByteArray& b) { return b.contains(head); }, 20000);
         ASSERT_GE(at, 0);
-        const QByteArray& block = host.Blocks()[std::size_t(at)];
+        const QByteArray& block = host.blocks()[std::size_t(at)];
         const QByteArray frame = block.mid(block.indexOf(head), 5 + 4 * c.count);
         // The frame carries as many times as its count byte says.
         ASSERT_EQ(frame.size(), 5 + 4 * c.count);
@@ -507,27 +507,27 @@ TEST_F(InstrumentSimTest, ForcesTheResultCount) {
         const FrameSize size = unitFrameLength(
             reinterpret_cast<const std::uint8_t*>(frame.constData()), std::size_t(frame.size()));
         EXPECT_EQ(size.kind, c.kind);
-        EXPECT_TRUE(SimHost::WaitUntil([&sim] { return !sim.isUnitBusy(3); }, 5000));
+        EXPECT_TRUE(SimHost::waitUntil([&sim] { return !sim.isUnitBusy(3); }, 5000));
     }
 }
 
 TEST_F(InstrumentSimTest, SplitsFramesIntoTwoBlocks) {
-    SimSettings s = Fast();
+    SimSettings s = fast();
     s.m_dSpeed = 1;
     s.m_splitFrames = true;
     start(s);
-    m_host.send(Cmd(encodeStartRun(1, 0, 1)));
+    m_host.send(cmd(encodeStartRun(1, 0, 1)));
     // The acknowledgement whole, then the first status frame in two blocks
     // that the host can make nothing of.
-    ASSERT_TRUE(SimHost::WaitUntil([this] { return m_host.Blocks().size() >= 3; }, 5000));
-    const auto& blocks = m_host.Blocks();
-    EXPECT_TRUE(IsAck(blocks[0], 1));
+    ASSERT_TRUE(SimHost::waitUntil([this] { return m_host.blocks().size() >= 3; }, 5000));
+    const auto& blocks = m_host.blocks();
+    EXPECT_TRUE(isAck(blocks[0], 1));
     EXPECT_EQ(blocks[1] + blocks[2], toBytes(encodeStatusFrame(1, 2)));
     EXPECT_FALSE(blocks[1].isEmpty());
     EXPECT_FALSE(blocks[2].isEmpty());
-    EXPECT_EQ(Classify(blocks[1]), BlockKind::Ignored);
-    EXPECT_EQ(Classify(blocks[2]), BlockKind::Ignored);
-    m_host.send(Cmd(encodeStopRun(1)));
-    EXPECT_TRUE(SimHost::WaitUntil([this] { return !m_sim->isUnitBusy(1); }, 5000));
+    EXPECT_EQ(classify(blocks[1]), BlockKind::Ignored);
+    EXPECT_EQ(classify(blocks[2]), BlockKind::Ignored);
+    m_host.send(cmd(encodeStopRun(1)));
+    EXPECT_TRUE(SimHost::waitUntil([this] { return !m_sim->isUnitBusy(1); }, 5000));
 }
 } // namespace

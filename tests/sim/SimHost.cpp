@@ -4,11 +4,11 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
-std::vector<WalkedFrame> WalkBlock(const QByteArray& block, bool* whole) {
+std::vector<WalkedFrame> walkBlock(const QByteArray& block, bool* whole) {
     std::vector<WalkedFrame> frames;
     std::size_t used = 0;
     const auto* data = reinterpret_cast<const std::uint8_t*>(block.constData());
-    if (Classify(block) == BlockKind::UnitFrames) {
+    if (classify(block) == BlockKind::UnitFrames) {
         walkUnitFrames(
             data, std::size_t(block.size()), [&](const std::uint8_t* frame, std::size_t left) {
                 const FrameSize size = unitFrameLength(frame, left);
@@ -25,7 +25,7 @@ std::vector<WalkedFrame> WalkBlock(const QByteArray& block, bool* whole) {
     return frames;
 }
 
-BlockKind Classify(const QByteArray& block) {
+BlockKind classify(const QByteArray& block) {
     return classifyBlock(reinterpret_cast<const std::uint8_t*>(block.constData()),
                          std::size_t(block.size()));
 }
@@ -42,14 +42,14 @@ SimHost::~SimHost() {
 bool SimHost::open(const QString& path) {
     qputenv("ZELV_COM1", path.toLocal8Bit());
     return m_port.open(this, 1, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512) &&
-           m_port.startMonitor() && WaitUntil([this] { return m_port.isMonitorRunning(); }, 5000);
+           m_port.startMonitor() && waitUntil([this] { return m_port.isMonitorRunning(); }, 5000);
 }
 
 void SimHost::send(const QByteArray& bytes) {
     m_port.send(bytes.constData(), int(bytes.size()));
 }
 
-bool SimHost::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+bool SimHost::waitUntil(const std::function<bool()>& done, int timeoutMs) {
     // Sleeps in the event loop between checks rather than spinning, so that a
     // loaded machine keeps its time for the channel's monitor thread.
     QDeadlineTimer deadline(timeoutMs);
@@ -63,10 +63,10 @@ bool SimHost::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-int SimHost::WaitForBlock(std::size_t from, const std::function<bool(const QByteArray&)>& match,
+int SimHost::waitForBlock(std::size_t from, const std::function<bool(const QByteArray&)>& match,
                           int timeoutMs) {
     int found = -1;
-    WaitUntil(
+    waitUntil(
         [&] {
             for (std::size_t i = from; i < m_blocks.size(); ++i) {
                 if (match(m_blocks[i])) {
@@ -80,40 +80,40 @@ int SimHost::WaitForBlock(std::size_t from, const std::function<bool(const QByte
     return found;
 }
 
-int SimHost::WaitForStatus(std::size_t from, int unit, int status, int timeoutMs) {
-    return WaitForBlock(
+int SimHost::waitForStatus(std::size_t from, int unit, int status, int timeoutMs) {
+    return waitForBlock(
         from,
         [unit, status](const QByteArray& block) {
-            for (const WalkedFrame& frame : WalkBlock(block))
+            for (const WalkedFrame& frame : walkBlock(block))
                 if (frame.unit == unit && frame.type == Wire::kTypeStatus &&
-                    frame.Status() == status)
+                    frame.status() == status)
                     return true;
             return false;
         },
         timeoutMs);
 }
 
-bool SimHost::WaitForQuiet(int quietMs, int timeoutMs) {
+bool SimHost::waitForQuiet(int quietMs, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         const std::size_t seen = m_blocks.size();
-        if (!WaitUntil([&] { return m_blocks.size() > seen; }, quietMs))
+        if (!waitUntil([&] { return m_blocks.size() > seen; }, quietMs))
             return true;
         if (deadline.hasExpired())
             return false;
     }
 }
 
-std::vector<WalkedFrame> SimHost::FramesOf(int unit, std::size_t from) const {
+std::vector<WalkedFrame> SimHost::framesOf(int unit, std::size_t from) const {
     std::vector<WalkedFrame> frames;
     for (std::size_t i = from; i < m_blocks.size(); ++i)
-        for (WalkedFrame& frame : WalkBlock(m_blocks[i]))
+        for (WalkedFrame& frame : walkBlock(m_blocks[i]))
             if (frame.unit == unit)
                 frames.push_back(std::move(frame));
     return frames;
 }
 
-std::string SimHost::Dump() const {
+std::string SimHost::dump() const {
     std::string text;
     for (const QByteArray& block : m_blocks)
         text += block.toHex(' ').toUpper().toStdString() + "\n";

@@ -16,7 +16,7 @@ TEST(SimProcess, PrintsItsPtyAndAnswersAPresenceQueryThere) {
     sim.start(QStringLiteral(QDV2_SIM_PATH),
               {QStringLiteral("--link"), link, QStringLiteral("--absent"), QStringLiteral("6")});
     ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(SimHost::WaitUntil([&] { return sim.canReadLine(); }, 10000))
+    ASSERT_TRUE(SimHost::waitUntil([&] { return sim.canReadLine(); }, 10000))
         << sim.readAllStandardError().toStdString();
     const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
     EXPECT_TRUE(path.startsWith(QLatin1String("/dev/pts/"))) << path.toStdString();
@@ -26,10 +26,10 @@ TEST(SimProcess, PrintsItsPtyAndAnswersAPresenceQueryThere) {
         SimHost host;
         ASSERT_TRUE(host.open(link));
         host.send(QByteArray::fromHex("FFF00100"));
-        const int at = host.WaitForBlock(
-            0, [](const QByteArray& b) { return Classify(b) == BlockKind::PresenceList; }, 10000);
+        const int at = host.waitForBlock(
+            0, [](const QByteArray& b) { return classify(b) == BlockKind::PresenceList; }, 10000);
         ASSERT_GE(at, 0);
-        EXPECT_EQ(host.Blocks()[std::size_t(at)], QByteArray::fromHex("FFF0010203040516"));
+        EXPECT_EQ(host.blocks()[std::size_t(at)], QByteArray::fromHex("FFF0010203040516"));
     }
 
     sim.terminate();

@@ -5,7 +5,7 @@
 
 #include <sys/resource.h>
 
-inline double ProcessCpuMs() {
+inline double processCpuMs() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +

@@ -35,10 +35,10 @@ PtyPair::PtyPair() {
 }
 
 PtyPair::~PtyPair() {
-    HangUp();
+    hangUp();
 }
 
-void PtyPair::HangUp() {
+void PtyPair::hangUp() {
     if (m_slaveKeepAlive >= 0)
         ::close(m_slaveKeepAlive);
     if (m_master >= 0)
@@ -47,7 +47,7 @@ void PtyPair::HangUp() {
     m_master = -1;
 }
 
-bool PtyPair::Write(const QByteArray& bytes) {
+bool PtyPair::write(const QByteArray& bytes) {
     qsizetype done = 0;
     QDeadlineTimer deadline(5000);
     while (done < bytes.size() && !deadline.hasExpired()) {
@@ -64,7 +64,7 @@ bool PtyPair::Write(const QByteArray& bytes) {
     return done == bytes.size();
 }
 
-QByteArray PtyPair::Read(int count, int timeoutMs) {
+QByteArray PtyPair::read(int count, int timeoutMs) {
     QByteArray got;
     QDeadlineTimer deadline(timeoutMs);
     while (got.size() < count && !deadline.hasExpired()) {
@@ -84,6 +84,6 @@ QByteArray PtyPair::Read(int count, int timeoutMs) {
     return got;
 }
 
-QByteArray PtyPair::ReadFor(int timeoutMs) {
-    return Read(1 << 20, timeoutMs);
+QByteArray PtyPair::readFor(int timeoutMs) {
+    return read(1 << 20, timeoutMs);
 }

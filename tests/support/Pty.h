@@ -12,21 +12,21 @@ public:
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
 
-    bool IsValid() const { return m_master >= 0; }
-    QString SlavePath() const { return m_slavePath; }
-    int MasterFd() const { return m_master; }
+    bool isValid() const { return m_master >= 0; }
+    QString slavePath() const { return m_slavePath; }
+    int masterFd() const { return m_master; }
 
     // Writes all bytes to the master side.
-    bool Write(const QByteArray& bytes);
+    bool write(const QByteArray& bytes);
     // Reads from the master until `count` bytes have arrived or `timeoutMs`
     // passed; returns what arrived. Qt events are processed while waiting.
-    QByteArray Read(int count, int timeoutMs);
+    QByteArray read(int count, int timeoutMs);
     // Reads whatever arrives within `timeoutMs`.
-    QByteArray ReadFor(int timeoutMs);
+    QByteArray readFor(int timeoutMs);
 
     // Closes the master side, as a pulled USB adapter would end the line:
     // whoever holds the slave sees a hang-up, and the slave's name goes.
-    void HangUp();
+    void hangUp();
 
 private:
     int m_master = -1;

@@ -26,7 +26,7 @@ struct Outcome {
     QByteArray err;
 };
 
-Outcome Calc(const QStringList& args, const QByteArray& tz = "UTC") {
+Outcome calc(const QStringList& args, const QByteArray& tz = "UTC") {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TZ", QString::fromLatin1(tz));
@@ -43,7 +43,7 @@ std::string G9(float value) {
     return text;
 }
 
-QString Arg(float value) {
+QString arg(float value) {
     return QString::fromStdString(G9(value));
 }
 
@@ -55,7 +55,7 @@ struct Reference {
     std::optional<float> eta, result, kValue, polyDegree;
 };
 
-Reference Compute(int method, bool sample, float t0, float w, const std::vector<float>& times) {
+Reference compute(int method, bool sample, float t0, float w, const std::vector<float>& times) {
     float sum = 0;
     for (float t : times)
         sum = float(double(sum) + std::fabs(double(t)));
@@ -100,18 +100,18 @@ std::string json(const Reference& r) {
            ", \"k_value\": " + json(r.kValue) + ", \"poly_degree\": " + json(r.polyDegree) + "}\n";
 }
 
-QStringList JsonArgs(int method, bool sample, float t0, float w, const std::vector<float>& times) {
+QStringList jsonArgs(int method, bool sample, float t0, float w, const std::vector<float>& times) {
     QStringList args{"--json",
                      "--method",
                      QString::number(method),
                      "--mode",
                      sample ? "sample" : "blank",
                      "--blank",
-                     Arg(t0),
+                     arg(t0),
                      "--weight",
-                     Arg(w)};
+                     arg(w)};
     for (float t : times)
-        args << Arg(t);
+        args << arg(t);
     return args;
 }
 } // namespace
@@ -133,7 +133,7 @@ TEST(ZelvCalc, PrintsTheUnitsLogLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const Outcome o = Calc(c.args);
+        const Outcome o = calc(c.args);
         EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
         EXPECT_EQ(o.out.toStdString(), c.out);
         EXPECT_TRUE(o.err.isEmpty());
@@ -141,16 +141,16 @@ TEST(ZelvCalc, PrintsTheUnitsLogLines) {
 }
 
 TEST(ZelvCalc, JsonOfTheWorkedExamples) {
-    EXPECT_EQ(Calc({"--json", "--blank", "100", "--weight", "0.1", "138"}).out,
+    EXPECT_EQ(calc({"--json", "--blank", "100", "--weight", "0.1", "138"}).out,
               "{\"count\": 1, \"avg_time\": 138, \"relative_viscosity\": 1.38, \"result\": "
               "0.849070966, \"k_value\": null, \"poly_degree\": null}\n");
-    EXPECT_EQ(Calc({"--json", "--method", "4", "--blank", "100", "--weight", "0.125", "138"}).out,
+    EXPECT_EQ(calc({"--json", "--method", "4", "--blank", "100", "--weight", "0.125", "138"}).out,
               "{\"count\": 1, \"avg_time\": 138, \"relative_viscosity\": 1.38, \"result\": 304, "
               "\"k_value\": 116.855209, \"poly_degree\": 4953.62549}\n");
-    EXPECT_EQ(Calc({"--json", "--mode", "blank", "--method", "4", "100", "101"}).out,
+    EXPECT_EQ(calc({"--json", "--mode", "blank", "--method", "4", "100", "101"}).out,
               "{\"count\": 2, \"avg_time\": 100.5, \"relative_viscosity\": null, \"result\": 0, "
               "\"k_value\": null, \"poly_degree\": null}\n");
-    EXPECT_EQ(Calc({"--json", "--blank", "0", "--weight", "0.2", "--method", "4", "138"}).out,
+    EXPECT_EQ(calc({"--json", "--blank", "0", "--weight", "0.2", "--method", "4", "138"}).out,
               "{\"count\": 1, \"avg_time\": 138, \"relative_viscosity\": \"inf\", \"result\": "
               "\"inf\", \"k_value\": \"inf\", \"poly_degree\": \"inf\"}\n");
 }
@@ -176,11 +176,11 @@ TEST(ZelvCalc, JsonAgreesBitForBitWithAReference) {
         for (float& t : times)
             t = (integer(0, 5) ? 1.0f : -1.0f) * t0 * ratio * uniform(0.97f, 1.03f);
 
-        const Outcome o = Calc(JsonArgs(method, sample, t0, w, times));
+        const Outcome o = calc(jsonArgs(method, sample, t0, w, times));
         ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
-        ASSERT_EQ(o.out.toStdString(), json(Compute(method, sample, t0, w, times)))
+        ASSERT_EQ(o.out.toStdString(), json(compute(method, sample, t0, w, times)))
             << "case " << i << ": "
-            << JsonArgs(method, sample, t0, w, times).join(' ').toStdString();
+            << jsonArgs(method, sample, t0, w, times).join(' ').toStdString();
     }
 }
 
@@ -188,7 +188,7 @@ namespace {
 class ZelvCalcReport : public testing::Test {
 protected:
     QString pathOf(const QString& name) const { return dir.filePath(name); }
-    static QByteArray Read(const QString& path) {
+    static QByteArray read(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -216,20 +216,20 @@ TEST_F(ZelvCalcReport, AppendsTheUnitsBlock) {
     const QStringList where{"--report", file,     "--at", "2024-05-08 09:30", "--port",
                             "1",        "--unit", "3",    "--tube",           "7"};
     const Outcome sample =
-        Calc(QStringList{"--method", "4", "--blank", "100", "--weight", "0.125", "--sample", "12"} +
+        calc(QStringList{"--method", "4", "--blank", "100", "--weight", "0.125", "--sample", "12"} +
              where + QStringList{"137.5", "138", "138.5"});
     EXPECT_EQ(sample.exitCode, 0) << sample.err.toStdString();
-    const Outcome blank = Calc(QStringList{"--mode", "blank"} + where + QStringList{"95.5", "96"});
+    const Outcome blank = calc(QStringList{"--mode", "blank"} + where + QStringList{"95.5", "96"});
     EXPECT_EQ(blank.exitCode, 0) << blank.err.toStdString();
 
-    EXPECT_EQ(Read(file), sampleReportBlock(Unit(1, 4, {137.5f, 138.0f, 138.5f}), 4, 1) +
+    EXPECT_EQ(read(file), sampleReportBlock(Unit(1, 4, {137.5f, 138.0f, 138.5f}), 4, 1) +
                               blankReportBlock(Unit(0, 1, {95.5f, 96.0f}), 1));
     EXPECT_TRUE(sample.out.startsWith("平均时间: 138.00s\n"));
 }
 
 // The figures are still printed; the failure is the operator's message.
 TEST_F(ZelvCalcReport, ReportFailureExitsWithOne) {
-    const Outcome o = Calc({"--blank", "100", "--weight", "0.125", "--report", dir.path(), "--at",
+    const Outcome o = calc({"--blank", "100", "--weight", "0.125", "--report", dir.path(), "--at",
                             "2024-05-08 09:30", "--port", "1", "--unit", "3", "--tube", "7",
                             "--sample", "12", "138"});
     EXPECT_EQ(o.exitCode, 1);
@@ -265,7 +265,7 @@ TEST_F(ZelvCalcReport, BadArgumentsExitWithTwoAndWriteNothing) {
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const Outcome o = Calc(args);
+        const Outcome o = calc(args);
         EXPECT_EQ(o.exitCode, 2);
         EXPECT_TRUE(o.out.isEmpty()) << o.out.toStdString();
         EXPECT_EQ(o.err.count('\n'), 1) << o.err.toStdString();
@@ -275,7 +275,7 @@ TEST_F(ZelvCalcReport, BadArgumentsExitWithTwoAndWriteNothing) {
 
     // A local time that a daylight-saving change skips cannot be reported
     // as given.
-    const Outcome gap = Calc(base + report.mid(0, 2) +
+    const Outcome gap = calc(base + report.mid(0, 2) +
                                  QStringList{"--at", "2024-03-31 02:30", "--port", "1", "--unit",
                                              "3", "--tube", "7", "--sample", "12", "138"},
                              "CET-1CEST,M3.5.0,M10.5.0/3");

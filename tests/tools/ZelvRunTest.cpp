@@ -250,13 +250,13 @@ class ZelvRunRefuses : public ZelvRun, public ::testing::WithParamInterface<BadC
 
 TEST_P(ZelvRunRefuses, WithTheDialogsMessageAndSendsNothing) {
     PtyPair pty;
-    ASSERT_TRUE(pty.IsValid());
-    const Outcome o = run(QStringList{"--device", pty.SlavePath()} + GetParam().args);
+    ASSERT_TRUE(pty.isValid());
+    const Outcome o = run(QStringList{"--device", pty.slavePath()} + GetParam().args);
     EXPECT_EQ(o.exitCode, 2);
     EXPECT_TRUE(QString::fromUtf8(o.err).contains(QString::fromUtf8(GetParam().message)))
         << o.err.constData();
     EXPECT_TRUE(o.out.isEmpty());
-    EXPECT_TRUE(pty.ReadFor(200).isEmpty());
+    EXPECT_TRUE(pty.readFor(200).isEmpty());
     EXPECT_FALSE(QFile::exists(tubeFile()));
 }
 
@@ -326,15 +326,15 @@ TEST_F(ZelvRun, SigtermStopsTheRunningUnitsAndExitsThree) {
 
 TEST_F(ZelvRun, NoInstrumentMeansExitThreeAndAHeldLineIsRefused) {
     PtyPair pty;
-    ASSERT_TRUE(pty.IsValid());
+    ASSERT_TRUE(pty.isValid());
     QProcess first;
-    start(first, {"--device", pty.SlavePath(), "1:tube=1,blank=9"});
-    ASSERT_EQ(pty.Read(4, 5000), QByteArray::fromHex("FFF00100"));
+    start(first, {"--device", pty.slavePath(), "1:tube=1,blank=9"});
+    ASSERT_EQ(pty.read(4, 5000), QByteArray::fromHex("FFF00100"));
 
     // A second program on the same line, under its own name and under a link.
     const QString link = dir.filePath(QStringLiteral("link"));
-    ASSERT_TRUE(QFile::link(pty.SlavePath(), link));
-    for (const QString& device : {pty.SlavePath(), link}) {
+    ASSERT_TRUE(QFile::link(pty.slavePath(), link));
+    for (const QString& device : {pty.slavePath(), link}) {
         const Outcome second = run({"--device", device, "2:tube=1,blank=9"});
         EXPECT_EQ(second.exitCode, 3);
         EXPECT_TRUE(second.err.contains("is in use by zelv-run (process"))
@@ -345,7 +345,7 @@ TEST_F(ZelvRun, NoInstrumentMeansExitThreeAndAHeldLineIsRefused) {
     EXPECT_EQ(first.exitCode(), 3);
     EXPECT_TRUE(first.readAllStandardError().contains("does not answer"));
     // Only polls went out: no unit was started.
-    const QByteArray sent = pty.ReadFor(100);
+    const QByteArray sent = pty.readFor(100);
     EXPECT_FALSE(sent.contains(QByteArray::fromHex("FFFE02")));
 }
 
