@@ -79,3 +79,11 @@ bool saveTubeFile(const TubeList& tubes, const QString& path) {
     }
     return file.commit();
 }
+
+QVariant StationSettings::profileValue(const QString& key, const QVariant& fallback) const {
+    return QSettings(m_profileCompany, kProfileApplication).value(key, fallback);
+}
+
+void StationSettings::setProfileValue(const QString& key, const QVariant& value) const {
+    QSettings(m_profileCompany, kProfileApplication).setValue(key, value);
+}

@@ -21,6 +21,7 @@
 #include "core/settings/TubeList.h"
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 inline const QString kProfileCompany = QStringLiteral("樾川仪器有限公司");
@@ -48,6 +49,10 @@ public:
     QString tubeFilePath() const;
     QString profileCompany() const { return m_profileCompany; }
     QString instanceName() const { return m_instanceName; }
+    // Any other profile key ("Group/Key"), read when asked; the keys above
+    // are not written by these.
+    QVariant profileValue(const QString& key, const QVariant& fallback = {}) const;
+    void setProfileValue(const QString& key, const QVariant& value) const;
 
     TubeList tubes;
     int measureMethod = 1;

@@ -75,6 +75,8 @@ void MeasuringUnit::start(const UnitRecord& parameters) {
     emit logCleared();
     m_measureRun = 0;
     m_preheatRun = 0;
+    m_warmupTimes.clear();
+    m_timedTimes.clear();
     emit runStarted();
 }
 
@@ -175,6 +177,16 @@ void MeasuringUnit::handleStatus(std::uint8_t status) {
     emit statusChanged();
 }
 
+namespace {
+// A run has at most five of each; an instrument that sends more is kept to a
+// bounded list.
+void keepTime(std::vector<float>& times, float time) {
+    constexpr std::size_t kMaxKept = 16;
+    if (times.size() < kMaxKept)
+        times.push_back(time);
+}
+} // namespace
+
 int MeasuringUnit::handleData(const std::uint8_t* frame, int available) {
     watchSilence();
     const FrameSize size = unitFrameLength(frame, std::size_t(std::max(available, 0)));
@@ -193,10 +205,12 @@ int MeasuringUnit::handleData(const std::uint8_t* frame, int available) {
         break;
     case Wire::kTypeMeasureTime:
         ++m_measureRun;
+        keepTime(m_timedTimes, decodeTime(frame + 4));
         appendLog(measureLine(m_measureRun, decodeTime(frame + 4)));
         break;
     case Wire::kTypeWarmupTime:
         ++m_preheatRun;
+        keepTime(m_warmupTimes, decodeTime(frame + 4));
         appendLog(warmupLine(m_preheatRun, decodeTime(frame + 4)));
         break;
     case Wire::kTypeResult: {

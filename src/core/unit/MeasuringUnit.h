@@ -36,6 +36,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
+#include <vector>
 
 class StationSettings;
 
@@ -73,6 +74,10 @@ public:
 
     int slot() const { return m_record.m_unitIndex; }
     const UnitRecord& record() const { return m_record; }
+    // The flow times the instrument reported during the current or last run,
+    // as they came: warm-up runs and timed runs (cleared by start()).
+    const std::vector<float>& warmupTimes() const { return m_warmupTimes; }
+    const std::vector<float>& timedTimes() const { return m_timedTimes; }
 
     // Commands. start() takes the test's parameters (mode, tube, sample,
     // weight, blank time, counts) from `parameters`.
@@ -142,6 +147,8 @@ private:
     qint64 m_lastHeardMs = 0;
 
     QStringList m_log;
+    std::vector<float> m_warmupTimes;
+    std::vector<float> m_timedTimes;
     QString m_statusFlag;
     QString m_statusText;
     int m_statusCode = 0;

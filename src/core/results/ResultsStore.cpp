@@ -1,0 +1,452 @@
+#include "core/results/ResultsStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+
+namespace {
+const QString kRunsTable = QStringLiteral("runs");
+
+QString errorText(const QSqlError& error) {
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
+// The columns of the runs table in field order, with their SQL types.
+QString columnType(const QString& field) {
+    static const QStringList integers = {QStringLiteral("unit"), QStringLiteral("method"),
+                                         QStringLiteral("imported")};
+    static const QStringList numbers = {
+        QStringLiteral("blank_time"), QStringLiteral("weight"), QStringLiteral("average"),
+        QStringLiteral("relative_viscosity"), QStringLiteral("result"), QStringLiteral("k_value"),
+        QStringLiteral("polymerisation")};
+    if (integers.contains(field))
+        return QStringLiteral("INTEGER NOT NULL");
+    if (numbers.contains(field) || (field.size() == 2 && (field[0] == QLatin1Char('w') ||
+                                                          field[0] == QLatin1Char('t'))))
+        return QStringLiteral("DOUBLE PRECISION");
+    if (field == QLatin1String("run_id"))
+        return QStringLiteral("TEXT NOT NULL UNIQUE");
+    return QStringLiteral("TEXT NOT NULL");
+}
+
+// Local dates to the UTC texts recorded_at is compared with.
+QString utcTextOfLocalMidnight(const QDate& date) {
+    return QDateTime(date, QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
+}
+
+// The part of a query that selects `filter`, with its bound values.
+QString whereClause(const RunFilter& filter, QVariantList& values) {
+    QStringList terms;
+    if (filter.from) {
+        terms << QStringLiteral("recorded_at >= ?");
+        values << utcTextOfLocalMidnight(*filter.from);
+    }
+    if (filter.to) {
+        terms << QStringLiteral("recorded_at < ?");
+        values << utcTextOfLocalMidnight(filter.to->addDays(1));
+    }
+    if (!filter.tube.isEmpty()) {
+        bool number = false;
+        const int tube = filter.tube.toInt(&number);
+        terms << QStringLiteral("tube = ?");
+        values << (number ? QStringLiteral("%1").arg(tube, 3, 10, QLatin1Char('0')) : filter.tube);
+    }
+    if (!filter.sample.isEmpty()) {
+        bool number = false;
+        const qlonglong sample = filter.sample.toLongLong(&number);
+        terms << QStringLiteral("sample = ?");
+        values << (number && sample >= 0 ? QStringLiteral("%1").arg(sample, 8, 10, QLatin1Char('0'))
+                                         : filter.sample);
+    }
+    if (filter.unit > 0) {
+        terms << QStringLiteral("unit = ?");
+        values << filter.unit;
+    }
+    if (!filter.mode.isEmpty()) {
+        terms << QStringLiteral("mode = ?");
+        values << filter.mode;
+    }
+    if (filter.method > 0) {
+        terms << QStringLiteral("method = ?");
+        values << filter.method;
+    }
+    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+}
+
+RunRecord recordFrom(const QSqlRecord& row) {
+    RunRecord r;
+    for (const QString& name : RunRecord::fieldNames())
+        r.setValue(name, row.value(name));
+    return r;
+}
+} // namespace
+
+std::optional<StoreLocation> StoreLocation::parse(const QString& url, QString* error) {
+    StoreLocation location;
+    location.text = url;
+    const QString trimmed = url.trimmed();
+    if (trimmed.isEmpty()) {
+        *error = QStringLiteral("no results store given");
+        return std::nullopt;
+    }
+    if (trimmed.startsWith(QLatin1String("postgresql://")) ||
+        trimmed.startsWith(QLatin1String("postgres://"))) {
+        const QUrl parsed(trimmed, QUrl::StrictMode);
+        if (!parsed.isValid()) {
+            *error = QStringLiteral("not a valid PostgreSQL URL: %1").arg(parsed.errorString());
+            return std::nullopt;
+        }
+        if (!parsed.password().isEmpty()) {
+            location.text = parsed.toString(QUrl::RemovePassword);
+            *error = QStringLiteral("the URL %1 holds a password; give it in PGPASSWORD or "
+                                    "~/.pgpass instead")
+                         .arg(location.text);
+            return std::nullopt;
+        }
+        location.postgres = true;
+        location.host = parsed.host();
+        location.port = parsed.port(5432);
+        location.user = parsed.userName();
+        location.database = parsed.path().mid(1);
+        QStringList options;
+        bool timeoutGiven = false;
+        for (const auto& [key, value] : QUrlQuery(parsed).queryItems(QUrl::FullyDecoded)) {
+            if (key == QLatin1String("password")) {
+                *error = QStringLiteral("the URL holds a password; give it in PGPASSWORD or "
+                                        "~/.pgpass instead");
+                return std::nullopt;
+            }
+            if (key.contains(QLatin1Char(';')) || value.contains(QLatin1Char(';')) ||
+                key.contains(QLatin1Char('='))) {
+                *error = QStringLiteral("the URL's option %1 cannot be passed on").arg(key);
+                return std::nullopt;
+            }
+            timeoutGiven = timeoutGiven || key == QLatin1String("connect_timeout");
+            options << key + QLatin1Char('=') + value;
+        }
+        // An unreachable server must not hold a program for minutes.
+        if (!timeoutGiven)
+            options << QStringLiteral("connect_timeout=5");
+        location.options = options.join(QLatin1Char(';'));
+        return location;
+    }
+    QString path = trimmed;
+    if (path.startsWith(QLatin1String("sqlite://")))
+        path = path.mid(9);
+    else if (path.startsWith(QLatin1String("sqlite:")))
+        path = path.mid(7);
+    else if (path.startsWith(QLatin1String("file:")))
+        path = QUrl(path).toLocalFile();
+    else if (path.contains(QLatin1String("://"))) {
+        *error = QStringLiteral("unknown kind of results store: %1").arg(trimmed);
+        return std::nullopt;
+    }
+    if (path.isEmpty()) {
+        *error = QStringLiteral("no SQLite file named in %1").arg(trimmed);
+        return std::nullopt;
+    }
+    location.path = QFileInfo(path).absoluteFilePath();
+    return location;
+}
+
+QString storeUrlFromEnvironment(const QString& profileValue) {
+    const QString variable = qEnvironmentVariable("ZELV_RESULTS_DB").trimmed();
+    if (!variable.isEmpty())
+        return variable;
+    if (!profileValue.trimmed().isEmpty())
+        return profileValue.trimmed();
+    return QDir::current().absoluteFilePath(kDefaultStoreFile);
+}
+
+ResultsStore::ResultsStore()
+    : m_connection(QStringLiteral("zelv-results-") + QUuid::createUuid().toString(QUuid::Id128)) {}
+
+ResultsStore::~ResultsStore() {
+    close();
+}
+
+bool ResultsStore::isOpen() const {
+    return QSqlDatabase::contains(m_connection) &&
+           QSqlDatabase::database(m_connection, false).isOpen();
+}
+
+void ResultsStore::close() {
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool ResultsStore::open(const StoreLocation& location, QString* error) {
+    close();
+    m_location = location;
+    const QString driver = location.postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    if (!QSqlDatabase::isDriverAvailable(driver)) {
+        *error = QStringLiteral("the Qt SQL driver %1 is not installed").arg(driver);
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
+    if (location.postgres) {
+        db.setHostName(location.host);
+        db.setPort(location.port);
+        db.setUserName(location.user);
+        db.setDatabaseName(location.database);
+        db.setConnectOptions(location.options);
+    } else {
+        db.setDatabaseName(location.path);
+        // Two stations in one folder share the file; a writer waits its turn.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    }
+    if (!db.open()) {
+        *error = errorText(db.lastError());
+        close();
+        return false;
+    }
+    if (!migrate(error)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool ResultsStore::exec(const QString& sql, QString* error) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (query.exec(sql))
+        return true;
+    *error = errorText(query.lastError());
+    return false;
+}
+
+bool ResultsStore::migrate(QString* error) {
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const bool postgres = m_location.postgres;
+    // One migration at a time, whoever else opens the store now.
+    if (!exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+    auto fail = [&] {
+        QString ignored;
+        exec(QStringLiteral("ROLLBACK"), &ignored);
+        return false;
+    };
+    if (postgres && !exec(QStringLiteral("SELECT pg_advisory_xact_lock(7236401)"), error))
+        return fail();
+    if (!exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"),
+              error))
+        return fail();
+    int version = 0;
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT MAX(version) FROM schema_version"))) {
+            *error = errorText(query.lastError());
+            return fail();
+        }
+        if (query.next())
+            version = query.value(0).toInt();
+    }
+    if (version > kSchemaVersion) {
+        *error = QStringLiteral("the store has schema version %1; this program knows %2 at most")
+                     .arg(version)
+                     .arg(kSchemaVersion);
+        return fail();
+    }
+    if (version < 1) {
+        QStringList columns;
+        columns << (postgres ? QStringLiteral("seq BIGSERIAL PRIMARY KEY")
+                             : QStringLiteral("seq INTEGER PRIMARY KEY AUTOINCREMENT"));
+        for (const QString& field : RunRecord::fieldNames())
+            columns << field + QLatin1Char(' ') + columnType(field);
+        QStringList steps = {
+            QStringLiteral("CREATE TABLE runs (%1)").arg(columns.join(QStringLiteral(", "))),
+            QStringLiteral("CREATE INDEX runs_recorded_at ON runs (recorded_at)"),
+            QStringLiteral("CREATE INDEX runs_tube ON runs (tube, recorded_at)"),
+            QStringLiteral("CREATE INDEX runs_sample ON runs (sample, recorded_at)"),
+            QStringLiteral("CREATE INDEX runs_unit ON runs (unit, recorded_at)"),
+        };
+        // The program only adds rows; the database refuses the rest to anyone
+        // who goes through it without removing these first.
+        if (postgres) {
+            steps << QStringLiteral(
+                         "CREATE OR REPLACE FUNCTION zelv_runs_append_only() RETURNS trigger "
+                         "LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'runs are only ever "
+                         "added'; END $$")
+                  << QStringLiteral("CREATE TRIGGER runs_append_only BEFORE UPDATE OR DELETE ON "
+                                    "runs FOR EACH ROW EXECUTE FUNCTION zelv_runs_append_only()");
+        } else {
+            steps << QStringLiteral("CREATE TRIGGER runs_no_update BEFORE UPDATE ON runs BEGIN "
+                                    "SELECT RAISE(ABORT, 'runs are only ever added'); END")
+                  << QStringLiteral("CREATE TRIGGER runs_no_delete BEFORE DELETE ON runs BEGIN "
+                                    "SELECT RAISE(ABORT, 'runs are only ever added'); END");
+        }
+        steps << QStringLiteral("INSERT INTO schema_version (version) VALUES (1)");
+        for (const QString& step : steps)
+            if (!exec(step, error))
+                return fail();
+    }
+    return exec(QStringLiteral("COMMIT"), error) || fail();
+}
+
+ResultsStore::Append ResultsStore::append(RunRecord& record, QString* error) {
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const bool postgres = m_location.postgres;
+    // The chain has one newest row at a time: appends are serialised across
+    // every program that writes to the store.
+    if (!exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), error))
+        return Append::Failed;
+    auto rollback = [&] {
+        QString ignored;
+        exec(QStringLiteral("ROLLBACK"), &ignored);
+    };
+    if (postgres && !exec(QStringLiteral("LOCK TABLE runs IN SHARE ROW EXCLUSIVE MODE"), error)) {
+        rollback();
+        return Append::Failed;
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT 1 FROM runs WHERE run_id = ?"));
+    query.addBindValue(record.runId);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        rollback();
+        return Append::Failed;
+    }
+    if (query.next()) {
+        rollback();
+        return Append::AlreadyThere;
+    }
+    QString previous = kGenesisHash;
+    if (!query.exec(QStringLiteral("SELECT hash FROM runs ORDER BY seq DESC LIMIT 1"))) {
+        *error = errorText(query.lastError());
+        rollback();
+        return Append::Failed;
+    }
+    if (query.next())
+        previous = query.value(0).toString();
+    record.previousHash = previous;
+    record.hash = record.chainHash(previous);
+
+    const QStringList& fields = RunRecord::fieldNames();
+    QStringList marks;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        marks << QStringLiteral("?");
+    query.prepare(QStringLiteral("INSERT INTO runs (%1) VALUES (%2)")
+                      .arg(fields.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    for (const QString& field : fields) {
+        const QVariant value = record.value(field);
+        if (!value.isValid())
+            query.addBindValue(QVariant(QMetaType::fromType<double>()));
+        else if (value.typeId() == QMetaType::Float)
+            query.addBindValue(double(value.toFloat()));
+        else if (value.typeId() == QMetaType::QString)
+            query.addBindValue(value.toString().isNull() ? QStringLiteral("") : value.toString());
+        else
+            query.addBindValue(value);
+    }
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        rollback();
+        return Append::Failed;
+    }
+    if (!exec(QStringLiteral("COMMIT"), error)) {
+        rollback();
+        return Append::Failed;
+    }
+    return Append::Added;
+}
+
+bool ResultsStore::select(const RunFilter& filter,
+                          const std::function<bool(const RunRecord&)>& each, QString* error) {
+    QVariantList values;
+    QString sql = QStringLiteral("SELECT %1 FROM runs").arg(RunRecord::fieldNames().join(QStringLiteral(", "))) +
+                  whereClause(filter, values) +
+                  (filter.newestFirst ? QStringLiteral(" ORDER BY seq DESC") : QStringLiteral(" ORDER BY seq"));
+    if (filter.limit >= 0)
+        sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(filter.limit).arg(std::max(filter.offset, 0));
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    while (query.next())
+        if (!each(recordFrom(query.record())))
+            break;
+    if (query.lastError().isValid()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+std::optional<RunRecord> ResultsStore::find(const QString& runId, QString* error) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT %1 FROM runs WHERE run_id = ?")
+                      .arg(RunRecord::fieldNames().join(QStringLiteral(", "))));
+    query.addBindValue(runId);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    if (!query.next())
+        return std::nullopt;
+    return recordFrom(query.record());
+}
+
+qint64 ResultsStore::count(const RunFilter& filter, QString* error) {
+    QVariantList values;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM runs") + whereClause(filter, values));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next()) {
+        *error = errorText(query.lastError());
+        return -1;
+    }
+    return query.value(0).toLongLong();
+}
+
+ResultsStore::Verdict ResultsStore::verify(QString* error) {
+    Verdict verdict;
+    QString previous = kGenesisHash;
+    RunFilter all;
+    const bool read = select(all, [&](const RunRecord& row) {
+        ++verdict.rows;
+        QString problem;
+        if (row.previousHash != previous)
+            problem = verdict.rows == 1
+                          ? QStringLiteral("the first row does not start the chain: rows before it "
+                                           "were removed")
+                          : QStringLiteral("it does not follow the row before it: a row between "
+                                           "them was removed or changed");
+        else if (row.chainHash(row.previousHash) != row.hash)
+            problem = QStringLiteral("its content was changed after it was recorded");
+        if (!problem.isEmpty()) {
+            verdict.whole = false;
+            verdict.brokenRow = verdict.rows;
+            verdict.brokenRunId = row.runId;
+            verdict.problem = problem;
+            return false;
+        }
+        previous = row.hash;
+        return true;
+    }, error);
+    if (!read)
+        verdict.whole = false;
+    verdict.head = previous;
+    return verdict;
+}

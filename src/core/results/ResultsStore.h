@@ -1,0 +1,104 @@
+// The results store: every run that ended, one row each, in an SQLite file
+// (the default, beside the reports) or in the lab's PostgreSQL.
+//
+// Rows are only ever added. Each row carries the SHA-256 of its own content
+// chained with the previous row's hash, so a row changed or removed behind the
+// program's back breaks the chain where it happened (verify()). A correction
+// is a new row naming the run it corrects. The schema is versioned and
+// migrated when the store is opened; it is the same on both databases.
+//
+// A ResultsStore is one database connection and belongs to the thread that
+// made it.
+#pragma once
+
+#include "core/results/RunRecord.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Where the store lives, from a URL:
+//   postgresql://user@host:5432/database?sslmode=require   (or postgres://)
+//   sqlite:PATH, file:PATH, or a bare PATH                  (an SQLite file)
+// A password never comes from the URL (it would sit in a profile or a shell
+// history in the clear); libpq takes it from PGPASSWORD or ~/.pgpass.
+struct StoreLocation {
+    bool postgres = false;
+    QString path;       // SQLite
+    QString host;       // PostgreSQL
+    int port = 5432;
+    QString user;
+    QString database;
+    QString options;    // libpq options from the query ("sslmode=require;connect_timeout=5")
+
+    static std::optional<StoreLocation> parse(const QString& url, QString* error);
+    // For messages: the URL as given, which holds no secret.
+    QString text;
+};
+
+// The file name of the default store, in the working folder beside the reports.
+inline const QString kDefaultStoreFile = QStringLiteral("zelv-results.sqlite");
+
+// The store a program uses: ZELV_RESULTS_DB, else the profile's
+// Results/Database, else the default file in the working folder.
+QString storeUrlFromEnvironment(const QString& profileValue);
+
+struct RunFilter {
+    std::optional<QDate> from; // local dates, both included
+    std::optional<QDate> to;
+    QString tube;              // as printed ("008"); a bare number matches too
+    QString sample;
+    int unit = 0;              // 0: every unit
+    QString mode;              // "sample", "blank" or empty
+    int method = 0;            // 0: every method
+    bool newestFirst = false;
+    int limit = -1;
+    int offset = 0;
+};
+
+class ResultsStore {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    ResultsStore();
+    ~ResultsStore();
+    ResultsStore(const ResultsStore&) = delete;
+    ResultsStore& operator=(const ResultsStore&) = delete;
+
+    // Connects and brings the schema up to date. On failure the text says
+    // why, in the database's words.
+    bool open(const StoreLocation& location, QString* error);
+    void close();
+    bool isOpen() const;
+    const StoreLocation& location() const { return m_location; }
+
+    enum class Append { Added, AlreadyThere, Failed };
+    // Adds the run as the chain's newest row, unless a row with its run id is
+    // there already; sets the record's previousHash and hash.
+    Append append(RunRecord& record, QString* error);
+
+    // The rows that pass the filter, in the order of recording (or newest
+    // first); `each` returns false to stop early.
+    bool select(const RunFilter& filter, const std::function<bool(const RunRecord&)>& each,
+                QString* error);
+    std::optional<RunRecord> find(const QString& runId, QString* error);
+    qint64 count(const RunFilter& filter, QString* error);
+
+    struct Verdict {
+        bool whole = true;
+        qint64 rows = 0;
+        qint64 brokenRow = 0;   // its position in the chain, from 1
+        QString brokenRunId;
+        QString problem;        // what is wrong with it
+        QString head;           // the newest row's hash
+    };
+    Verdict verify(QString* error);
+
+private:
+    bool migrate(QString* error);
+    bool exec(const QString& sql, QString* error);
+
+    StoreLocation m_location;
+    QString m_connection;
+};

@@ -1,0 +1,87 @@
+// One run as the results store keeps it: who ran it where, its parameters,
+// every flow time it got, its figures and how it ended. Runs that end without
+// a result are records too, with the times they got and why they ended.
+//
+// The record's fields are the columns of the store and of every export, in
+// one order (RunRecord::fieldNames()); the chain hash covers them all.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+struct RunRecord {
+    static constexpr int kMaxTimes = 5; // columns w1..w5 and t1..t5
+
+    QString runId;            // a UUID, unique across every station
+    QString recordedAt;       // UTC, ISO 8601 with milliseconds ("...Z")
+    QString host;             // the station's host name
+    QString port;             // the port the reports name ("COM1")
+    int unit = 0;             // 1..6
+    int method = 0;           // the measuring method, 1..4
+    QString mode;             // "sample" or "blank"
+    QString tube;             // as the report prints it ("008")
+    QString sample;           // as the report prints it ("00000012"); empty for a blank run
+    std::optional<float> blankTime;
+    std::optional<float> weight;
+    std::vector<float> warmups; // warm-up flow times, s (at most kMaxTimes)
+    std::vector<float> times;   // timed flow times, s (at most kMaxTimes)
+    std::optional<float> average;
+    std::optional<float> relativeViscosity;
+    std::optional<float> result;         // intrinsic viscosity dl/g, or viscosity number mL/g (PVC)
+    std::optional<float> kValue;         // PVC only
+    std::optional<float> polymerisation; // PVC only
+    QString endReason;        // see the kEnd… names
+    QString reportFile;       // the file the report block went to; empty without one
+    QString reportMinute;     // the time printed in the block ("2024-05-08 09:30")
+    QString programVersion;
+    QString operatorName;     // the login name of whoever ran the program
+    bool imported = false;    // read from an old report file
+    QString corrects;         // the run id this row corrects, or empty
+    QString correctionReason;
+    QString previousHash;     // set by the store
+    QString hash;             // set by the store
+
+    // Why a run ended.
+    static inline const QString kEndResult = QStringLiteral("result");
+    static inline const QString kEndStopped = QStringLiteral("stopped");
+    static inline const QString kEndFault = QStringLiteral("fault");     // stopped in a fault status
+    static inline const QString kEndRejected = QStringLiteral("rejected"); // impossible result frame
+    static inline const QString kEndLineLost = QStringLiteral("line-lost");
+
+    // The columns, in export order; value() and setValue() address them by
+    // these names.
+    static const QStringList& fieldNames();
+    // A column's value: QString, int, bool as int, float, or an invalid
+    // QVariant for an empty number or a missing flow time.
+    QVariant value(const QString& field) const;
+    void setValue(const QString& field, const QVariant& value);
+
+    // The text the chain hash covers: every field but the two hashes, each in
+    // a fixed text form, joined by unit separators.
+    QString canonicalText() const;
+    // SHA-256 (hex) of the previous row's hash and this row's canonical text.
+    QString chainHash(const QString& previous) const;
+
+    // One JSON object (one line, no line break) with every field, and back.
+    QByteArray toJson() const;
+    static std::optional<RunRecord> fromJson(const QByteArray& json);
+
+    bool operator==(const RunRecord&) const = default;
+};
+
+// The hash before the first row.
+inline const QString kGenesisHash = QString(64, QLatin1Char('0'));
+
+// A float as its shortest text that reads back to the same value ("137.5").
+QString floatText(float value);
+
+// A new run id.
+QString newRunId();
+// The current time as RunRecord::recordedAt wants it.
+QString utcNowText();
+// The login name of the user running the program.
+QString operatorLoginName();
