@@ -199,20 +199,30 @@ bool ResultsStore::open(const StoreLocation& location, QString* error) {
         *error = QStringLiteral("the Qt SQL driver %1 is not installed").arg(driver);
         return false;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
-    if (location.postgres) {
-        db.setHostName(location.host);
-        db.setPort(location.port);
-        db.setUserName(location.user);
-        db.setDatabaseName(location.database);
-        db.setConnectOptions(location.options);
-    } else {
-        db.setDatabaseName(location.path);
-        // Two stations in one folder share the file; a writer waits its turn.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
+        if (location.postgres) {
+            db.setHostName(location.host);
+            db.setPort(location.port);
+            db.setUserName(location.user);
+            db.setDatabaseName(location.database);
+            db.setConnectOptions(location.options);
+        } else {
+            db.setDatabaseName(location.path);
+            // Two stations in one folder share the file; a writer waits its turn.
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        }
+        opened = db.open();
+        if (!opened)
+            *error = errorText(db.lastError());
     }
-    if (!db.open()) {
-        *error = errorText(db.lastError());
+    if (!opened) {
+        close();
+        return false;
+    }
+    // The server's notices ("already exists, skipping") are not for the operator.
+    if (location.postgres && !exec(QStringLiteral("SET client_min_messages TO WARNING"), error)) {
         close();
         return false;
     }
@@ -232,7 +242,7 @@ bool ResultsStore::exec(const QString& sql, QString* error) {
 }
 
 bool ResultsStore::migrate(QString* error) {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     const bool postgres = m_location.postgres;
     // One migration at a time, whoever else opens the store now.
     if (!exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), error))

@@ -1,0 +1,98 @@
+// Fresh, empty results stores for the tests: an SQLite file in a temporary
+// folder, or a database of its own on the throwaway PostgreSQL cluster the
+// test command starts (tests/results/pg_cluster.sh; its folder comes in
+// ZELV_TEST_PG_DIR). The password reaches libpq through PGPASSFILE only.
+#pragma once
+
+#include "core/results/ResultsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+class TestStore {
+public:
+    explicit TestStore(const QString& kind) : m_kind(kind) {
+        if (kind == QLatin1String("sqlite")) {
+            m_url = m_dir.filePath(QStringLiteral("zelv-results.sqlite"));
+            return;
+        }
+        const QString cluster = qEnvironmentVariable("ZELV_TEST_PG_DIR");
+        QFile url(cluster + QStringLiteral("/url"));
+        if (cluster.isEmpty() || !url.open(QIODevice::ReadOnly))
+            return; // no cluster: the test skips
+        qputenv("PGPASSFILE", (cluster + QStringLiteral("/pgpass")).toLocal8Bit());
+        const QString server = QString::fromUtf8(url.readAll()).trimmed();
+        m_database = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128);
+        m_url = server.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + m_database;
+        m_adminUrl = server;
+        admin(QStringLiteral("CREATE DATABASE %1").arg(m_database));
+    }
+    ~TestStore() {
+        if (!m_database.isEmpty())
+            admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database));
+    }
+
+    bool available() const { return !m_url.isEmpty(); }
+    bool postgres() const { return m_kind == QLatin1String("postgres"); }
+    const QString& url() const { return m_url; }
+    QString folder() const { return m_dir.path(); }
+
+    // Runs SQL on the store behind the program's back (as a tamperer would);
+    // the database's refusal, or an empty text.
+    QString raw(const QString& sql) const { return run(m_url, sql); }
+
+private:
+    void admin(const QString& sql) const {
+        const QString error = run(m_adminUrl, sql);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    static QString run(const QString& url, const QString& sql) {
+        QString error;
+        const std::optional<StoreLocation> location = StoreLocation::parse(url, &error);
+        if (!location)
+            return error;
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(
+                location->postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+            if (location->postgres) {
+                db.setHostName(location->host);
+                db.setPort(location->port);
+                db.setUserName(location->user);
+                db.setDatabaseName(location->database);
+            } else {
+                db.setDatabaseName(location->path);
+            }
+            if (!db.open()) {
+                error = db.lastError().text();
+            } else {
+                QSqlQuery query(db);
+                for (const QString& statement : sql.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                    if (!query.exec(statement)) {
+                        error = query.lastError().text();
+                        break;
+                    }
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return error;
+    }
+
+    QString m_kind;
+    QTemporaryDir m_dir;
+    QString m_url;
+    QString m_adminUrl;
+    QString m_database;
+};
+
+#define SKIP_WITHOUT(store)                                                                        \
+    if (!(store).available())                                                                      \
+    GTEST_SKIP() << "no PostgreSQL cluster (run through ctest)"
