@@ -1,0 +1,108 @@
+// The recorder: runs wait in the outbox while the store cannot be reached,
+// one notice per outage, and are delivered in order and once each when it is
+// back, by the running program or by the next one that records.
+#include "TestStores.h"
+#include "core/results/ResultsRecorder.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+RunRecord run(int n) {
+    RunRecord r;
+    r.runId = QStringLiteral("recorded-%1").arg(n);
+    r.recordedAt = utcNowText();
+    r.host = QStringLiteral("station");
+    r.port = QStringLiteral("COM1");
+    r.unit = n;
+    r.method = 1;
+    r.mode = QStringLiteral("sample");
+    r.tube = QStringLiteral("008");
+    r.times = {100.0f + float(n)};
+    r.endReason = RunRecord::kEndResult;
+    return r;
+}
+
+std::vector<QString> storedIds(const QString& url) {
+    std::vector<QString> ids;
+    QString error;
+    ResultsStore store;
+    const auto location = StoreLocation::parse(url, &error);
+    if (!store.open(*location, &error))
+        return ids;
+    store.select({}, [&](const RunRecord& r) {
+        ids.push_back(r.runId);
+        return true;
+    }, &error);
+    return ids;
+}
+
+TEST(ResultsRecorder, RunsWaitThroughAnOutageAndArriveInOrderOnceItEnds) {
+    QTemporaryDir dir;
+    // The store's folder is missing: it cannot be opened until it appears.
+    const QString storeFolder = dir.filePath(QStringLiteral("server"));
+    const QString url = storeFolder + QStringLiteral("/results.sqlite");
+    ResultsRecorder recorder(url, dir.filePath(kOutboxFile));
+    QSignalSpy unavailable(&recorder, &ResultsRecorder::storeUnavailable);
+    QSignalSpy available(&recorder, &ResultsRecorder::storeAvailable);
+    QSignalSpy delivered(&recorder, &ResultsRecorder::delivered);
+
+    for (int n = 1; n <= 3; ++n)
+        recorder.record(run(n));
+    EXPECT_FALSE(recorder.flush());
+    EXPECT_EQ(recorder.waiting(), 3);
+    EXPECT_EQ(unavailable.count(), 1); // one notice for the outage, not one per run
+
+    ASSERT_TRUE(QDir().mkpath(storeFolder));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delivered.count() == 3; }, 15000));
+    EXPECT_EQ(available.count(), 1);
+    EXPECT_EQ(recorder.waiting(), 0);
+    EXPECT_EQ(storedIds(url), (std::vector<QString>{run(1).runId, run(2).runId, run(3).runId}));
+    EXPECT_EQ(unavailable.count(), 1);
+}
+
+TEST(ResultsRecorder, TheNextProgramDeliversWhatWaitsAndNothingTwice) {
+    QTemporaryDir dir;
+    const QString outbox = dir.filePath(kOutboxFile);
+    const QString url = dir.filePath(QStringLiteral("results.sqlite"));
+    {
+        ResultsRecorder down(dir.filePath(QStringLiteral("missing/results.sqlite")), outbox);
+        down.record(run(1));
+        down.record(run(2));
+        EXPECT_FALSE(down.flush());
+    } // the program ends with two runs waiting
+
+    // Run 1 reached the store some other way meanwhile (a delivery cut off
+    // between the store's commit and the outbox's removal).
+    {
+        ResultsStore store;
+        QString error;
+        ASSERT_TRUE(store.open(*StoreLocation::parse(url, &error), &error));
+        RunRecord first = run(1);
+        ASSERT_EQ(store.append(first, &error), ResultsStore::Append::Added);
+    }
+
+    ResultsRecorder next(url, outbox);
+    next.record(run(3));
+    EXPECT_TRUE(next.flush());
+    EXPECT_EQ(storedIds(url), (std::vector<QString>{run(1).runId, run(2).runId, run(3).runId}));
+}
+
+TEST(ResultsRecorder, AnUnreachableServerNeitherBlocksNorLosesARun) {
+    QTemporaryDir dir;
+    // Nothing listens on port 1.
+    ResultsRecorder recorder(QStringLiteral("postgresql://zelv@127.0.0.1:1/lab"),
+                             dir.filePath(kOutboxFile));
+    QSignalSpy unavailable(&recorder, &ResultsRecorder::storeUnavailable);
+    recorder.record(run(1));
+    EXPECT_FALSE(recorder.flush());
+    EXPECT_EQ(recorder.waiting(), 1);
+    ASSERT_EQ(unavailable.count(), 1);
+    EXPECT_FALSE(unavailable.first().first().toString().isEmpty());
+}
+
+} // namespace
