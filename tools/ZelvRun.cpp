@@ -13,6 +13,8 @@
 // could not be used.
 #include "core/link/LinkSupervisor.h"
 #include "core/link/SerialChannel.h"
+#include "core/results/ResultsRecorder.h"
+#include "core/results/ResultsStore.h"
 #include "core/unit/BulbState.h"
 #include "core/settings/StationSettings.h"
 #include "core/unit/MeasuringUnit.h"
@@ -335,9 +337,10 @@ void onEndSignal(int) {
 // only with all six registered), and the named ones' runs.
 class Session : public QObject {
 public:
-    Session(Options options, StationSettings& settings, QString tubeFile, QString device)
+    Session(Options options, StationSettings& settings, QString tubeFile, QString device,
+            ResultsRecorder& recorder)
         : m_options(std::move(options)), m_settings(settings), m_tubeFile(std::move(tubeFile)),
-          m_device(std::move(device)) {
+          m_device(std::move(device)), m_recorder(recorder) {
         for (int slot = 0; slot < kUnitCount; ++slot) {
             m_units[std::size_t(slot)] = std::make_unique<MeasuringUnit>(slot, m_settings, m_link);
             m_link.registerUnit(m_units[std::size_t(slot)].get());
@@ -372,8 +375,13 @@ public:
                 printError(QStringLiteral("U%1 %2").arg(number).arg(text));
                 m_reportFailed[std::size_t(number - 1)] = true;
             });
-            connect(unit, &MeasuringUnit::runEnded, this,
-                    [this, number](MeasuringUnit::RunEnd how) { onRunEnded(number, how); });
+            connect(unit, &MeasuringUnit::runEnded, this, [this, unit, number](MeasuringUnit::RunEnd how) {
+                const std::size_t i = std::size_t(number - 1);
+                const RunRecord run = recordOfRun(*unit, how, m_settings, !m_reportFailed[i]);
+                m_runIds[i] = run.runId;
+                m_recorder.record(run);
+                onRunEnded(number, how);
+            });
         }
         if (const QString holder = deviceHolder(m_device); !holder.isEmpty()) {
             printError(inUseText(m_device, holder));
@@ -475,6 +483,12 @@ private:
             if (!saveTubeFile(m_settings.tubes, m_tubeFile))
                 printError(QStringLiteral("the tube file %1 could not be written").arg(m_tubeFile));
         }
+        // Every run is in the outbox at least; what the store could not take
+        // yet waits there for the next program that records.
+        if (!m_recorder.flush())
+            printError(QStringLiteral("%1 result(s) wait in %2 for the results store")
+                           .arg(m_recorder.waiting())
+                           .arg(kOutboxFile));
         m_link.dropAllUnits();
         QCoreApplication::exit(m_exitCode);
     }
@@ -495,7 +509,7 @@ private:
         return QStringLiteral("{\"unit\":%1,\"mode\":\"%2\",\"tube\":%3,\"sample\":%4,"
                               "\"times\":[%5],\"avg_time\":%6,\"relative_viscosity\":%7,"
                               "\"result\":%8,\"k_value\":%9,\"poly_degree\":%10,"
-                              "\"report_file\":%11}")
+                              "\"report_file\":%11,\"run_id\":%12}")
             .arg(QString::number(request.number),
                  sample ? QStringLiteral("sample") : QStringLiteral("blank"),
                  jsonString(request.texts.tubeNo),
@@ -505,7 +519,8 @@ private:
                  result && sample ? jsonNumber(relativeViscosity(r)) : null,
                  figure ? jsonNumber(r.m_result) : null, pvc ? jsonNumber(r.m_kValue) : null)
             .arg(pvc ? jsonNumber(r.m_polyDegree) : null,
-                 result ? jsonString(reportFileName(r)) : null);
+                 result ? jsonString(reportFileName(r)) : null,
+                 m_runIds[i].isEmpty() ? null : jsonString(m_runIds[i]));
     }
 
     Options m_options;
@@ -515,6 +530,8 @@ private:
     LinkSupervisor m_link;
     std::array<std::unique_ptr<MeasuringUnit>, kUnitCount> m_units;
     std::array<std::optional<MeasuringUnit::RunEnd>, kUnitCount> m_ended;
+    ResultsRecorder& m_recorder;
+    std::array<QString, kUnitCount> m_runIds;
     std::array<bool, kUnitCount> m_reportFailed{};
     std::array<QString, kUnitCount> m_faultShown;
     QTimer m_noAnswer;
@@ -559,7 +576,14 @@ int main(int argc, char** argv) {
     const QString device = SerialChannel::deviceForPort(unsigned(options.port));
 
     std::vector<UnitRequest> requests = options.units;
-    Session session(std::move(options), settings, tubeFile, device);
+    ResultsRecorder recorder(
+        storeUrlFromEnvironment(settings.profileValue(QStringLiteral("Results/Database")).toString()),
+        QDir::current().absoluteFilePath(kOutboxFile));
+    QObject::connect(&recorder, &ResultsRecorder::storeUnavailable, [](const QString& reason) {
+        printError(QStringLiteral("the results store cannot be reached (%1); results wait in %2")
+                       .arg(reason, kOutboxFile));
+    });
+    Session session(std::move(options), settings, tubeFile, device, recorder);
     try {
         for (UnitRequest& request : requests)
             fillParameters(request, session.freshRecord(request.number), settings.tubes);

@@ -16,6 +16,7 @@
 #include "ui/UnitWindowStyle.h"
 #include "core/settings/StationSettings.h"
 #include "ui/UnitDocument.h"
+#include "core/results/ResultsRecorder.h"
 #include "core/unit/MeasuringUnit.h"
 #include "ui/UnitView.h"
 
@@ -168,6 +169,37 @@ void MainWindow::showLineLost() {
                        QMessageBox::Critical);
 }
 
+void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
+    m_recorder = recorder;
+    for (int slot = 0; slot < kUnitWindows; ++slot)
+        if (MeasuringUnit* unit = unitInSlot(slot))
+            recorder->watch(unit, m_app);
+    connect(recorder, &ResultsRecorder::waitingChanged, this, [this](int count) {
+        if (!m_resultsWaiting)
+            return;
+        m_resultsWaiting->setText(QStringLiteral("%1 个结果等待存入结果库").arg(count));
+        m_resultsWaiting->setVisible(count > 0);
+    });
+    // One box per outage, and one that does not stop the operator's work.
+    const auto notice = [this](const QString& caption, const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    };
+    connect(recorder, &ResultsRecorder::storeUnavailable, this, [notice](const QString& reason) {
+        notice(QStringLiteral("结果库"),
+               QStringLiteral("结果库暂时无法连接：%1\n\n测定照常进行，报告文件照常写出；结果暂存在本机，"
+                              "结果库恢复后自动送出。")
+                   .arg(reason));
+    });
+    connect(recorder, &ResultsRecorder::outboxFailed, this, [notice](const QString& reason) {
+        notice(QStringLiteral("结果库"),
+               QStringLiteral("结果无法暂存到本机（%1）。报告文件照常写出；请检查磁盘空间和目录权限。")
+                   .arg(reason));
+    });
+}
+
 UnitWindow* MainWindow::newUnitWindow() {
     // One window per unit on the line: a seventh would take over unit 1's
     // slot and receive its frames and results.
@@ -183,6 +215,8 @@ UnitWindow* MainWindow::newUnitWindow() {
         buildUnitMenu();
     frame->show();
     m_link->registerUnit(unit);
+    if (m_recorder)
+        m_recorder->watch(unit, m_app);
     m_actions[ID_FILE_NEW]->setEnabled(m_workspace->subWindowList().size() < kUnitWindows);
     return frame;
 }
@@ -433,6 +467,11 @@ void MainWindow::buildStatusBar() {
     m_linkState->setObjectName(QStringLiteral("linkState"));
     bar->addPermanentWidget(m_linkState);
     m_linkState->hide();
+    // Results that wait for the results store, while any do.
+    m_resultsWaiting = new QLabel(bar);
+    m_resultsWaiting->setObjectName(QStringLiteral("resultsWaiting"));
+    bar->addPermanentWidget(m_resultsWaiting);
+    m_resultsWaiting->hide();
     // Caps Lock, Num Lock and Scroll Lock panes.
     const std::pair<int, QString> lockPanes[] = {
         {TextId::CapsLock, QStringLiteral("capsLockPane")},

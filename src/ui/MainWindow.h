@@ -26,6 +26,8 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 
+class ResultsRecorder;
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -79,6 +81,10 @@ public:
     QAction* commandAction(int id) const;
     bool isTimerActive(int id) const;
 
+    // Records every run of every unit, now and later; the status bar shows
+    // how many results wait for the store.
+    void setResultsRecorder(ResultsRecorder* recorder);
+
     // Commands.
     void onMethod(int method);
     void onHelp();
@@ -111,6 +117,8 @@ private:
     bool m_unitMenuBuilt = false;
     QMdiArea* m_workspace = nullptr;
     QLabel* m_linkState = nullptr;
+    QLabel* m_resultsWaiting = nullptr;
+    ResultsRecorder* m_recorder = nullptr;
     WorkspacePainter m_client;
     std::unique_ptr<InstanceIdentity> m_identity;
     QMap<int, QAction*> m_actions;

@@ -1,5 +1,8 @@
 #include "ui/Startup.h"
 
+#include "core/results/ResultsRecorder.h"
+#include "core/results/ResultsStore.h"
+
 #include "ui/InstanceIdentity.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
@@ -8,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDialog>
 #include <QWindow>
 
@@ -50,6 +54,11 @@ std::unique_ptr<MainWindow> initInstance(StationSettings& app) {
         return nullptr;
     for (int unit = 0; unit < 6; ++unit)
         mainFrame->newUnitWindow();
+    // Every run is recorded, in the store the profile or the environment
+    // names, else beside the reports; the outbox lies beside the reports.
+    mainFrame->setResultsRecorder(new ResultsRecorder(
+        storeUrlFromEnvironment(app.profileValue(QStringLiteral("Results/Database")).toString()),
+        QDir::current().absoluteFilePath(kOutboxFile), mainFrame.get()));
     mainFrame->showMaximized();
     // A window system may maximise a little later than asked: the columns
     // are measured once the window is on the screen at its size.

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include "core/results/ResultsStore.h"
+#include <map>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -34,6 +36,7 @@ QProcessEnvironment testEnvironment(const QTemporaryDir& dir) {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.remove(QStringLiteral("ZELV_COM1"));
     env.remove(QStringLiteral("ZELV_COM2"));
+    env.remove(QStringLiteral("ZELV_RESULTS_DB")); // the store beside the reports
     return env;
 }
 
@@ -105,6 +108,20 @@ protected:
     }
 
     QString tubeFile() const { return dir.filePath(QStringLiteral("qdv2.sav")); }
+    // The runs in the default store beside the reports, in recording order.
+    std::vector<RunRecord> storedRuns() const {
+        std::vector<RunRecord> runs;
+        ResultsStore store;
+        QString error;
+        const auto location =
+            StoreLocation::parse(dir.filePath(QStringLiteral("zelv-results.sqlite")), &error);
+        EXPECT_TRUE(store.open(*location, &error)) << error.toStdString();
+        store.select({}, [&](const RunRecord& r) {
+            runs.push_back(r);
+            return true;
+        }, &error);
+        return runs;
+    }
     QByteArray fileBytes(const QString& name) const {
         QFile file(dir.filePath(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -208,6 +225,37 @@ TEST_F(ZelvRun, RunsASampleAndABlankUnitAtOnceWithTheStationsReportsAndZelvCalcs
              times2);
     ASSERT_EQ(r2.exitCode, 0) << r2.err.constData();
     EXPECT_EQ(report2, fileBytes("calc2.txt"));
+
+    // Both runs are in the results store under the run ids printed, with
+    // every flow time and the figures zelv-run printed.
+    const std::vector<RunRecord> stored = storedRuns();
+    ASSERT_EQ(stored.size(), 2u);
+    std::map<int, RunRecord> byUnit;
+    for (const RunRecord& r : stored)
+        byUnit[r.unit] = r;
+    const RunRecord& sample = byUnit[1];
+    EXPECT_EQ(QStringLiteral("\"%1\"").arg(sample.runId), field(json1, "run_id"));
+    EXPECT_EQ(sample.mode, QStringLiteral("sample"));
+    EXPECT_EQ(sample.method, 4);
+    EXPECT_EQ(sample.port, QStringLiteral("COM1"));
+    EXPECT_EQ(sample.tube, QStringLiteral("012"));
+    EXPECT_EQ(sample.sample, QStringLiteral("00000042"));
+    EXPECT_EQ(sample.warmups.size(), 2u);
+    ASSERT_EQ(sample.times.size(), 3u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(sample.times[std::size_t(k)], times1[k].toFloat());
+    EXPECT_EQ(sample.kValue, field(json1, "k_value").toFloat());
+    EXPECT_EQ(sample.endReason, RunRecord::kEndResult);
+    EXPECT_EQ(sample.reportFile, dir.filePath(dayFile));
+    EXPECT_EQ(sample.reportMinute, reportTime(report1));
+    EXPECT_FALSE(sample.operatorName.isEmpty());
+    EXPECT_FALSE(sample.host.isEmpty());
+    const RunRecord& blank = byUnit[2];
+    EXPECT_EQ(QStringLiteral("\"%1\"").arg(blank.runId), field(json2, "run_id"));
+    EXPECT_EQ(blank.mode, QStringLiteral("blank"));
+    EXPECT_TRUE(blank.warmups.empty());
+    EXPECT_EQ(blank.times.size(), 2u);
+    EXPECT_EQ(blank.reportFile, dir.filePath(QStringLiteral("空白.txt")));
 
     // The tubes' blank times, stored as the dialog's OK stores them.
     const TubeList tubes = TubeList::fromBytes(fileBytes("qdv2.sav"));
@@ -322,6 +370,14 @@ TEST_F(ZelvRun, SigtermStopsTheRunningUnitsAndExitsThree) {
                      "\"times\":[],\"avg_time\":null"))
         << out.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("空白.txt"))));
+    // Runs without a result are recorded too, with why they ended.
+    const std::vector<RunRecord> stored = storedRuns();
+    ASSERT_EQ(stored.size(), 2u);
+    for (const RunRecord& r : stored) {
+        EXPECT_EQ(r.endReason, RunRecord::kEndStopped);
+        EXPECT_FALSE(r.average);
+        EXPECT_TRUE(r.reportFile.isEmpty());
+    }
 }
 
 TEST_F(ZelvRun, NoInstrumentMeansExitThreeAndAHeldLineIsRefused) {
