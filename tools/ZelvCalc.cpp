@@ -5,11 +5,21 @@
 //   zelv-calc [--method M] [--mode sample|blank] --blank T0 --weight W [--json]
 //             [--report FILE --at "YYYY-MM-DD HH:MM" --port P --unit U --tube N
 //              [--sample S]] TIME...
+//   zelv-calc --correct RUN_ID --reason TEXT [--db URL] [--method M] [--blank T0]
+//             [--weight W] [--json] [TIME...]
+//
+// A correction recomputes a recorded run: what is not given comes from the
+// run in the results store, and the result is recorded as a new row that
+// names the run it corrects, the reason and the operator. The old row stays.
 //
 // Output: the lines the unit logs for the result, or with --json one object
 // whose numbers print with "%.9g" so single-precision values read back to the
 // same bits. Bad arguments: one line on stderr, exit status 2, nothing written.
 // A report that cannot be written: the operator's message on stderr, status 1.
+// A correction whose run cannot be read, or that cannot be recorded: status 3.
+#include "core/results/ResultsRecorder.h"
+#include "core/results/ResultsStore.h"
+#include "core/settings/StationSettings.h"
 #include "core/unit/NumberText.h"
 #include "core/unit/Report.h"
 #include "core/unit/RunLog.h"
@@ -17,7 +27,9 @@
 #include "core/unit/Viscosity.h"
 #include "CommandLine.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QSysInfo>
 #include <QString>
 #include <QStringList>
 
@@ -42,11 +54,17 @@ const char kUsage[] =
     "  T0, W    blank flow time in s and sample weight in g (sample mode)\n"
     "  TIME     up to five flow times in s; negative ones count as positive\n"
     "  --json   one JSON object instead of the log lines\n"
-    "  --report append the run's report block to FILE (the sample number only in sample mode)\n";
+    "  --report append the run's report block to FILE (the sample number only in sample mode)\n"
+    "       zelv-calc --correct RUN_ID --reason TEXT [--db URL] [--method M] [--blank T0]\n"
+    "                 [--weight W] [--json] [TIME...]\n"
+    "  --correct recompute the recorded run RUN_ID (what is not given comes from it) and\n"
+    "           record the result as its correction, with the reason and the operator\n"
+    "  --db     the results store (default as zelv-results: ZELV_RESULTS_DB, the profile,\n"
+    "           else ./zelv-results.sqlite)\n";
 
 struct Options {
-    int method = 1;
-    bool sample = true;
+    std::optional<int> method;
+    std::optional<bool> sample;
     bool json = false;
     std::optional<float> blank;
     std::optional<float> weight;
@@ -57,6 +75,9 @@ struct Options {
     std::optional<int> unit;
     std::optional<int> tube;
     std::optional<int> sampleNo;
+    std::optional<std::string> correct;
+    std::string reason;
+    std::optional<std::string> db;
 };
 
 // Decimal text to a 32-bit float through double, as the parameter dialog
@@ -92,7 +113,7 @@ Options parseArguments(int argc, char** argv) {
             o.json = true;
             continue;
         }
-        const auto [name, value] = optionValue(argc, argv, i, {"--method", "--mode", "--blank", "--weight", "--report", "--at", "--port", "--unit", "--tube", "--sample"});
+        const auto [name, value] = optionValue(argc, argv, i, {"--method", "--mode", "--blank", "--weight", "--report", "--at", "--port", "--unit", "--tube", "--sample", "--correct", "--reason", "--db"});
         if (name == "--method") {
             o.method = parseInt(name, value);
         } else if (name == "--mode") {
@@ -117,18 +138,35 @@ Options parseArguments(int argc, char** argv) {
             o.tube = parseInt(name, value);
         } else if (name == "--sample") {
             o.sampleNo = parseInt(name, value);
+        } else if (name == "--correct") {
+            o.correct = std::string(value);
+        } else if (name == "--reason") {
+            o.reason = std::string(value);
+        } else if (name == "--db") {
+            o.db = std::string(value);
         } else {
             throw BadArguments{"unknown option " + std::string(name)};
         }
     }
 
-    if (o.sample && !o.blank)
+    if (o.correct) {
+        if (o.correct->empty())
+            throw BadArguments{"--correct needs the run id of the run to correct"};
+        if (QString::fromStdString(o.reason).trimmed().isEmpty())
+            throw BadArguments{"--correct needs a --reason"};
+        if (o.report || o.sample)
+            throw BadArguments{"a correction takes its mode and report from the run; "
+                               "--report and --mode do not go with --correct"};
+    } else if (!o.reason.empty() || o.db) {
+        throw BadArguments{"--reason and --db belong to --correct"};
+    }
+    if (!o.correct && o.sample.value_or(true) && !o.blank)
         throw BadArguments{"--blank is needed in sample mode"};
-    if (o.sample && !o.weight)
+    if (!o.correct && o.sample.value_or(true) && !o.weight)
         throw BadArguments{"--weight is needed in sample mode"};
     if (o.report) {
-        if (!o.at || !o.port || !o.unit || !o.tube || (o.sample && !o.sampleNo))
-            throw BadArguments{o.sample ? "--report needs --at, --port, --unit, --tube and --sample"
+        if (!o.at || !o.port || !o.unit || !o.tube || (o.sample.value_or(true) && !o.sampleNo))
+            throw BadArguments{o.sample.value_or(true) ? "--report needs --at, --port, --unit, --tube and --sample"
                                         : "--report needs --at, --port, --unit and --tube"};
         if (*o.port < 1 || *o.port > 255)
             throw BadArguments{"--port is a port number 1..255"};
@@ -168,17 +206,93 @@ void print(const QString& text) {
 }
 } // namespace
 
+// Fills what the command line left out of a correction from the run it
+// corrects; the text says why it cannot.
+QString takeFromRun(Options& o, ResultsStore& store, RunRecord& original) {
+    QString error;
+    const QString url = o.db ? QString::fromLocal8Bit(o.db->c_str())
+                             : storeUrlFromEnvironment(StationSettings().profileValue(
+                                   QStringLiteral("Results/Database")).toString());
+    const std::optional<StoreLocation> location = StoreLocation::parse(url, &error);
+    if (!location || !store.open(*location, &error))
+        return QStringLiteral("cannot open the results store %1: %2").arg(url, error);
+    const std::optional<RunRecord> found = store.find(QString::fromStdString(*o.correct), &error);
+    if (!found)
+        return error.isEmpty() ? QStringLiteral("there is no run %1 in the results store")
+                                     .arg(QString::fromStdString(*o.correct))
+                               : error;
+    original = *found;
+    if (original.times.empty())
+        return QStringLiteral("the run %1 has no flow times to recompute").arg(original.runId);
+    o.sample = original.mode == QLatin1String("sample");
+    if (!o.method)
+        o.method = original.method;
+    if (*o.method == 0 && o.sample.value())
+        return QStringLiteral("the run %1 does not name its measuring method (an imported "
+                              "report); give it with --method")
+            .arg(original.runId);
+    if (!o.blank)
+        o.blank = original.blankTime.value_or(0.0f);
+    if (!o.weight)
+        o.weight = original.weight.value_or(0.0f);
+    if (o.times.empty())
+        o.times = original.times;
+    return {};
+}
+
+// The correction's row: the run as recorded, with the recomputed figures.
+RunRecord correctionOf(const RunRecord& original, const UnitRecord& unit, int method,
+                       const std::string& reason) {
+    RunRecord r = original;
+    const auto finite = [](float v) { return std::isfinite(v) ? std::optional<float>(v) : std::nullopt; };
+    r.runId = newRunId();
+    r.recordedAt = utcNowText();
+    r.host = QSysInfo::machineHostName();
+    r.method = method;
+    r.times.assign(unit.m_time, unit.m_time + std::min(unit.m_timeCount, RunRecord::kMaxTimes));
+    r.average = finite(unit.m_avgTime);
+    const bool sample = unit.m_mode != 0;
+    r.blankTime = sample ? finite(unit.m_blankTime) : std::nullopt;
+    r.weight = sample ? finite(unit.m_sampleWeight) : std::nullopt;
+    r.relativeViscosity = sample ? finite(relativeViscosity(unit)) : std::nullopt;
+    r.result = sample ? finite(unit.m_result) : std::nullopt;
+    r.kValue = sample && method == kMethodPvc ? finite(unit.m_kValue) : std::nullopt;
+    r.polymerisation = sample && method == kMethodPvc ? finite(unit.m_polyDegree) : std::nullopt;
+    r.endReason = RunRecord::kEndResult;
+    // The report named by the old row does not hold these figures.
+    r.reportFile.clear();
+    r.reportMinute.clear();
+    r.programVersion = programVersion();
+    r.operatorName = operatorLoginName();
+    r.imported = false;
+    r.corrects = original.runId;
+    r.correctionReason = QString::fromStdString(reason).trimmed();
+    r.previousHash.clear();
+    r.hash.clear();
+    return r;
+}
+
 int main(int argc, char** argv) {
     if (asksForHelp(argc, argv)) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    QCoreApplication application(argc, argv);
 
     Options o;
     UnitRecord unit;
+    ResultsStore store;
+    RunRecord original;
     try {
         o = parseArguments(argc, argv);
-        unit.m_mode = o.sample ? 1 : 0;
+        if (o.correct) {
+            const QString problem = takeFromRun(o, store, original);
+            if (!problem.isEmpty()) {
+                std::fprintf(stderr, "zelv-calc: %s\n", problem.toUtf8().constData());
+                return 3;
+            }
+        }
+        unit.m_mode = o.sample.value_or(true) ? 1 : 0;
         unit.m_blankTime = o.blank.value_or(0.0f);
         unit.m_sampleWeight = o.weight.value_or(0.0f);
         if (o.report) {
@@ -194,16 +308,29 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    computeFigures(unit, o.method);
+    const int method = o.method.value_or(1);
+    computeFigures(unit, method);
     if (o.json)
-        print(json(unit, o.method) + QLatin1Char('\n'));
+        print(json(unit, method) + QLatin1Char('\n'));
     else
-        print(resultLines(unit, o.method).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        print(resultLines(unit, method).join(QLatin1Char('\n')) + QLatin1Char('\n'));
     std::fflush(stdout);
+
+    if (o.correct) {
+        RunRecord correction = correctionOf(original, unit, method, o.reason);
+        QString error;
+        if (store.append(correction, &error) != ResultsStore::Append::Added) {
+            std::fprintf(stderr, "zelv-calc: the correction could not be recorded: %s\n",
+                         error.toUtf8().constData());
+            return 3;
+        }
+        std::fprintf(stderr, "zelv-calc: recorded %s, correcting %s\n",
+                     qPrintable(correction.runId), qPrintable(original.runId));
+    }
 
     if (o.report) {
         const QString path = QString::fromLocal8Bit(o.report->c_str());
-        const QByteArray block = reportBlock(unit, o.method, *o.port);
+        const QByteArray block = reportBlock(unit, method, *o.port);
         const QString failure = reportFailureText(appendReport(path, block));
         if (!failure.isEmpty()) {
             std::fprintf(stderr, "zelv-calc: %s %s\n", failure.toUtf8().constData(),
