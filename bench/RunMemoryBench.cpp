@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
             return; // inside a dialog's own loop
         for (int slot = 0; slot < 6; ++slot) {
             UnitView* unit = frame->windowOfSlot(slot)->view();
-            if (unit->Unit().isRunAsked())
+            if (unit->unit().isRunAsked())
                 continue;
             if (started[std::size_t(slot)]) {
                 started[std::size_t(slot)] = false;
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
             starting = true;
             startUnit(unit, slot + 1);
             starting = false;
-            started[std::size_t(slot)] = unit->Unit().isRunAsked();
+            started[std::size_t(slot)] = unit->unit().isRunAsked();
         }
     });
     drive.start(20);

@@ -139,7 +139,7 @@ UnitWindow* MainWindow::windowOfSlot(int slot) const {
     MeasuringUnit* unit = m_link->unitInSlot(slot);
     for (QMdiSubWindow* window : m_workspace->subWindowList())
         if (auto* frame = qobject_cast<UnitWindow*>(window); frame && unit &&
-                                                              &frame->view()->Unit() == unit)
+                                                              &frame->view()->unit() == unit)
             return frame;
     return nullptr;
 }

@@ -22,7 +22,7 @@ public:
     UnitView(MeasuringUnit& unit, TubeList& tubes, QWidget* parent = nullptr);
     ~UnitView() override;
 
-    MeasuringUnit& Unit() const { return m_unit; }
+    MeasuringUnit& unit() const { return m_unit; }
 
     void onStart();
     void onStop();

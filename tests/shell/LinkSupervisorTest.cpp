@@ -90,7 +90,7 @@ TEST_F(Link, WatchdogTimelineWithoutAnInstrument) {
     EXPECT_LT(boxes.size(), polls.size() - 1);
 
     for (int slot = 0; slot < 6; ++slot)
-        EXPECT_TRUE(shownAbsent(Unit(slot))) << "unit " << slot + 1;
+        EXPECT_TRUE(shownAbsent(unitView(slot))) << "unit " << slot + 1;
     EXPECT_FALSE(frame->isTimerActive(1));
     EXPECT_FALSE(frame->isTimerActive(2));
 
@@ -98,7 +98,7 @@ TEST_F(Link, WatchdogTimelineWithoutAnInstrument) {
     deliver(QByteArray::fromHex("FFF0010203040506"));
     EXPECT_EQ(readLine(4), kConfirm);
     for (int slot = 0; slot < 6; ++slot)
-        EXPECT_TRUE(shownIdle(Unit(slot))) << "unit " << slot + 1;
+        EXPECT_TRUE(shownIdle(unitView(slot))) << "unit " << slot + 1;
 }
 
 TEST_F(Link, APresenceListMarksUnitsStopsTheWatchdogAndIsConfirmed) {
@@ -112,15 +112,15 @@ TEST_F(Link, APresenceListMarksUnitsStopsTheWatchdogAndIsConfirmed) {
     EXPECT_FALSE(frame->isTimerActive(1));
     EXPECT_FALSE(frame->isTimerActive(2));
     for (int slot : {0, 1, 3, 4})
-        EXPECT_TRUE(shownIdle(Unit(slot))) << "unit " << slot + 1;
+        EXPECT_TRUE(shownIdle(unitView(slot))) << "unit " << slot + 1;
     for (int slot : {2, 5})
-        EXPECT_TRUE(shownAbsent(Unit(slot))) << "unit " << slot + 1;
+        EXPECT_TRUE(shownAbsent(unitView(slot))) << "unit " << slot + 1;
     EXPECT_TRUE(boxes.isEmpty());
 
     // A further list is applied and confirmed again; an empty one too.
     deliver(QByteArray::fromHex("FFF003"));
     EXPECT_EQ(readLine(4), kConfirm);
-    EXPECT_TRUE(shownIdle(Unit(2)));
+    EXPECT_TRUE(shownIdle(unitView(2)));
     deliver(QByteArray::fromHex("FFF0"));
     EXPECT_EQ(readLine(4), kConfirm);
 }
@@ -134,12 +134,12 @@ TEST_F(Link, BlocksBeforeTheSixthUnitRegisteredAreDropped) {
     EXPECT_TRUE(readLine(4, 400).isEmpty()) << "a list before the sixth unit was confirmed";
     EXPECT_TRUE(frame->isTimerActive(2));
     for (int slot = 0; slot < 5; ++slot)
-        EXPECT_EQ(Unit(slot)->pictureId(), 158);
+        EXPECT_EQ(unitView(slot)->pictureId(), 158);
 
     frame->newUnitWindow();
     deliver(QByteArray::fromHex("FFF0010203040516"));
     EXPECT_EQ(readLine(4), kConfirm);
-    EXPECT_TRUE(shownAbsent(Unit(5)));
+    EXPECT_TRUE(shownAbsent(unitView(5)));
 }
 
 TEST_F(Link, FramesReachTheUnitTheirNumberNames) {
@@ -152,21 +152,21 @@ TEST_F(Link, FramesReachTheUnitTheirNumberNames) {
                                 "F0E00C0106"
                                 "F0E0800101"
                                 "F0E0020102"));
-    EXPECT_EQ(Unit(0)->statusText(), QStringLiteral("提升液体"));
-    EXPECT_EQ(Unit(2)->statusText(), QStringLiteral("上光路异常"));
-    EXPECT_EQ(Unit(2)->statusFlag(), QStringLiteral("异常"));
-    EXPECT_EQ(Unit(5)->statusText(), QStringLiteral("计时"));
-    EXPECT_EQ(Unit(1)->statusText(), QStringLiteral("调光栅"));
-    EXPECT_EQ(Unit(3)->statusText(), QString());
+    EXPECT_EQ(unitView(0)->statusText(), QStringLiteral("提升液体"));
+    EXPECT_EQ(unitView(2)->statusText(), QStringLiteral("上光路异常"));
+    EXPECT_EQ(unitView(2)->statusFlag(), QStringLiteral("异常"));
+    EXPECT_EQ(unitView(5)->statusText(), QStringLiteral("计时"));
+    EXPECT_EQ(unitView(1)->statusText(), QStringLiteral("调光栅"));
+    EXPECT_EQ(unitView(3)->statusText(), QString());
 
     // A start acknowledgement for unit 8 (= 2); the frame behind it is lost.
     deliver(QByteArray::fromHex("FFFE0208F0E0020108"));
-    EXPECT_TRUE(Unit(1)->Unit().isRunning());
-    EXPECT_EQ(Unit(1)->statusText(), QStringLiteral("调光栅"));
+    EXPECT_TRUE(unitView(1)->unit().isRunning());
+    EXPECT_EQ(unitView(1)->statusText(), QStringLiteral("调光栅"));
 
     // A block that does not begin with a header is dropped whole.
     deliver(QByteArray::fromHex("55F0E0010101"));
-    EXPECT_EQ(Unit(0)->statusText(), QStringLiteral("提升液体"));
+    EXPECT_EQ(unitView(0)->statusText(), QStringLiteral("提升液体"));
 }
 
 // Six units on the line, six windows: New makes no seventh, which would take
@@ -175,12 +175,12 @@ TEST_F(Link, NoSeventhUnitWindow) {
     startStation();
     QAction* newUnit = frame->commandAction(MainWindow::ID_FILE_NEW);
     EXPECT_FALSE(newUnit->isEnabled());
-    UnitView* first = Unit(0);
+    UnitView* first = unitView(0);
     EXPECT_EQ(frame->newUnitWindow(), nullptr);
     newUnit->trigger();
     QTest::keyClick(frame.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(frame->workspace()->subWindowList().size(), 6);
-    EXPECT_EQ(Unit(0), first);
+    EXPECT_EQ(unitView(0), first);
     EXPECT_EQ(frame->link().nextSlot(), 0);
 
     deliver(QByteArray::fromHex("F0E0010102"));
@@ -195,10 +195,10 @@ TEST_F(Link, UnitsRegisterInCreationOrder) {
         auto* child = qobject_cast<UnitWindow*>(windows[i]);
         ASSERT_TRUE(child);
         EXPECT_EQ(child->windowTitle(), QStringLiteral("测定单元%1").arg(i + 1));
-        EXPECT_EQ(child->view(), Unit(i));
-        EXPECT_EQ(Unit(i)->Unit().record().m_unitIndex, i);
-        EXPECT_EQ(Unit(i)->Unit().record().m_sampleNo, i);
-        EXPECT_FLOAT_EQ(Unit(i)->Unit().record().m_sampleWeight, 0.125f);
+        EXPECT_EQ(child->view(), unitView(i));
+        EXPECT_EQ(unitView(i)->unit().record().m_unitIndex, i);
+        EXPECT_EQ(unitView(i)->unit().record().m_sampleNo, i);
+        EXPECT_FLOAT_EQ(unitView(i)->unit().record().m_sampleWeight, 0.125f);
     }
 }
 
@@ -231,8 +231,8 @@ TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
     deliver(QByteArray::fromHex("FFFE0202"));
     const auto warmup = encodeTimeFrame(2, Wire::kTypeWarmupTime, 101.5f);
     deliver(QByteArray(reinterpret_cast<const char*>(warmup.data()), qsizetype(warmup.size())));
-    ASSERT_TRUE(Unit(1)->Unit().isRunning());
-    const QStringList runLog = Unit(1)->logLines();
+    ASSERT_TRUE(unitView(1)->unit().isRunning());
+    const QStringList runLog = unitView(1)->logLines();
     ASSERT_EQ(runLog.size(), 1);
     {
         QFile earlier(dir.filePath(QStringLiteral("240105.txt")));
@@ -255,11 +255,11 @@ TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
     EXPECT_TRUE(state->isVisible());
     EXPECT_EQ(state->text(), QStringLiteral("串口连接中断，正在重新打开…"));
     for (int slot = 0; slot < 6; ++slot)
-        EXPECT_TRUE(shownAbsent(Unit(slot))) << "unit " << slot + 1;
-    EXPECT_FALSE(Unit(1)->Unit().isRunning());
-    EXPECT_FALSE(Unit(1)->Unit().isTimerActive(2));
-    EXPECT_EQ(Unit(1)->logLines(), runLog + QStringList{QStringLiteral("串口断开，测定停止")});
-    EXPECT_EQ(Unit(0)->logLines(), QStringList());
+        EXPECT_TRUE(shownAbsent(unitView(slot))) << "unit " << slot + 1;
+    EXPECT_FALSE(unitView(1)->unit().isRunning());
+    EXPECT_FALSE(unitView(1)->unit().isTimerActive(2));
+    EXPECT_EQ(unitView(1)->logLines(), runLog + QStringList{QStringLiteral("串口断开，测定停止")});
+    EXPECT_EQ(unitView(0)->logLines(), QStringList());
     EXPECT_FALSE(frame->isTimerActive(1));
     EXPECT_FALSE(frame->isTimerActive(2));
 
@@ -285,7 +285,7 @@ TEST_F(Link, AfterAHangUpTheStationReopensTheSameNameAndLinksUpAgain) {
     ASSERT_TRUE(again.write(QByteArray::fromHex("FFF0010203040506")));
     EXPECT_EQ(again.read(4, 3000), kConfirm);
     for (int slot = 0; slot < 6; ++slot)
-        EXPECT_TRUE(shownIdle(Unit(slot))) << "unit " << slot + 1;
+        EXPECT_TRUE(shownIdle(unitView(slot))) << "unit " << slot + 1;
     EXPECT_FALSE(frame->isTimerActive(1));
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_EQ(reportFiles(QDir(dir.path())), reportsBefore);

@@ -1,6 +1,8 @@
 // A unit's test from the click on 开始 to the report, with the test playing
 // the instrument on the line.
 #include "StationFixture.h"
+#include "core/results/ResultsRecorder.h"
+#include "core/results/ResultsStore.h"
 
 #include "core/link/Protocol.h"
 #include "core/text/Gbk.h"
@@ -10,6 +12,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
@@ -115,15 +119,21 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     static QString resultTimeText(const UnitView* unit) {
-        return QDateTime::fromSecsSinceEpoch(unit->Unit().record().m_resultTime).toString("yyyy-MM-dd HH:mm");
+        return QDateTime::fromSecsSinceEpoch(unit->unit().record().m_resultTime).toString("yyyy-MM-dd HH:mm");
+    }
+    // The files in the working folder but the results store's own.
+    QStringList reportFiles() const {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files);
+        names.removeIf([](const QString& name) { return name.startsWith(QLatin1String("zelv-results")); });
+        return names;
     }
     static QString dailyName(const UnitView* unit) {
-        return QDateTime::fromSecsSinceEpoch(unit->Unit().record().m_resultTime).toString("yyMMdd") + ".txt";
+        return QDateTime::fromSecsSinceEpoch(unit->unit().record().m_resultTime).toString("yyMMdd") + ".txt";
     }
 };
 
 TEST_F(RunCycle, ASampleRunFromStartToReport) {
-    UnitView* unit = Unit(2);
+    UnitView* unit = unitView(2);
     start(unit, Entry{});
     EXPECT_FALSE(unit->startButton()->isEnabled());
     EXPECT_TRUE(unit->stopButton()->isEnabled());
@@ -136,7 +146,7 @@ TEST_F(RunCycle, ASampleRunFromStartToReport) {
     EXPECT_EQ(unit->statusText(), QStringLiteral("提升液体"));
 
     deliver(QByteArray::fromHex("FFFE0203"));
-    EXPECT_TRUE(unit->Unit().isRunning());
+    EXPECT_TRUE(unit->unit().isRunning());
     EXPECT_TRUE(waitFor([&] { return unit->pictureId() >= 164 && unit->pictureId() <= 168; }));
     // Nothing more is sent once acknowledged (a repeat may have crossed).
     const QByteArray crossed = readLine(6, 300);
@@ -151,14 +161,14 @@ TEST_F(RunCycle, ASampleRunFromStartToReport) {
     deliver(result(3, 3, {137.5f, 138.0f, 138.5f}));
 
     EXPECT_EQ(readLine(4), stopRun(3));
-    EXPECT_FALSE(unit->Unit().isRunning());
+    EXPECT_FALSE(unit->unit().isRunning());
     EXPECT_TRUE(unit->startButton()->isEnabled());
     EXPECT_EQ(unit->pictureId(), 158);
     EXPECT_EQ(unit->logLines(),
               QStringList({"预热   1: 25.50s", "预热   2: 26.00s", "测定   1: 137.50s",
                            "测定   2: 138.00s", "测定   3: 138.50s", "平均时间: 138.00s",
                            "粘度值  : 0.6793", "          (dl/g)"}));
-    EXPECT_EQ(unit->Unit().record().m_result, 0.6792568f);
+    EXPECT_EQ(unit->unit().record().m_result, 0.6792568f);
 
     const QString expected = QStringLiteral("\n   测定时间: %1"
                                             "\n   通道号  : COM1- 3单元"
@@ -179,10 +189,35 @@ TEST_F(RunCycle, ASampleRunFromStartToReport) {
     // The tube and its blank time are remembered.
     ASSERT_TRUE(app->tubes.find(QStringLiteral("7")));
     EXPECT_EQ(app->tubes.find(QStringLiteral("7"))->fBlankTime, 100.0f);
+
+    // The run is in the results store beside the reports, with every flow
+    // time it got.
+    auto* recorder = frame->findChild<ResultsRecorder*>();
+    ASSERT_TRUE(recorder);
+    ASSERT_TRUE(recorder->flush());
+    const QString store = dir.filePath(QStringLiteral("zelv-results.sqlite"));
+    ResultsStore results;
+    QString error;
+    ASSERT_TRUE(results.open(*StoreLocation::parse(store, &error), &error));
+    std::vector<RunRecord> runs;
+    results.select({}, [&](const RunRecord& r) {
+        runs.push_back(r);
+        return true;
+    }, &error);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].unit, 3);
+    EXPECT_EQ(runs[0].tube, QStringLiteral("007"));
+    EXPECT_EQ(runs[0].sample, QStringLiteral("00000012"));
+    EXPECT_EQ(runs[0].warmups, (std::vector<float>{25.5f, 26.0f}));
+    EXPECT_EQ(runs[0].times, (std::vector<float>{137.5f, 138.0f, 138.5f}));
+    EXPECT_EQ(runs[0].result, 0.6792568f);
+    EXPECT_EQ(runs[0].reportFile, dir.filePath(dailyName(unit)));
+    EXPECT_EQ(runs[0].reportMinute, resultTimeText(unit));
+    EXPECT_TRUE(frame->statusBar()->findChild<QLabel*>(QStringLiteral("resultsWaiting"))->isHidden());
 }
 
 TEST_F(RunCycle, ABlankRunWritesTheBlankFileAndShowsOnlyTheAverage) {
-    UnitView* unit = Unit(0);
+    UnitView* unit = unitView(0);
     Entry entry;
     entry.blankMode = true;
     start(unit, entry);
@@ -205,7 +240,7 @@ TEST_F(RunCycle, ABlankRunWritesTheBlankFileAndShowsOnlyTheAverage) {
 
 TEST_F(RunCycle, APvcRunShowsTheFivePvcLines) {
     app->measureMethod = 4;
-    UnitView* unit = Unit(5);
+    UnitView* unit = unitView(5);
     Entry entry;
     entry.weight = QStringLiteral("0.5");
     start(unit, entry);
@@ -218,7 +253,7 @@ TEST_F(RunCycle, APvcRunShowsTheFivePvcLines) {
 }
 
 TEST_F(RunCycle, CancelSendsNothingAndKeepsTheLog) {
-    UnitView* unit = Unit(1);
+    UnitView* unit = unitView(1);
     start(unit, Entry{});
     ASSERT_EQ(readLine(6, 300), startRun(2, 2, 3));
     deliver(timeFrame(2, 0x04, 20.0f));
@@ -232,46 +267,46 @@ TEST_F(RunCycle, CancelSendsNothingAndKeepsTheLog) {
 }
 
 TEST_F(RunCycle, StopBeforeTheAcknowledgementEndsTheRepeats) {
-    UnitView* unit = Unit(3);
+    UnitView* unit = unitView(3);
     start(unit, Entry{});
     ASSERT_EQ(readLine(6, 300), startRun(4, 2, 3));
     unit->stopButton()->click();
     EXPECT_EQ(readLine(4), stopRun(4));
     EXPECT_TRUE(readLine(1, 900).isEmpty());
-    EXPECT_FALSE(unit->Unit().isTimerActive(1));
+    EXPECT_FALSE(unit->unit().isTimerActive(1));
     // Stop in Idle sends a StopRun all the same.
     unit->stopButton()->click();
     EXPECT_EQ(readLine(4), stopRun(4));
 }
 
 TEST_F(RunCycle, StatusEightThenOneStopsOnlyAnAcknowledgedRun) {
-    UnitView* unit = Unit(4);
+    UnitView* unit = unitView(4);
     start(unit, Entry{});
     ASSERT_EQ(readLine(6, 300), startRun(5, 2, 3));
     // Starting: 8 then 1 change the labels only.
     deliver(status(5, 0x08) + status(5, 0x01));
-    EXPECT_TRUE(unit->Unit().isTimerActive(1));
+    EXPECT_TRUE(unit->unit().isTimerActive(1));
     EXPECT_EQ(unit->statusText(), QStringLiteral("就绪"));
     EXPECT_EQ(readLine(6, 1000), startRun(5, 2, 3));
 
     deliver(QByteArray::fromHex("FFFE0205"));
     // A second acknowledgement changes nothing.
     deliver(QByteArray::fromHex("FFFE0205"));
-    EXPECT_TRUE(unit->Unit().isRunning());
+    EXPECT_TRUE(unit->unit().isRunning());
     deliver(status(5, 0x08));
-    EXPECT_EQ(unit->Unit().state(), 7);
+    EXPECT_EQ(unit->unit().state(), 7);
     deliver(status(5, 0x01));
     QByteArray sent;
     EXPECT_TRUE(waitFor([&] {
         sent += readLine(4, 50);
         return sent.endsWith(stopRun(5));
     }));
-    EXPECT_FALSE(unit->Unit().isRunning());
+    EXPECT_FALSE(unit->unit().isRunning());
     EXPECT_TRUE(unit->startButton()->isEnabled());
 }
 
 TEST_F(RunCycle, StatusBytesShowTheirTextsAndFaultsInRed) {
-    UnitView* unit = Unit(0);
+    UnitView* unit = unitView(0);
     struct Case {
         int byte;
         const char* flag;
@@ -291,41 +326,41 @@ TEST_F(RunCycle, StatusBytesShowTheirTextsAndFaultsInRed) {
         const QColor colour = unit->flagLabel()->palette().color(QPalette::WindowText);
         EXPECT_EQ(colour == QColor(255, 0, 0), c.red) << c.byte;
     }
-    EXPECT_EQ(unit->Unit().state(), -1); // code 0
+    EXPECT_EQ(unit->unit().state(), -1); // code 0
 }
 
 TEST_F(RunCycle, ARejectedResultStopsTheUnitWithoutAResult) {
     for (int countByte : {6, 0x80}) {
-        UnitView* unit = Unit(1);
+        UnitView* unit = unitView(1);
         start(unit, Entry{});
         ASSERT_EQ(readLine(6, 300), startRun(2, 2, 3));
         deliver(QByteArray::fromHex("FFFE0202"));
         // The status behind the rejected frame is not used.
         deliver(result(2, countByte, {}) + QByteArray(24, '\0') + status(2, 0x19));
         EXPECT_EQ(readLine(4), stopRun(2));
-        EXPECT_FALSE(unit->Unit().isRunning());
+        EXPECT_FALSE(unit->unit().isRunning());
         EXPECT_TRUE(unit->logLines().isEmpty());
-        EXPECT_EQ(unit->Unit().record().m_timeCount, 0);
+        EXPECT_EQ(unit->unit().record().m_timeCount, 0);
         EXPECT_NE(unit->statusFlag(), QStringLiteral("异常"));
     }
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.txt"}).isEmpty());
 }
 
 TEST_F(RunCycle, FramesBehindAValidResultAreStillHandled) {
-    UnitView* unit = Unit(1);
+    UnitView* unit = unitView(1);
     start(unit, Entry{});
     ASSERT_EQ(readLine(6, 300), startRun(2, 2, 3));
     deliver(QByteArray::fromHex("FFFE0202"));
     deliver(result(2, 2, {138.0f, 138.0f}) + status(2, 0x01) + status(4, 0x1A));
     EXPECT_EQ(readLine(4), stopRun(2));
-    EXPECT_EQ(unit->Unit().record().m_timeCount, 2);
+    EXPECT_EQ(unit->unit().record().m_timeCount, 2);
     EXPECT_EQ(unit->statusText(), QStringLiteral("就绪"));
-    EXPECT_EQ(Unit(3)->statusText(), QStringLiteral("下光路异常"));
+    EXPECT_EQ(unitView(3)->statusText(), QStringLiteral("下光路异常"));
 }
 
 TEST_F(RunCycle, AUnitReportedPresentAgainIsUsableAgain) {
-    UnitView* idle = Unit(0);
-    UnitView* running = Unit(1);
+    UnitView* idle = unitView(0);
+    UnitView* running = unitView(1);
     start(running, Entry{});
     ASSERT_EQ(readLine(6, 300), startRun(2, 2, 3));
     deliver(QByteArray::fromHex("FFFE0202"));
@@ -346,7 +381,7 @@ TEST_F(RunCycle, AUnitReportedPresentAgainIsUsableAgain) {
 }
 
 TEST_F(RunCycle, EndingTheProgramWhileTheDialogIsOpenEndsTheDialogFirst) {
-    UnitView* unit = Unit(2);
+    UnitView* unit = unitView(2);
     bool closed = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -372,10 +407,10 @@ TEST_F(RunCycle, EndingTheProgramWhileTheDialogIsOpenEndsTheDialogFirst) {
 TEST_F(RunCycle, AResultIsTakenFromTheStartOnWhetherAcknowledgedOrNot) {
     for (bool acknowledged : {true, false}) {
         SCOPED_TRACE(acknowledged);
-        UnitView* unit = Unit(2);
-        EXPECT_FALSE(unit->Unit().isRunAsked());
+        UnitView* unit = unitView(2);
+        EXPECT_FALSE(unit->unit().isRunAsked());
         start(unit, Entry{});
-        EXPECT_TRUE(unit->Unit().isRunAsked());
+        EXPECT_TRUE(unit->unit().isRunAsked());
         ASSERT_EQ(readLine(6, 300), startRun(3, 2, 3));
         if (acknowledged)
             deliver(QByteArray::fromHex("FFFE0203"));
@@ -386,8 +421,8 @@ TEST_F(RunCycle, AResultIsTakenFromTheStartOnWhetherAcknowledgedOrNot) {
             sent += readLine(4, 50);
             return sent.endsWith(stopRun(3));
         }));
-        EXPECT_FALSE(unit->Unit().isRunAsked());
-        EXPECT_EQ(unit->Unit().record().m_timeCount, 1);
+        EXPECT_FALSE(unit->unit().isRunAsked());
+        EXPECT_EQ(unit->unit().record().m_timeCount, 1);
         EXPECT_EQ(unit->logLines().first(), QStringLiteral("平均时间: 140.00s"));
         EXPECT_GT(readFile(dailyName(unit)).size(), before.size());
     }
@@ -397,8 +432,8 @@ TEST_F(RunCycle, AResultIsTakenFromTheStartOnWhetherAcknowledgedOrNot) {
 // unit's run has ended: the unit shows the times it was sent and that it
 // asked for no run, and nothing reaches its figures or the report files.
 TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
-    UnitView* fresh = Unit(0);
-    UnitView* done = Unit(1);
+    UnitView* fresh = unitView(0);
+    UnitView* done = unitView(1);
     start(done, Entry{});
     ASSERT_EQ(readLine(6, 300), startRun(2, 2, 3));
     deliver(QByteArray::fromHex("FFFE0202"));
@@ -408,8 +443,8 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
     const QString daily = dailyName(done);
     const QByteArray report = readFile(daily);
     ASSERT_FALSE(report.isEmpty());
-    const UnitRecord figures = done->Unit().record();
-    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    const UnitRecord figures = done->unit().record();
+    const QStringList files = reportFiles();
 
     // The acknowledgement sets the unit animating, as any stray one does, but
     // it asks for no run.
@@ -435,29 +470,29 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
         const QStringList before = c.unit->logLines();
         deliver(c.frames);
         EXPECT_EQ(c.unit->logLines(), before + c.added);
-        EXPECT_FALSE(c.unit->Unit().isRunAsked());
+        EXPECT_FALSE(c.unit->unit().isRunAsked());
         EXPECT_TRUE(c.unit->startButton()->isEnabled());
         // Nothing goes out: there is no run to stop.
         EXPECT_TRUE(readLine(1, 300).isEmpty());
     }
     EXPECT_EQ(done->logLines().mid(0, doneLog.size()), doneLog);
-    EXPECT_EQ(done->Unit().state(), 7); // the status behind the result was taken
-    EXPECT_EQ(fresh->Unit().record().m_timeCount, 0);
-    EXPECT_EQ(fresh->Unit().record().m_resultTime, 0);
-    EXPECT_EQ(fresh->Unit().record().m_avgTime, 0.0f);
-    EXPECT_EQ(done->Unit().record().m_resultTime, figures.m_resultTime);
-    EXPECT_EQ(done->Unit().record().m_timeCount, figures.m_timeCount);
-    EXPECT_EQ(done->Unit().record().m_avgTime, figures.m_avgTime);
-    EXPECT_EQ(done->Unit().record().m_result, figures.m_result);
+    EXPECT_EQ(done->unit().state(), 7); // the status behind the result was taken
+    EXPECT_EQ(fresh->unit().record().m_timeCount, 0);
+    EXPECT_EQ(fresh->unit().record().m_resultTime, 0);
+    EXPECT_EQ(fresh->unit().record().m_avgTime, 0.0f);
+    EXPECT_EQ(done->unit().record().m_resultTime, figures.m_resultTime);
+    EXPECT_EQ(done->unit().record().m_timeCount, figures.m_timeCount);
+    EXPECT_EQ(done->unit().record().m_avgTime, figures.m_avgTime);
+    EXPECT_EQ(done->unit().record().m_result, figures.m_result);
     EXPECT_EQ(readFile(daily), report);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
+    EXPECT_EQ(reportFiles(), files);
     EXPECT_TRUE(boxes.isEmpty());
 
     // The next run asked for takes its result as usual.
     start(fresh, Entry{});
     ASSERT_EQ(readLine(6, 300), startRun(1, 2, 3));
     deliver(result(1, 1, {150.0f}));
-    EXPECT_EQ(fresh->Unit().record().m_timeCount, 1);
+    EXPECT_EQ(fresh->unit().record().m_timeCount, 1);
     EXPECT_EQ(fresh->logLines().first(), QStringLiteral("平均时间: 150.00s"));
 }
 
@@ -466,8 +501,8 @@ TEST_F(RunCycle, AResultNobodyAskedForWritesNoReportAndChangesNoFigures) {
 // more is said.
 TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
     const int limitMs = 400;
-    UnitView* unit = Unit(3);
-    unit->Unit().setSilenceLimit(limitMs);
+    UnitView* unit = unitView(3);
+    unit->unit().setSilenceLimit(limitMs);
     start(unit, Entry{});
     ASSERT_EQ(readLine(6, 300), startRun(4, 2, 3));
     deliver(QByteArray::fromHex("FFFE0204"));
@@ -489,8 +524,8 @@ TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
 
     // Once, not again and again; the run is still on.
     EXPECT_FALSE(waitFor([&] { return silenceLines() > 1; }, 3 * limitMs));
-    EXPECT_TRUE(unit->Unit().isRunAsked());
-    EXPECT_TRUE(unit->Unit().isRunning());
+    EXPECT_TRUE(unit->unit().isRunAsked());
+    EXPECT_TRUE(unit->unit().isRunning());
     EXPECT_FALSE(unit->startButton()->isEnabled());
 
     // Heard again, then silent again: a second line.
@@ -499,7 +534,7 @@ TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
 
     QTest::mouseClick(unit->stopButton(), Qt::LeftButton);
     EXPECT_EQ(readLine(4), stopRun(4));
-    EXPECT_FALSE(unit->Unit().isRunAsked());
+    EXPECT_FALSE(unit->unit().isRunAsked());
     // A unit that asked for no run has nothing to wait for.
     EXPECT_FALSE(waitFor([&] { return silenceLines() > 2; }, 3 * limitMs));
 }
@@ -508,13 +543,13 @@ TEST_F(RunCycle, ARunThatHearsNothingSaysSoOnceAndGoesOn) {
 // instrument that never answers is reported too, while StartRun goes on
 // being repeated.
 TEST_F(RunCycle, AStartNeverAnsweredIsReportedAsSilence) {
-    UnitView* unit = Unit(4);
-    unit->Unit().setSilenceLimit(300);
+    UnitView* unit = unitView(4);
+    unit->unit().setSilenceLimit(300);
     start(unit, Entry{});
     ASSERT_EQ(readLine(6, 300), startRun(5, 2, 3));
     EXPECT_TRUE(waitFor(
         [&] { return unit->logLines().filter(QStringLiteral("起未收到数据")).size() == 1; }, 5000));
     EXPECT_EQ(unit->logLines().size(), 1);
     EXPECT_EQ(readLine(6, 1000), startRun(5, 2, 3));
-    EXPECT_TRUE(unit->Unit().isTimerActive(1));
+    EXPECT_TRUE(unit->unit().isTimerActive(1));
 }

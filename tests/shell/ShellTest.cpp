@@ -94,7 +94,7 @@ TEST_F(Shell, UnitWindowsCannotBeClosed) {
 // neither selects nor frames it.
 TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
     startStation();
-    auto* log = Unit(0)->findChild<QListWidget*>(QStringLiteral("runLog"));
+    auto* log = unitView(0)->findChild<QListWidget*>(QStringLiteral("runLog"));
     ASSERT_TRUE(log);
     const QFontMetrics metrics(log->font());
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("预热")),
@@ -102,7 +102,7 @@ TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("预热  1: 137.95s")),
               metrics.horizontalAdvance(QStringLiteral("      1: 137.95s")));
     // A taller unit window gives the log more lines; never fewer than laid out.
-    UnitView* unit = Unit(0);
+    UnitView* unit = unitView(0);
     const int laidOut = DialogUnits(unit->font()).pixelsY(101);
     unit->resize(unit->width(), unit->minimumHeight() + 200);
     EXPECT_EQ(log->height(), laidOut + 200);
@@ -189,7 +189,7 @@ TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
         frame = std::make_unique<MainWindow>(*app);
         ASSERT_EQ(frame->onCreate(), 0);
         UnitWindow* window = frame->newUnitWindow();
-        EXPECT_EQ(window->view()->Unit().record().m_sampleWeight, c.weight) << "method " << c.method;
+        EXPECT_EQ(window->view()->unit().record().m_sampleWeight, c.weight) << "method " << c.method;
         frame.reset();
     }
 }

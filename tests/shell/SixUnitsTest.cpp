@@ -60,14 +60,14 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
     ticker.start(20);
 
     for (int slot = 0; slot < 6; ++slot)
-        startUnit(Unit(slot), slot + 1);
+        startUnit(unitView(slot), slot + 1);
     for (int slot = 0; slot < 6; ++slot)
-        EXPECT_FALSE(Unit(slot)->startButton()->isEnabled()) << "unit " << slot + 1;
+        EXPECT_FALSE(unitView(slot)->startButton()->isEnabled()) << "unit " << slot + 1;
 
     const bool finished = waitFor(
         [&] {
             for (int slot = 0; slot < 6; ++slot)
-                if (Unit(slot)->Unit().record().m_timeCount != 3 || !Unit(slot)->startButton()->isEnabled())
+                if (unitView(slot)->unit().record().m_timeCount != 3 || !unitView(slot)->startButton()->isEnabled())
                     return false;
             return true;
         },
@@ -83,7 +83,7 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
     QStringList names;
     for (int slot = 0; slot < 6; ++slot) {
         const QString name =
-            QDateTime::fromSecsSinceEpoch(Unit(slot)->Unit().record().m_resultTime).toString("yyMMdd") + ".txt";
+            QDateTime::fromSecsSinceEpoch(unitView(slot)->unit().record().m_resultTime).toString("yyMMdd") + ".txt";
         if (!names.contains(name))
             names.append(name);
     }
@@ -96,12 +96,12 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
     const QStringList blocks = text.split(QStringLiteral("\r\n\r\n\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(blocks.size(), 6);
     for (int slot = 0; slot < 6; ++slot) {
-        const UnitView* unit = Unit(slot);
+        const UnitView* unit = unitView(slot);
         const QString channel = QStringLiteral("COM1-%1单元").arg(slot + 1, 2);
         const auto own = std::count_if(blocks.begin(), blocks.end(),
                                        [&](const QString& b) { return b.contains(channel); });
         EXPECT_EQ(own, 1) << "unit " << slot + 1;
-        EXPECT_NEAR(unit->Unit().record().m_avgTime, 100.0 * settings.m_dRatio[std::size_t(slot)], 1.0);
+        EXPECT_NEAR(unit->unit().record().m_avgTime, 100.0 * settings.m_dRatio[std::size_t(slot)], 1.0);
         EXPECT_EQ(unit->logLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
     }
     for (const QString& block : blocks) {
@@ -133,17 +133,17 @@ TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         for (int slot = 0; slot < 6; ++slot)
-            startUnit(Unit(slot), slot + 1);
+            startUnit(unitView(slot), slot + 1);
         ASSERT_TRUE(waitFor(
             [&] {
                 for (int slot = 0; slot < 6; ++slot)
-                    if (Unit(slot)->Unit().isRunAsked())
+                    if (unitView(slot)->unit().isRunAsked())
                         return false;
                 return true;
             },
             60000));
         for (int slot = 0; slot < 6; ++slot)
-            EXPECT_EQ(Unit(slot)->logLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
+            EXPECT_EQ(unitView(slot)->logLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
     }
     // Everything the instrument still had to say has been heard.
     ASSERT_TRUE(waitFor(
@@ -157,7 +157,7 @@ TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
     EXPECT_TRUE(waitFor(
         [&] {
             for (int slot = 0; slot < 6; ++slot)
-                if (Unit(slot)->statusText() != QStringLiteral("就绪"))
+                if (unitView(slot)->statusText() != QStringLiteral("就绪"))
                     return false;
             return true;
         },
@@ -178,7 +178,7 @@ TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
                                 [&](const QString& b) { return b.contains(channel); }),
                   rounds)
             << "unit " << slot + 1;
-        EXPECT_TRUE(Unit(slot)->logLines().filter(QStringLiteral("未请求测定")).isEmpty());
+        EXPECT_TRUE(unitView(slot)->logLines().filter(QStringLiteral("未请求测定")).isEmpty());
     }
     EXPECT_TRUE(boxes.isEmpty());
     // The station did repeat its starts.

@@ -63,7 +63,7 @@ void StationFixture::deliver(const QByteArray& block) {
     QCoreApplication::processEvents();
 }
 
-UnitView* StationFixture::Unit(int slot) const {
+UnitView* StationFixture::unitView(int slot) const {
     UnitWindow* window = frame->windowOfSlot(slot);
     return window ? window->view() : nullptr;
 }

@@ -52,7 +52,7 @@ protected:
     }
 
     // The form of the unit in this slot, and the unit itself.
-    UnitView* Unit(int slot) const;
+    UnitView* unitView(int slot) const;
     MeasuringUnit& core(int slot) const { return *frame->unitInSlot(slot); }
 
     QTemporaryDir dir;
