@@ -67,9 +67,7 @@ void BM_HandOver(benchmark::State& state) {
     ResultsRecorder recorder(dir.filePath(QStringLiteral("store.sqlite")), dir.filePath(kOutboxFile));
     for (auto _ : state)
         recorder.record(recordOfRun(unit, MeasuringUnit::RunEnd::Result, settings, true));
-    state.counters["ms_per_result"] =
-        benchmark::Counter(double(state.iterations()) / 1000.0,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel("goal: under 1 ms a result");
 }
 BENCHMARK(BM_HandOver)->Iterations(2000)->UseRealTime();
 
