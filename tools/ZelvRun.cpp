@@ -365,6 +365,9 @@ public:
             connect(unit, &MeasuringUnit::logAppended, this, [number](const QString& line) {
                 print(stdout, QStringLiteral("U%1 %2\n").arg(number).arg(line));
             });
+            connect(unit, &MeasuringUnit::alertAppended, this, [number](const QString& line) {
+                print(stdout, QStringLiteral("U%1 %2\n").arg(number).arg(line));
+            });
             connect(unit, &MeasuringUnit::statusChanged, this, [this, unit, number] {
                 const QString shown = unit->isFault() ? unit->statusText() : QString();
                 if (unit->isFault() && shown != m_faultShown[std::size_t(number - 1)])
@@ -378,7 +381,9 @@ public:
             connect(unit, &MeasuringUnit::runEnded, this, [this, unit, number](MeasuringUnit::RunEnd how) {
                 const std::size_t i = std::size_t(number - 1);
                 const RunRecord run = recordOfRun(*unit, how, m_settings, !m_reportFailed[i]);
+                announceFailedChecks(*unit, run);
                 m_runIds[i] = run.runId;
+                m_checks[i] = run.checks;
                 m_recorder.record(run);
                 onRunEnded(number, how);
             });
@@ -424,10 +429,11 @@ private:
         }
         m_started = true;
         for (const UnitRequest& request : m_options.units) {
-            // As the parameter dialog's OK: the tube's blank time into the list.
-            m_settings.tubes.storeBlankTime(request.texts.tubeNo,
-                                                     request.parameters.m_blankTime);
-            m_units[std::size_t(request.number - 1)]->start(request.parameters);
+            // As the parameter dialog's OK: a sample run's blank time into the
+            // tube list; a blank run's own result becomes the tube's.
+            if (request.parameters.m_mode == 1)
+                m_settings.tubes.storeBlankTime(request.texts.tubeNo, request.parameters.m_blankTime);
+            m_units[std::size_t(request.number - 1)]->start(request.parameters, request.texts.tubeNo);
         }
         m_timeout.setSingleShot(true);
         connect(&m_timeout, &QTimer::timeout, this, [this] {
@@ -509,7 +515,7 @@ private:
         return QStringLiteral("{\"unit\":%1,\"mode\":\"%2\",\"tube\":%3,\"sample\":%4,"
                               "\"times\":[%5],\"avg_time\":%6,\"relative_viscosity\":%7,"
                               "\"result\":%8,\"k_value\":%9,\"poly_degree\":%10,"
-                              "\"report_file\":%11,\"run_id\":%12}")
+                              "\"report_file\":%11,\"run_id\":%12,\"checks\":%13}")
             .arg(QString::number(request.number),
                  sample ? QStringLiteral("sample") : QStringLiteral("blank"),
                  jsonString(request.texts.tubeNo),
@@ -520,7 +526,8 @@ private:
                  figure ? jsonNumber(r.m_result) : null, pvc ? jsonNumber(r.m_kValue) : null)
             .arg(pvc ? jsonNumber(r.m_polyDegree) : null,
                  result ? jsonString(reportFileName(r)) : null,
-                 m_runIds[i].isEmpty() ? null : jsonString(m_runIds[i]));
+                 m_runIds[i].isEmpty() ? null : jsonString(m_runIds[i]),
+                 m_checks[i].empty() ? QStringLiteral("[]") : checksToJson(m_checks[i]));
     }
 
     Options m_options;
@@ -532,6 +539,7 @@ private:
     std::array<std::optional<MeasuringUnit::RunEnd>, kUnitCount> m_ended;
     ResultsRecorder& m_recorder;
     std::array<QString, kUnitCount> m_runIds;
+    std::array<std::vector<RunCheck>, kUnitCount> m_checks;
     std::array<bool, kUnitCount> m_reportFailed{};
     std::array<QString, kUnitCount> m_faultShown;
     QTimer m_noAnswer;
@@ -565,6 +573,7 @@ int main(int argc, char** argv) {
     QString tubeFile = settings.tubeFilePath();
     if (options.tubeFile) {
         tubeFile = *options.tubeFile;
+        settings.setTubeFilePath(tubeFile);
         QFile file(tubeFile);
         settings.tubes = file.open(QIODevice::ReadOnly)
                                       ? TubeList::fromBytes(file.readAll())

@@ -16,6 +16,7 @@
 #include "ui/UnitWindowStyle.h"
 #include "core/settings/StationSettings.h"
 #include "ui/UnitDocument.h"
+#include "ui/CheckLimitsDialog.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/unit/MeasuringUnit.h"
 #include "ui/UnitView.h"
@@ -28,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QSettings>
 #include <QStyle>
 #include <QTimerEvent>
 #include <QToolBar>
@@ -408,6 +410,10 @@ void MainWindow::buildUnitMenu() {
         methods->addAction(m_actions[command.id]);
     connect(methods, &QMenu::aboutToShow, this, &MainWindow::updateMethodChecks);
     connect(settings, &QMenu::aboutToShow, this, &MainWindow::updateMethodChecks);
+    settings->addSeparator();
+    QAction* checkLimits = settings->addAction(QStringLiteral("检验限值(&L)..."));
+    checkLimits->setObjectName(QStringLiteral("checkLimitsAction"));
+    connect(checkLimits, &QAction::triggered, this, &MainWindow::onCheckLimits);
 
     addViewMenu();
 
@@ -514,6 +520,15 @@ void MainWindow::onPortSettings() {
         return;
     PortSettingsDialog dialog(channel->getLineSettings(), int(channel->getPortNumber()), this);
     dialog.exec();
+}
+
+void MainWindow::onCheckLimits() {
+    CheckLimitsDialog dialog(m_app.checkLimits, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_app.checkLimits = dialog.limits();
+    QSettings profile(m_app.profileCompany(), kProfileApplication);
+    m_app.checkLimits.save(profile);
 }
 
 void MainWindow::onDeleteTubes() {

@@ -91,6 +91,7 @@ public:
     void onAbout();
     void onPortSettings();
     void onDeleteTubes();
+    void onCheckLimits();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,6 +1,7 @@
 #include "ui/TestParametersDialog.h"
 
 #include "core/unit/FieldText.h"
+#include "core/unit/TestParameters.h"
 #include "core/unit/UnitRecord.h"
 #include "ui/UpDownControl.h"
 #include "ui/DialogUnits.h"
@@ -160,6 +161,9 @@ TestParametersDialog::TestParametersDialog(UnitRecord& unit, TubeList& tubes, QW
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setAutoDefault(false);
     du.place(m_cancelButton, 130, 122, 50, 14);
+    m_blankAge = new QLabel(this);
+    m_blankAge->setObjectName(QStringLiteral("blankAgeLabel"));
+    du.place(m_blankAge, 7, 124, 56, 10);
 
     QWidget* order[] = {m_tubeBox, m_sampleNoEdit, m_blankTimeEdit, m_weightEdit, m_preheatEdit,
                         m_measureEdit, m_blankButton,    m_sampleButton,    m_okButton,     m_cancelButton};
@@ -266,10 +270,40 @@ void TestParametersDialog::onTubeChange() {
         m_blankTime = format("%.2f", double(record->fBlankTime));
         m_blankTimeEdit->setText(m_blankTime);
     }
+    showBlankAge();
+}
+
+void TestParametersDialog::setBlankMeasuredLookup(
+    std::function<std::optional<QDateTime>(const QString&)> lookup) {
+    m_blankMeasured = std::move(lookup);
+    showBlankAge();
+}
+
+void TestParametersDialog::showBlankAge() {
+    const int selected = m_tubeBox->currentIndex();
+    if (!m_blankMeasured || m_mode != 1 || selected < 0) {
+        m_blankAge->clear();
+        return;
+    }
+    m_blankAge->setText(QStringLiteral("空白") +
+                        blankAgeText(m_blankMeasured(m_tubeBox->itemText(selected)),
+                                     QDateTime::currentDateTimeUtc()));
+}
+
+QString blankAgeText(const std::optional<QDateTime>& measured, const QDateTime& now) {
+    if (!measured)
+        return QStringLiteral("未在本机测过");
+    const qint64 minutes = std::max<qint64>(0, measured->secsTo(now) / 60);
+    if (minutes < 60)
+        return QStringLiteral("%1 分钟前").arg(minutes);
+    if (minutes < 48 * 60)
+        return QStringLiteral("%1 小时前").arg(minutes / 60);
+    return QStringLiteral("%1 天前").arg(minutes / (24 * 60));
 }
 
 void TestParametersDialog::onBlank() {
     enableSampleFields(false);
+    m_blankAge->clear();
     m_tubeNo.clear();
     m_sampleNo.clear();
     m_preheatCount = 2;
@@ -300,6 +334,11 @@ void TestParametersDialog::onOK() {
         fail(m_blankTimeEdit, QStringLiteral("样品模式下空白时间不能为空!"));
         return;
     }
+    // A blank time of 0 would make an infinite relative viscosity.
+    if (m_mode == 1 && !(toFloat(leadingDouble(m_blankTime)) > 0.0f)) {
+        fail(m_blankTimeEdit, kBlankTimeNotPositive);
+        return;
+    }
     if (m_measureCount == 0) {
         fail(m_measureEdit, QStringLiteral("测定次数不能为0!"));
         return;
@@ -313,7 +352,8 @@ void TestParametersDialog::onOK() {
     unit.m_sampleNo = leadingInt(m_sampleNo);
     unit.m_sampleWeight = m_sampleWeight;
     unit.m_blankTime = toFloat(leadingDouble(m_blankTime));
-    m_tubes->storeBlankTime(m_tubeNo, unit.m_blankTime);
+    if (m_mode == 1)
+        m_tubes->storeBlankTime(m_tubeNo, unit.m_blankTime);
     accept();
 }
 

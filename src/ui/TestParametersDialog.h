@@ -3,8 +3,11 @@
 // and the run mode before every run.
 //
 // The values reach the unit only through OnOK, and only after every check has
-// passed; then the tube's blank time is stored in the tube list as well.
-// Cancel (or Escape) writes nothing anywhere.
+// passed; then, for a sample run, the tube's blank time is stored in the tube
+// list as well. A blank run leaves the tube's stored blank time alone: its
+// own result becomes the tube's blank time. A sample run needs a blank time
+// above 0. Beside the buttons the dialog says how old the chosen tube's blank
+// time is (blankAgeLabel). Cancel (or Escape) writes nothing anywhere.
 //
 // Controls carry object names: tubeBox, sampleNoEdit, blankTimeEdit,
 // weightEdit, warmupCountEdit and warmupCountSpin, timedCountEdit and
@@ -12,7 +15,10 @@
 // (确定), cancelButton (取消).
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
+#include <functional>
+#include <optional>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -21,6 +27,7 @@ struct UnitRecord;
 class TubeList;
 class UpDownControl;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -32,6 +39,12 @@ public:
     // as soon as it exists.
     TestParametersDialog(UnitRecord& unit, TubeList& tubes, QWidget* parent = nullptr);
     ~TestParametersDialog() override;
+
+    // When a tube's blank time was last measured on this station, for the
+    // age shown beside the buttons.
+    void setBlankMeasuredLookup(std::function<std::optional<QDateTime>(const QString&)> lookup);
+    // The tube as entered, after OK.
+    QString tubeText() const { return m_tubeNo; }
 
     // Loads the controls from the members (save false), or stores and checks
     // them in the fixed order (save true). A failed check shows its message,
@@ -65,6 +78,7 @@ private:
     int findTubeEntry(const QString& prefix) const;
     void onTubeTextEdited();
     void updateModeTabStop();
+    void showBlankAge();
     void enableSampleFields(bool enable);
     bool fail(QWidget* control, const QString& message);
     bool exchangeText(bool save, QLineEdit* edit, QString& value, int maxChars);
@@ -87,4 +101,9 @@ private:
     QRadioButton* m_sampleButton = nullptr;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    QLabel* m_blankAge = nullptr;
+    std::function<std::optional<QDateTime>(const QString&)> m_blankMeasured;
 };
+
+// How long ago a blank time was measured, as the dialog says it ("3 小时前").
+QString blankAgeText(const std::optional<QDateTime>& measured, const QDateTime& now);

@@ -1,5 +1,7 @@
 #include "ui/UnitView.h"
 
+#include "core/settings/StationSettings.h"
+
 #include "ui/BulbPictures.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
@@ -7,7 +9,9 @@
 #include "core/unit/MeasuringUnit.h"
 
 #include <QLabel>
+#include <QColor>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <algorithm>
@@ -76,6 +80,12 @@ UnitView::UnitView(MeasuringUnit& unit, TubeList& tubes, QWidget* parent)
         m_listLog->addItem(line);
         m_listLog->scrollToBottom();
     });
+    // A failed check stands out in red.
+    connect(&m_unit, &MeasuringUnit::alertAppended, this, [this](const QString& line) {
+        auto* item = new QListWidgetItem(line, m_listLog);
+        item->setForeground(QColor(0xC0, 0x00, 0x00));
+        m_listLog->scrollToBottom();
+    });
     connect(&m_unit, &MeasuringUnit::reportFailed, this,
             [this](const QString& message) { zelvWarning(this, message); });
 }
@@ -100,9 +110,11 @@ QString UnitView::statusFlag() const {
 void UnitView::onStart() {
     UnitRecord parameters = m_unit.record();
     TestParametersDialog dialog(parameters, m_tubes, this);
+    dialog.setBlankMeasuredLookup(
+        [this](const QString& tube) { return m_unit.settings().blankMeasured(tube); });
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_unit.start(parameters);
+    m_unit.start(parameters, dialog.tubeText());
 }
 
 void UnitView::onStop() {

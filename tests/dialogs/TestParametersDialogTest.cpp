@@ -1,4 +1,5 @@
 #include "ui/TestParametersDialog.h"
+#include "core/unit/TestParameters.h"
 #include "core/text/Gbk.h"
 #include "ui/MessageBox.h"
 #include "core/settings/TubeList.h"
@@ -278,6 +279,14 @@ TEST_F(TestParametersDialogTest, RefusalsShowTheirMessageFocusTheFieldAndWriteNo
              edit(d, "timedCountEdit")->setText("0");
          },
          intRange.arg(1).arg(5), "timedCountEdit"},
+        // A sample run on a blank time of 0 or below would compute an
+        // infinite or negative relative viscosity.
+        {"blank time 0", [](TestParametersDialog& d) { edit(d, "blankTimeEdit")->setText("0.00"); },
+         kBlankTimeNotPositive, "blankTimeEdit"},
+        {"blank time below 0", [](TestParametersDialog& d) { edit(d, "blankTimeEdit")->setText("-.5"); },
+         kBlankTimeNotPositive, "blankTimeEdit"},
+        {"blank time without a number", [](TestParametersDialog& d) { edit(d, "blankTimeEdit")->setText("abc"); },
+         kBlankTimeNotPositive, "blankTimeEdit"},
     };
     const Params before = of(unit);
     const Tubes tubesBefore = of(tubes);
@@ -335,9 +344,9 @@ TEST_F(TestParametersDialogTest, OkTakesTheLeadingNumbersOfTheTexts) {
         float blankTime;
     } cases[] = {
         {"7a", "00000012", "12.5s", 7, 12, 12.5f},
-        {"A1", "", "abc", 0, 0, 0.0f},
+        {"A1", "", "3abc", 0, 0, 3.0f},
         {" 3", "7", "+1e2", 3, 7, 100.0f},
-        {"-4", "99999999", "-.5", -4, 99999999, -0.5f},
+        {"-4", "99999999", ".5", -4, 99999999, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tube.toStdString());
@@ -376,8 +385,8 @@ TEST_F(TestParametersDialogTest, BlankRunClearsTheFieldsAndNeedsNoBlankTime) {
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(of(unit), (Params{0, 0, 9, 0.13f, 0.0f, 5, 2}));
-    ASSERT_NE(tubes.find(QStringLiteral("9")), nullptr);
-    EXPECT_EQ(tubes.find(QStringLiteral("9"))->fBlankTime, 0.0f);
+    // The blank run's own result enters the tube; confirming stores nothing.
+    EXPECT_EQ(tubes.find(QStringLiteral("9")), nullptr);
 }
 
 TEST_F(TestParametersDialogTest, BlankRunWithAListedTubeWritesItsBlankTimeBack) {

@@ -58,9 +58,9 @@ TEST(ResultsRecorder, RunsWaitThroughAnOutageAndArriveInOrderOnceItEnds) {
     EXPECT_EQ(unavailable.count(), 1); // one notice for the outage, not one per run
 
     ASSERT_TRUE(QDir().mkpath(storeFolder));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return delivered.count() == 3; }, 15000));
+    // The count of waiting runs follows the deliveries.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delivered.count() == 3 && recorder.waiting() == 0; }, 15000));
     EXPECT_EQ(available.count(), 1);
-    EXPECT_EQ(recorder.waiting(), 0);
     EXPECT_EQ(storedIds(url), (std::vector<QString>{run(1).runId, run(2).runId, run(3).runId}));
     EXPECT_EQ(unavailable.count(), 1);
 }

@@ -84,6 +84,9 @@ TEST_P(ResultsStoreTest, KeepsEveryFieldExactlyAndEachRunOnce) {
     run.polymerisation = 2243.31f;
     run.corrects = QStringLiteral("run-0000");
     run.correctionReason = QStringLiteral("称量错误, 重算");
+    run.checks = {{QStringLiteral("repeatability"), false, 0.34, QStringLiteral("0.2")},
+                  {QStringLiteral("blank_age"), true, 3.5, QStringLiteral("24")},
+                  {QStringLiteral("control"), false, std::nullopt, QStringLiteral("0.65±0.01")}};
     QString error;
     ASSERT_EQ(m_store.append(run, &error), ResultsStore::Append::Added) << error.toStdString();
     EXPECT_EQ(run.previousHash, kGenesisHash);

@@ -94,11 +94,11 @@ TEST_F(ZelvResults, ExportsCsvPerRfc4180AndJsonLinesWithEveryField) {
         "run_id,recorded_at,host,port,unit,method,mode,tube,sample,blank_time,weight,"
         "w1,w2,w3,w4,w5,t1,t2,t3,t4,t5,average,relative_viscosity,result,k_value,polymerisation,"
         "end_reason,report_file,report_minute,program_version,operator,imported,corrects,"
-        "correction_reason,previous_hash,hash\r\n"
+        "correction_reason,checks,previous_hash,hash\r\n"
         "0f1e2d3c-0000-4000-8000-000000000001,2026-12-15T08:30:05.120Z,\"qc-lab, bench \"\"2\"\"\","
         "COM1,3,4,sample,008,00000012,95,0.25,137.9,,,,,137.5,138,,,,137.75,1.45,180,87.65,2243.31,"
         "result,/lab/241215.txt,2024-12-15 09:31,1.2,\xE5\xBC\xA0\xE5\xB7\xA5,0,,"
-        "\"line one\nline two\","
+        "\"line one\nline two\",,"
         "0000000000000000000000000000000000000000000000000000000000000000,"
         "HASH\r\n";
     const QByteArray hash = csv.out.right(66).left(64);

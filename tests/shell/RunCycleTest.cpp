@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QStatusBar>
 #include <QDateTime>
 #include <QFile>
@@ -167,7 +168,15 @@ TEST_F(RunCycle, ASampleRunFromStartToReport) {
     EXPECT_EQ(unit->logLines(),
               QStringList({"预热   1: 25.50s", "预热   2: 26.00s", "测定   1: 137.50s",
                            "测定   2: 138.00s", "测定   3: 138.50s", "平均时间: 138.00s",
-                           "粘度值  : 0.6793", "          (dl/g)"}));
+                           "粘度值  : 0.6793", "          (dl/g)",
+                           // The checks the run failed, in red after the result:
+                           // the flow times scatter ±0.5 s, and this tube's blank
+                           // was never measured here.
+                           "重复性超差: 0.50s > 0.20s", "本管空白未在本机测过"}));
+    const auto* log = unit->findChild<QListWidget*>(QStringLiteral("runLog"));
+    ASSERT_TRUE(log);
+    for (int row = 0; row < log->count(); ++row)
+        EXPECT_EQ(log->item(row)->foreground().color() == QColor(0xC0, 0, 0), row >= 8) << row;
     EXPECT_EQ(unit->unit().record().m_result, 0.6792568f);
 
     const QString expected = QStringLiteral("\n   测定时间: %1"
@@ -225,7 +234,7 @@ TEST_F(RunCycle, ABlankRunWritesTheBlankFileAndShowsOnlyTheAverage) {
     deliver(QByteArray::fromHex("FFFE0201"));
     deliver(result(1, 2, {100.25f, 99.75f}));
     EXPECT_EQ(readLine(4), stopRun(1));
-    EXPECT_EQ(unit->logLines(), QStringList({"平均时间: 100.00s"}));
+    EXPECT_EQ(unit->logLines(), QStringList({"平均时间: 100.00s", "重复性超差: 0.25s > 0.20s"}));
     const QString expected = QStringLiteral("\n   测定时间: %1"
                                             "\n   通道号  : COM1- 1单元"
                                             "\n   粘度管号: 007"
@@ -236,6 +245,19 @@ TEST_F(RunCycle, ABlankRunWritesTheBlankFileAndShowsOnlyTheAverage) {
                                  .arg(resultTimeText(unit));
     EXPECT_EQ(readFile(QStringLiteral("空白.txt")), expectedFile(expected));
     EXPECT_FALSE(QFile::exists(dir.filePath(dailyName(unit))));
+    // The run's average is now the tube's blank time, in the tube file at
+    // once, and the station knows when it was measured.
+    ASSERT_TRUE(app->tubes.find(QStringLiteral("7")));
+    EXPECT_EQ(app->tubes.find(QStringLiteral("7"))->fBlankTime, 100.0f);
+    QFile tubeFile(app->tubeFilePath());
+    ASSERT_TRUE(tubeFile.open(QIODevice::ReadOnly));
+    const TubeList onDisk = TubeList::fromBytes(tubeFile.readAll());
+    const TubeRecord* saved = onDisk.find(QStringLiteral("7"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->fBlankTime, 100.0f);
+    const std::optional<QDateTime> measured = app->blankMeasured(QStringLiteral("7"));
+    ASSERT_TRUE(measured);
+    EXPECT_EQ(measured->toSecsSinceEpoch(), unit->unit().record().m_resultTime);
 }
 
 TEST_F(RunCycle, APvcRunShowsTheFivePvcLines) {
@@ -249,7 +271,8 @@ TEST_F(RunCycle, APvcRunShowsTheFivePvcLines) {
     deliver(result(6, 1, {180.0f}));
     EXPECT_EQ(readLine(4), stopRun(6));
     EXPECT_EQ(unit->logLines(), QStringList({"平均时间: 180.00s", " ", "粘数：160.00(mL/g)",
-                                             "K值：78.12", "平均聚合度:", "    1634.19"}));
+                                             "K值：78.12", "平均聚合度:", "    1634.19",
+                                             "本管空白未在本机测过"}));
 }
 
 TEST_F(RunCycle, CancelSendsNothingAndKeepsTheLog) {

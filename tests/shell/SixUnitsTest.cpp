@@ -102,7 +102,11 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
                                        [&](const QString& b) { return b.contains(channel); });
         EXPECT_EQ(own, 1) << "unit " << slot + 1;
         EXPECT_NEAR(unit->unit().record().m_avgTime, 100.0 * settings.m_dRatio[std::size_t(slot)], 1.0);
-        EXPECT_EQ(unit->logLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
+        // Warm-ups, timed runs and the result's lines, then the failed checks
+        // (at least the blank never measured on this station).
+        EXPECT_EQ(unit->logLines().size() - unit->unit().alertLines().size(), 2 + 3 + 3)
+            << "unit " << slot + 1;
+        EXPECT_TRUE(unit->logLines().contains(QStringLiteral("本管空白未在本机测过"))) << "unit " << slot + 1;
     }
     for (const QString& block : blocks) {
         EXPECT_TRUE(block.startsWith(QStringLiteral("\r\n   测定时间: "))) << block.toStdString();
@@ -143,7 +147,8 @@ TEST_F(SixUnits, RoundAfterRoundEachRunIsReportedOnce) {
             },
             60000));
         for (int slot = 0; slot < 6; ++slot)
-            EXPECT_EQ(unitView(slot)->logLines().size(), 2 + 3 + 3) << "unit " << slot + 1;
+            EXPECT_EQ(unitView(slot)->logLines().size() - unitView(slot)->unit().alertLines().size(), 2 + 3 + 3)
+                << "unit " << slot + 1;
     }
     // Everything the instrument still had to say has been heard.
     ASSERT_TRUE(waitFor(

@@ -257,15 +257,16 @@ TEST_F(ZelvRun, RunsASampleAndABlankUnitAtOnceWithTheStationsReportsAndZelvCalcs
     EXPECT_EQ(blank.times.size(), 2u);
     EXPECT_EQ(blank.reportFile, dir.filePath(QStringLiteral("空白.txt")));
 
-    // The tubes' blank times, stored as the dialog's OK stores them.
+    // The tubes' blank times: the sample run's as the dialog's OK stores it,
+    // the blank run's from its own average.
     const TubeList tubes = TubeList::fromBytes(fileBytes("qdv2.sav"));
     ASSERT_EQ(tubes.size(), 2);
     EXPECT_EQ(tubes.texts(), (QStringList{"12", "中"}));
     EXPECT_EQ(tubes.records()[0].fBlankTime, 100.0f);
-    EXPECT_EQ(tubes.records()[1].fBlankTime, 0.0f);
+    EXPECT_EQ(tubes.records()[1].fBlankTime, field(json2, "avg_time").toFloat());
 }
 
-TEST_F(ZelvRun, PortTwoIsNamedInTheReportAndABlankRunKeepsTheTubesStoredBlankTime) {
+TEST_F(ZelvRun, PortTwoIsNamedInTheReportAndABlankRunMakesItsAverageTheTubesBlankTime) {
     TubeList seed;
     seed.storeBlankTime(QStringLiteral("7"), 98.25f);
     QFile file(tubeFile());
@@ -283,7 +284,9 @@ TEST_F(ZelvRun, PortTwoIsNamedInTheReportAndABlankRunKeepsTheTubesStoredBlankTim
         QString(QStringDecoder("GBK").decode(fileBytes("空白.txt"))).contains("COM2- 6单元"));
     const TubeList tubes = TubeList::fromBytes(fileBytes("qdv2.sav"));
     ASSERT_EQ(tubes.size(), 1);
-    EXPECT_EQ(tubes.records()[0].fBlankTime, 98.25f);
+    const QString json = QString::fromUtf8(o.out).trimmed().section(QLatin1Char('\n'), -1);
+    EXPECT_EQ(tubes.records()[0].fBlankTime, field(json, "avg_time").toFloat()) << json.toStdString();
+    EXPECT_NE(tubes.records()[0].fBlankTime, 98.25f);
 }
 
 namespace {
@@ -410,4 +413,37 @@ TEST_F(ZelvRun, AMissingDeviceIsNamed) {
         run({"--device", dir.filePath(QStringLiteral("no-such-line")), "1:tube=1,blank=9"});
     EXPECT_EQ(o.exitCode, 3);
     EXPECT_TRUE(o.err.contains("there is no device")) << o.err.constData();
+}
+
+// The validity checks in the JSON: flow times scattered by the instrument fail
+// repeatability; with the usual scatter every check passes but the blank age
+// (this tube's blank never measured here), and the log says so in its lines.
+TEST_F(ZelvRun, ChecksTheRunsAndPrintsTheFailedOnes) {
+    struct Case {
+        const char* noise;
+        bool repeatable;
+    } cases[] = {{"1.0", false}, {"0.02", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.noise);
+        Simulator sim(dir, {"--speed", "300", "--noise", c.noise, "--seed", "7"});
+        ASSERT_TRUE(sim.ok());
+        const Outcome o = run({"--device", sim.line(), "--json", "1:tube=3,blank=100,weight=0.125,measure=5"});
+        ASSERT_EQ(o.exitCode, 0) << o.err.constData();
+        const QString out = QString::fromUtf8(o.out);
+        const QString json = out.trimmed().section(QLatin1Char('\n'), -1);
+        const QRegularExpression check(
+            QStringLiteral("\\{\"name\":\"(\\w+)\",\"ok\":(true|false),\"value\":[^,]+,\"limit\":\"[^\"]*\"\\}"));
+        QMap<QString, bool> passed;
+        for (auto it = check.globalMatch(field(json, "checks")); it.hasNext();) {
+            const auto m = it.next();
+            passed[m.captured(1)] = m.captured(2) == QLatin1String("true");
+        }
+        EXPECT_EQ(passed.keys(), (QStringList{"blank_age", "relative_viscosity", "repeatability"}))
+            << json.toStdString();
+        EXPECT_EQ(passed.value("repeatability"), c.repeatable) << json.toStdString();
+        EXPECT_TRUE(passed.value("relative_viscosity"));
+        EXPECT_FALSE(passed.value("blank_age"));
+        EXPECT_EQ(out.contains(QStringLiteral("U1 重复性超差: ")), !c.repeatable) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("U1 本管空白未在本机测过")));
+    }
 }

@@ -1,6 +1,7 @@
 #include "core/results/ResultsRecorder.h"
 
 #include "core/results/ResultsStore.h"
+#include "core/results/RunChecks.h"
 #include "core/settings/StationSettings.h"
 #include "core/unit/Report.h"
 #include "core/unit/Viscosity.h"
@@ -87,7 +88,16 @@ RunRecord recordOfRun(const MeasuringUnit& unit, MeasuringUnit::RunEnd how,
     }
     r.programVersion = programVersion();
     r.operatorName = operatorLoginName();
+    if (how == MeasuringUnit::RunEnd::Result)
+        r.checks = checkRun(r, settings.checkLimits, settings.blankMeasured(unit.tubeText()),
+                            QDateTime::currentDateTimeUtc());
     return r;
+}
+
+void announceFailedChecks(MeasuringUnit& unit, const RunRecord& run) {
+    for (const RunCheck& check : run.checks)
+        if (!check.ok)
+            unit.appendAlert(checkFailureLine(check));
 }
 
 // The recorder's thread: the outbox, the store and the retries.
@@ -325,7 +335,9 @@ void ResultsRecorder::watch(MeasuringUnit* unit, const StationSettings& settings
     connect(unit, &MeasuringUnit::reportFailed, this, [reportFailed] { *reportFailed = true; });
     connect(unit, &MeasuringUnit::runEnded, this,
             [this, unit, &settings, reportFailed](MeasuringUnit::RunEnd how) {
-                record(recordOfRun(*unit, how, settings, !*reportFailed));
+                const RunRecord run = recordOfRun(*unit, how, settings, !*reportFailed);
+                announceFailedChecks(*unit, run);
+                record(run);
             });
 }
 

@@ -68,9 +68,12 @@ private:
 };
 
 // The record of the run `unit` just ended: its parameters, the flow times it
-// got, its figures and report for a result, and why it ended.
+// got, its figures, report and validity checks for a result, and why it ended.
 RunRecord recordOfRun(const MeasuringUnit& unit, MeasuringUnit::RunEnd how,
                       const StationSettings& settings, bool reportWritten);
+
+// The unit's log gets one alert line for each check the run failed.
+void announceFailedChecks(MeasuringUnit& unit, const RunRecord& run);
 
 // This program's version, as the records name it.
 QString programVersion();

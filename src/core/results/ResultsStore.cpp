@@ -81,6 +81,8 @@ QString whereClause(const RunFilter& filter, QVariantList& values) {
         terms << QStringLiteral("method = ?");
         values << filter.method;
     }
+    if (filter.failedChecksOnly)
+        terms << QStringLiteral("checks LIKE '%\"ok\":false%'");
     return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
@@ -277,8 +279,10 @@ bool ResultsStore::migrate(QString* error) {
         QStringList columns;
         columns << (postgres ? QStringLiteral("seq BIGSERIAL PRIMARY KEY")
                              : QStringLiteral("seq INTEGER PRIMARY KEY AUTOINCREMENT"));
+        // The first schema's columns: every field but those added since.
         for (const QString& field : RunRecord::fieldNames())
-            columns << field + QLatin1Char(' ') + columnType(field);
+            if (field != QLatin1String("checks"))
+                columns << field + QLatin1Char(' ') + columnType(field);
         QStringList steps = {
             QStringLiteral("CREATE TABLE runs (%1)").arg(columns.join(QStringLiteral(", "))),
             QStringLiteral("CREATE INDEX runs_recorded_at ON runs (recorded_at)"),
@@ -302,6 +306,17 @@ bool ResultsStore::migrate(QString* error) {
                                     "SELECT RAISE(ABORT, 'runs are only ever added'); END");
         }
         steps << QStringLiteral("INSERT INTO schema_version (version) VALUES (1)");
+        for (const QString& step : steps)
+            if (!exec(step, error))
+                return fail();
+    }
+    if (version < 2) {
+        // The validity checks of each run, as a JSON array; empty for runs
+        // recorded before there were checks.
+        const QStringList steps = {
+            QStringLiteral("ALTER TABLE runs ADD COLUMN checks TEXT NOT NULL DEFAULT ''"),
+            QStringLiteral("INSERT INTO schema_version (version) VALUES (2)"),
+        };
         for (const QString& step : steps)
             if (!exec(step, error))
                 return fail();

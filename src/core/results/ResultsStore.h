@@ -52,6 +52,7 @@ struct RunFilter {
     int unit = 0;              // 0: every unit
     QString mode;              // "sample", "blank" or empty
     int method = 0;            // 0: every method
+    bool failedChecksOnly = false;
     bool newestFirst = false;
     int limit = -1;
     int offset = 0;
@@ -59,7 +60,7 @@ struct RunFilter {
 
 class ResultsStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     ResultsStore();
     ~ResultsStore();

@@ -14,7 +14,7 @@
 #endif
 
 namespace {
-enum class Kind { Text, Int, Bool, Number, Warmup, Timed };
+enum class Kind { Text, Int, Bool, Number, Warmup, Timed, Checks };
 
 struct Field {
     const char* name;
@@ -50,6 +50,7 @@ const std::vector<Field>& fields() {
             {"imported", Kind::Bool},
             {"corrects", Kind::Text},
             {"correction_reason", Kind::Text},
+            {"checks", Kind::Checks},
             {"previous_hash", Kind::Text},
             {"hash", Kind::Text},
         };
@@ -166,6 +167,8 @@ QVariant RunRecord::value(const QString& name) const {
         return std::size_t(field->index) < warmups.size() ? QVariant(warmups[field->index]) : QVariant();
     case Kind::Timed:
         return std::size_t(field->index) < times.size() ? QVariant(times[field->index]) : QVariant();
+    case Kind::Checks:
+        return checksToJson(checks);
     }
     return {};
 }
@@ -188,6 +191,9 @@ void RunRecord::setValue(const QString& name, const QVariant& v) {
     case Kind::Number:
         *numberMember(*this, key) = numberFrom(v);
         break;
+    case Kind::Checks:
+        checks = checksFromJson(v.toString());
+        break;
     case Kind::Warmup:
     case Kind::Timed: {
         // Flow times come in order; a missing one ends the list.
@@ -207,6 +213,8 @@ QString RunRecord::canonicalText() const {
     for (const Field& f : fields()) {
         const QString name = QLatin1String(f.name);
         if (name == QLatin1String("previous_hash") || name == QLatin1String("hash"))
+            continue;
+        if (f.kind == Kind::Checks && checks.empty())
             continue;
         const QVariant v = value(name);
         if (!v.isValid())
@@ -239,6 +247,8 @@ QByteArray RunRecord::toJson() const {
             json += "null";
         else if (name == QLatin1String("imported"))
             json += imported ? "true" : "false";
+        else if (name == QLatin1String("checks"))
+            json += checks.empty() ? QByteArray("[]") : v.toString().toUtf8();
         else if (v.typeId() == QMetaType::Float)
             json += floatText(v.toFloat()).toLatin1();
         else if (v.typeId() == QMetaType::Int)
@@ -260,6 +270,8 @@ std::optional<RunRecord> RunRecord::fromJson(const QByteArray& json) {
         const QJsonValue v = object.value(name);
         if (name == QLatin1String("imported"))
             r.imported = v.toBool();
+        else if (name == QLatin1String("checks"))
+            r.checks = checksFromJson(QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)));
         else if (v.isDouble() && findField(name)->kind != Kind::Int)
             r.setValue(name, floatText(float(v.toDouble())));
         else

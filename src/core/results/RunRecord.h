@@ -6,6 +6,8 @@
 // one order (RunRecord::fieldNames()); the chain hash covers them all.
 #pragma once
 
+#include "core/checks/CheckLimits.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,7 @@ struct RunRecord {
     bool imported = false;    // read from an old report file
     QString corrects;         // the run id this row corrects, or empty
     QString correctionReason;
+    std::vector<RunCheck> checks; // the validity checks of a run with a result
     QString previousHash;     // set by the store
     QString hash;             // set by the store
 
@@ -61,7 +64,8 @@ struct RunRecord {
     void setValue(const QString& field, const QVariant& value);
 
     // The text the chain hash covers: every field but the two hashes, each in
-    // a fixed text form, joined by unit separators.
+    // a fixed text form, joined by unit separators. The checks join only when
+    // there are any, so rows recorded before there were checks keep their hash.
     QString canonicalText() const;
     // SHA-256 (hex) of the previous row's hash and this row's canonical text.
     QString chainHash(const QString& previous) const;

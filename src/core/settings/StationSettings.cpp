@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -17,6 +18,8 @@ StationSettings::StationSettings() = default;
 StationSettings::~StationSettings() = default;
 
 QString StationSettings::tubeFilePath() const {
+    if (!m_tubeFilePath.isEmpty())
+        return m_tubeFilePath;
     const QString folder = m_tubeFileFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                          : m_tubeFileFolder;
     return QDir(folder).filePath(kTubeFileName);
@@ -34,6 +37,7 @@ void StationSettings::loadSettings() {
     const int method = checkMode.toInt(&ok);
     measureMethod = checkMode.isValid() && ok ? method : 1;
     profile.endGroup();
+    checkLimits.load(profile);
 
     tubes.clear();
     QFile file(tubeFilePath());
@@ -86,4 +90,22 @@ QVariant StationSettings::profileValue(const QString& key, const QVariant& fallb
 
 void StationSettings::setProfileValue(const QString& key, const QVariant& value) const {
     QSettings(m_profileCompany, kProfileApplication).setValue(key, value);
+}
+
+namespace {
+QString blankLedgerPath(const QString& tubeFile) {
+    return QFileInfo(tubeFile).dir().filePath(QStringLiteral("qdv2-blank-times.ini"));
+}
+} // namespace
+
+std::optional<QDateTime> StationSettings::blankMeasured(const QString& tubeText) const {
+    QSettings ledger(blankLedgerPath(tubeFilePath()), QSettings::IniFormat);
+    const QDateTime when = QDateTime::fromString(
+        ledger.value(QStringLiteral("Measured/") + tubeText).toString(), Qt::ISODate);
+    return when.isValid() ? std::optional<QDateTime>(when) : std::nullopt;
+}
+
+void StationSettings::setBlankMeasured(const QString& tubeText, const QDateTime& when) {
+    QSettings ledger(blankLedgerPath(tubeFilePath()), QSettings::IniFormat);
+    ledger.setValue(QStringLiteral("Measured/") + tubeText, when.toUTC().toString(Qt::ISODate));
 }

@@ -18,7 +18,11 @@
 //   Failures are not reported; a missing or damaged file loads what it can.
 #pragma once
 
+#include "core/checks/CheckLimits.h"
 #include "core/settings/TubeList.h"
+
+#include <QDateTime>
+#include <optional>
 
 #include <QString>
 #include <QVariant>
@@ -47,6 +51,14 @@ public:
     // windows' identity); without a probe this copy is the first.
     void setOtherCopyProbe(std::function<bool()> probe) { m_otherCopyRunning = std::move(probe); }
     QString tubeFilePath() const;
+    // A tube file of its own instead of the one beside the executable.
+    void setTubeFilePath(const QString& path) { m_tubeFilePath = path; }
+
+    // When each tube's blank time was last measured on this station: a small
+    // ledger beside the tube file ("qdv2-blank-times.ini"), whose format
+    // stays as it is.
+    std::optional<QDateTime> blankMeasured(const QString& tubeText) const;
+    void setBlankMeasured(const QString& tubeText, const QDateTime& when);
     QString profileCompany() const { return m_profileCompany; }
     QString instanceName() const { return m_instanceName; }
     // Any other profile key ("Group/Key"), read when asked; the keys above
@@ -56,10 +68,13 @@ public:
 
     TubeList tubes;
     int measureMethod = 1;
+    // The validity checks' limits, from the profile's "Checks" group.
+    CheckLimits checkLimits;
     QString m_portSetting = QStringLiteral("1,4800,N,8,1");
 
 private:
     QString m_tubeFileFolder;
+    QString m_tubeFilePath;
     QString m_profileCompany = kProfileCompany;
     QString m_instanceName = QStringLiteral("New_QDV2_6");
     std::function<bool()> m_otherCopyRunning;

@@ -8,7 +8,9 @@
 #include "core/unit/RunLog.h"
 #include "core/unit/Viscosity.h"
 
+#include <cmath>
 #include <QDateTime>
+#include <QTimeZone>
 #include <QTimerEvent>
 #include <algorithm>
 
@@ -36,7 +38,7 @@ QByteArray commandBytes(const auto& command) {
 }
 } // namespace
 
-MeasuringUnit::MeasuringUnit(int slot, const StationSettings& settings, UnitLine& line, QObject* parent)
+MeasuringUnit::MeasuringUnit(int slot, StationSettings& settings, UnitLine& line, QObject* parent)
     : QObject(parent), m_settings(settings), m_line(line), m_picture(kBulbIdle) {
     m_record.m_mode = 1;
     m_record.m_preheatCount = 2;
@@ -56,7 +58,8 @@ bool MeasuringUnit::isFault() const {
     return m_statusFlag == kFault;
 }
 
-void MeasuringUnit::start(const UnitRecord& parameters) {
+void MeasuringUnit::start(const UnitRecord& parameters, const QString& tubeText) {
+    m_tubeText = tubeText;
     m_record.m_mode = parameters.m_mode;
     m_record.m_tubeNo = parameters.m_tubeNo;
     m_record.m_sampleNo = parameters.m_sampleNo;
@@ -72,6 +75,7 @@ void MeasuringUnit::start(const UnitRecord& parameters) {
     watchSilence();
     m_state = 0;
     m_log.clear();
+    m_alertLines.clear();
     emit logCleared();
     m_measureRun = 0;
     m_preheatRun = 0;
@@ -235,10 +239,31 @@ int MeasuringUnit::handleResult(const std::uint8_t* frame) {
     appendLog(averageLine(m_record));
     computeFigures(m_record, m_settings.measureMethod);
     writeReport();
+    if (m_record.m_mode == 0)
+        keepBlankTime();
     if (m_record.m_mode == 1)
         for (const QString& line : figureLines(m_record, m_settings.measureMethod))
             appendLog(line);
     return 5 + 4 * count;
+}
+
+// The tube's blank time is what its blank runs measure: the average goes to
+// the tube's record, which is saved at once, and the time it was measured to
+// the station's blank-time ledger.
+void MeasuringUnit::keepBlankTime() {
+    const float average = m_record.m_avgTime;
+    if (m_tubeText.isEmpty() || !std::isfinite(average) || average <= 0.0f)
+        return;
+    m_settings.tubes.storeBlankTime(m_tubeText, average);
+    m_settings.setBlankMeasured(m_tubeText,
+                                QDateTime::fromSecsSinceEpoch(m_record.m_resultTime, QTimeZone::utc()));
+    saveTubeFile(m_settings.tubes, m_settings.tubeFilePath());
+}
+
+void MeasuringUnit::appendAlert(const QString& line) {
+    m_alertLines.append(int(m_log.size()));
+    m_log.append(line);
+    emit alertAppended(line);
 }
 
 void MeasuringUnit::writeReport() {

@@ -69,19 +69,23 @@ public:
     // `slot` 0..5 is the unit's entry in the link's slot table (unit number
     // slot + 1 on the wire); it is also the default sample number. The
     // settings give the measuring method and the port the reports name.
-    MeasuringUnit(int slot, const StationSettings& settings, UnitLine& line, QObject* parent = nullptr);
+    MeasuringUnit(int slot, StationSettings& settings, UnitLine& line, QObject* parent = nullptr);
     ~MeasuringUnit() override;
 
     int slot() const { return m_record.m_unitIndex; }
     const UnitRecord& record() const { return m_record; }
+    const StationSettings& settings() const { return m_settings; }
+    QString tubeText() const { return m_tubeText; }
     // The flow times the instrument reported during the current or last run,
     // as they came: warm-up runs and timed runs (cleared by start()).
     const std::vector<float>& warmupTimes() const { return m_warmupTimes; }
     const std::vector<float>& timedTimes() const { return m_timedTimes; }
 
     // Commands. start() takes the test's parameters (mode, tube, sample,
-    // weight, blank time, counts) from `parameters`.
-    void start(const UnitRecord& parameters);
+    // weight, blank time, counts) from `parameters`; `tubeText` is the tube
+    // as the operator chose it from the tube list. A blank run's result
+    // becomes that tube's stored blank time, measured now.
+    void start(const UnitRecord& parameters, const QString& tubeText = {});
     void stop();
 
     // From the link supervisor.
@@ -105,6 +109,11 @@ public:
     int state() const { return m_state; }
     bool isTimerActive(int id) const { return m_timers.isActive(id); }
 
+    // A line the operator must not miss (a failed check), after the others.
+    void appendAlert(const QString& line);
+    // The log's alert lines, by their index in log().
+    const QList<int>& alertLines() const { return m_alertLines; }
+
     // For tests, which cannot wait five minutes.
     void setSilenceLimit(int ms);
 
@@ -114,6 +123,7 @@ signals:
     void controlsChanged();
     void logCleared();
     void logAppended(const QString& line);
+    void alertAppended(const QString& line);
     void runStarted();
     // After a result, record() holds it.
     void runEnded(MeasuringUnit::RunEnd how);
@@ -139,7 +149,11 @@ private:
     void sendStartRun();
     void sendStopRun();
 
-    const StationSettings& m_settings;
+    void keepBlankTime();
+
+    StationSettings& m_settings;
+    QString m_tubeText;
+    QList<int> m_alertLines;
     UnitLine& m_line;
     UnitRecord m_record;
     NumberedTimers m_timers{this};

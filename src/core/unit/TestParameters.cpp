@@ -73,6 +73,8 @@ TestParameterCheck checkTestParameters(const TestParameterTexts& texts, UnitReco
         return fail(Field::TubeNo, kNoTube);
     if (texts.mode == 1 && texts.blankTime.isEmpty())
         return fail(Field::BlankTime, kNoBlankTime);
+    if (texts.mode == 1 && !(toFloat(leadingDouble(texts.blankTime)) > 0.0f))
+        return fail(Field::BlankTime, kBlankTimeNotPositive);
     if (measure == 0)
         return fail(Field::MeasureCount, kNoMeasureCount);
 

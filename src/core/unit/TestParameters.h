@@ -9,6 +9,9 @@
 
 #include <QString>
 
+// A sample run's blank time must be above 0.
+inline const QString kBlankTimeNotPositive = QStringLiteral("样品模式下空白时间必须大于0!");
+
 // The texts of the dialog's fields, as typed.
 struct TestParameterTexts {
     std::int32_t mode = 1; // 0 blank run (空白), 1 sample run (样品)
