@@ -9,7 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-BUILD_DIR=build scripts/build.sh
+# Only what runs here: the tests are built by scripts/test.sh.
+BUILD_DIR=build BUILD_TARGETS="zelv qdv2-sim" scripts/build.sh
 root=$(pwd)
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then

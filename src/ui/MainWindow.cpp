@@ -478,6 +478,13 @@ void MainWindow::buildStatusBar() {
     m_resultsWaiting->setObjectName(QStringLiteral("resultsWaiting"));
     bar->addPermanentWidget(m_resultsWaiting);
     m_resultsWaiting->hide();
+    // Started from the desktop menu the station works in its reports folder;
+    // the operator sees which.
+    if (!m_app.reportsFolder.isEmpty()) {
+        auto* folder = new QLabel(QStringLiteral("报告目录: %1").arg(m_app.reportsFolder), bar);
+        folder->setObjectName(QStringLiteral("reportsFolder"));
+        bar->addPermanentWidget(folder);
+    }
     // Caps Lock, Num Lock and Scroll Lock panes.
     const std::pair<int, QString> lockPanes[] = {
         {TextId::CapsLock, QStringLiteral("capsLockPane")},

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -255,6 +257,169 @@ TEST_F(SettingsTest, StaleSocketFileIsNoRunningCopy) {
     InstanceIdentity identity(m_instanceName);
     ASSERT_TRUE(identity.listen());
     EXPECT_TRUE(InstanceIdentity::otherInstanceRunning(m_instanceName));
+}
+
+// Where the tube file lives when the program's folder cannot be written (an
+// installed /usr/bin). The superuser writes anywhere, so as root each case runs
+// again in a child test program under an unprivileged user.
+class TubeFilePlace : public SettingsTest {
+protected:
+    // True when the calling test is to go on here; false when it ran (and was
+    // judged) in a child as an unprivileged user, or cannot run at all.
+    bool runsHere() {
+        if (geteuid() != 0)
+            return true;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
+        env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=%1.%2")
+                         .arg(QString::fromUtf8(info->test_suite_name()),
+                              QString::fromUtf8(info->name()))});
+        if (!child.waitForStarted(5000)) {
+            m_skipReason = "setpriv is not there to run as an unprivileged user";
+            return false;
+        }
+        EXPECT_TRUE(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        if (!output.contains("[==========] Running")) {
+            m_skipReason =
+                "the test program cannot run as an unprivileged user: " + output.toStdString();
+            return false;
+        }
+        EXPECT_EQ(child.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+        return false;
+    }
+
+    // The program's folder made unwritable for this user.
+    void lockProgramFolder() {
+        ASSERT_TRUE(QFile::setPermissions(programFolder(), QFile::ReadOwner | QFile::ExeOwner));
+        m_locked = true;
+    }
+    void TearDown() override {
+        if (m_locked)
+            QFile::setPermissions(programFolder(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    std::unique_ptr<StationSettings> makeInstalledApp() const {
+        auto app = std::make_unique<StationSettings>();
+        app->setProgramFolder(programFolder());
+        app->setUserDataFolder(dataFolder());
+        app->setProfileCompany(kCompany);
+        app->setInstanceName(m_instanceName);
+        return app;
+    }
+
+    QString programFolder() const { return m_dir.filePath("bin"); }
+    QString dataFolder() const { return m_dir.filePath("data/樾川/ZELV"); }
+    QString dataTubeFile() const { return dataFolder() + "/qdv2.sav"; }
+
+    std::string m_skipReason;
+    bool m_locked = false;
+};
+
+struct PlaceCase {
+    const char* name;
+    bool folderWritable;
+    const char* beside; // tube file beside the program (hex: "12" 100 s), or none
+    bool besideWritable;
+    const char* dataBefore; // tube file already in the data folder (hex: "7" 200 s), or none
+    bool usesBeside;        // the file read and written is the one beside the program
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TubeFilePlaceCases : public TubeFilePlace, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(TubeFilePlaceCases, ReadsAndWritesTheRightFileAndLeavesTheOtherAlone) {
+    if (!runsHere()) {
+        if (!m_skipReason.empty())
+            GTEST_SKIP() << m_skipReason;
+        return;
+    }
+    const PlaceCase& c = GetParam();
+    const QByteArray beside = c.beside ? QByteArray::fromHex(c.beside) : QByteArray();
+    const QByteArray dataBefore = c.dataBefore ? QByteArray::fromHex(c.dataBefore) : QByteArray();
+    if (c.beside) {
+        write(tubeFile(), beside);
+        if (!c.besideWritable) {
+            ASSERT_TRUE(QFile::setPermissions(tubeFile(), QFile::ReadOwner | QFile::ReadOther));
+        }
+    }
+    if (c.dataBefore) {
+        ASSERT_TRUE(QDir().mkpath(dataFolder()));
+        write(dataTubeFile(), dataBefore);
+    }
+    if (!c.folderWritable)
+        lockProgramFolder();
+
+    auto app = makeInstalledApp();
+    app->loadSettings();
+    const QString expectedPath = c.usesBeside ? tubeFile() : dataTubeFile();
+    EXPECT_EQ(app->tubeFilePath(), expectedPath);
+    // What was loaded: the data folder's own file, else the one beside the
+    // program, taken over byte for byte.
+    const QByteArray loaded = c.usesBeside || !c.dataBefore ? beside : dataBefore;
+    EXPECT_EQ(app->tubes.toBytes(), loaded);
+    if (!c.usesBeside) {
+        EXPECT_EQ(read(dataTubeFile()), loaded);
+    }
+
+    app->tubes.storeBlankTime("5", 5.0f);
+    app->saveSettings();
+    EXPECT_EQ(read(expectedPath), app->tubes.toBytes());
+    EXPECT_EQ(QFileInfo(expectedPath).size(), loaded.size() + 8);
+    if (c.usesBeside) {
+        EXPECT_EQ(read(dataTubeFile()), dataBefore) << "the data folder is left as it was";
+    } else {
+        EXPECT_EQ(read(tubeFile()), beside) << "the file beside the program is left as it was";
+    }
+
+    // The next start reads what was saved, and takes nothing over again.
+    auto next = makeInstalledApp();
+    next->loadSettings();
+    EXPECT_EQ(next->tubes.toBytes(), read(expectedPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, TubeFilePlaceCases,
+    ::testing::Values(PlaceCase{"WritableProgramFolder", true, "31320000 0000c842", true, nullptr,
+                                true},
+                      PlaceCase{"SharedInstallationWithAWritableFile", false, "31320000 0000c842",
+                                true, "37000000 00004843", true},
+                      PlaceCase{"InstalledFirstStart", false, nullptr, false, nullptr, false},
+                      PlaceCase{"InstalledTakesOverTheOldFile", false, "31320000 0000c842", false,
+                                nullptr, false},
+                      PlaceCase{"InstalledKeepsItsOwnFile", false, "31320000 0000c842", false,
+                                "37000000 00004843", false}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
+// Without a data folder set, the tube file goes where the README says: the
+// user's data folder, under the profile's names.
+TEST_F(TubeFilePlace, DefaultDataFolderIsNamedLikeTheProfile) {
+    if (!runsHere()) {
+        if (!m_skipReason.empty())
+            GTEST_SKIP() << m_skipReason;
+        return;
+    }
+    lockProgramFolder();
+    StationSettings app;
+    app.setProgramFolder(programFolder());
+    app.setProfileCompany(kCompany);
+    EXPECT_EQ(app.tubeFilePath(),
+              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/" +
+                  kCompany + "/ZELV/qdv2.sav");
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 const QString kSection = QStringLiteral("Settings");
@@ -20,9 +22,30 @@ StationSettings::~StationSettings() = default;
 QString StationSettings::tubeFilePath() const {
     if (!m_tubeFilePath.isEmpty())
         return m_tubeFilePath;
-    const QString folder = m_tubeFileFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                         : m_tubeFileFolder;
+    if (!m_tubeFileFolder.isEmpty())
+        return QDir(m_tubeFileFolder).filePath(kTubeFileName);
+    // A tube file this user may write stays beside the program even in a
+    // folder where nobody may create files (a shared installation).
+    const QString beside = tubeFileBesideProgram();
+    const QFileInfo besideFile(beside);
+    if (QFileInfo(besideFile.path()).isWritable() ||
+        (besideFile.exists() && besideFile.isWritable()))
+        return beside;
+    return QDir(userDataFolder()).filePath(kTubeFileName);
+}
+
+QString StationSettings::tubeFileBesideProgram() const {
+    const QString folder =
+        m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
     return QDir(folder).filePath(kTubeFileName);
+}
+
+QString StationSettings::userDataFolder() const {
+    if (!m_userDataFolder.isEmpty())
+        return m_userDataFolder;
+    // Named like the profile, so both are found under the company's name.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(m_profileCompany + QLatin1Char('/') + kProfileApplication);
 }
 
 void StationSettings::loadSettings() {
@@ -40,7 +63,17 @@ void StationSettings::loadSettings() {
     checkLimits.load(profile);
 
     tubes.clear();
-    QFile file(tubeFilePath());
+    const QString path = tubeFilePath();
+    const QString beside = tubeFileBesideProgram();
+    if (m_tubeFileFolder.isEmpty() && path != beside) {
+        // The user's data folder takes over from the program's: a tube file
+        // left there is copied once; the old one cannot be written anyway.
+        QDir().mkpath(userDataFolder());
+        if (!QFileInfo::exists(path) && QFileInfo::exists(beside) && QFile::copy(beside, path))
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
     // A read that fails part-way keeps what was read.

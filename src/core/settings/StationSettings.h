@@ -12,7 +12,13 @@
 // - Port setting: "2,4800,N,8,1" when another copy of the program is running
 //   (as the probe given with SetOtherCopyProbe tells), else "1,4800,N,8,1".
 // - Tube list file "qdv2.sav" beside the executable, the records back to back
-//   (see TubeList). It is replaced as a whole: the new contents go to a
+//   (see TubeList). Where this user may neither create files in the
+//   executable's folder nor write a tube file already there (an installed
+//   /usr/bin), it lives in the user's data folder instead, named like the
+//   profile (~/.local/share/<company>/ZELV on Linux). The first load there
+//   copies the file found beside the executable, byte for byte, if the data
+//   folder has none yet; the old one is left as it is.
+//   The file is replaced as a whole: the new contents go to a
 //   new file that is then renamed over the old one, so a failure at any point
 //   of the save (no access, a full disk, a crash) leaves the old file whole.
 //   Failures are not reported; a missing or damaged file loads what it can.
@@ -42,9 +48,12 @@ public:
     void loadSettings();
     void saveSettings();
 
-    // Where the settings live; tests point them elsewhere. The folder of the
-    // tube file defaults to the executable's folder.
+    // Where the settings live; tests point them elsewhere. A tube file folder
+    // set here is used as it is; without one the tube file lies in the
+    // program's folder (the executable's) or else in the user's data folder.
     void setTubeFileFolder(const QString& folder) { m_tubeFileFolder = folder; }
+    void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+    void setUserDataFolder(const QString& folder) { m_userDataFolder = folder; }
     void setProfileCompany(const QString& company) { m_profileCompany = company; }
     void setInstanceName(const QString& name) { m_instanceName = name; }
     // How LoadSettings learns whether another copy of the program runs (the
@@ -71,10 +80,18 @@ public:
     // The validity checks' limits, from the profile's "Checks" group.
     CheckLimits checkLimits;
     QString m_portSetting = QStringLiteral("1,4800,N,8,1");
+    // The folder the station was started to work in (from the desktop menu);
+    // empty when it works in the folder it was started in.
+    QString reportsFolder;
 
 private:
+    QString tubeFileBesideProgram() const;
+    QString userDataFolder() const;
+
     QString m_tubeFileFolder;
     QString m_tubeFilePath;
+    QString m_programFolder;
+    QString m_userDataFolder;
     QString m_profileCompany = kProfileCompany;
     QString m_instanceName = QStringLiteral("New_QDV2_6");
     std::function<bool()> m_otherCopyRunning;

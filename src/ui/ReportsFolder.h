@@ -1,0 +1,32 @@
+// The folder the station works in when it is started from the desktop menu.
+//
+// The station writes its reports, the results store and its outbox into the
+// folder it works in, and reads the operator's guide "help.txt" from there. A
+// menu starts programs wherever the session likes (often the home folder), so
+// started from the desktop entry ("zelv --from-desktop") the station works in
+// its reports folder instead: the profile key "Station/ReportsFolder", by
+// default "QDV2报告" in the home folder (a relative name is taken from the
+// home folder). The folder is made when missing, and the guide an installed
+// program ships is linked into it (copied where the folder takes no links)
+// while it holds none of its own. Started any other way, the station works in
+// the folder it was started in.
+#pragma once
+
+#include <QString>
+
+class StationSettings;
+
+inline const QString kReportsFolderKey = QStringLiteral("Station/ReportsFolder");
+inline const QString kDefaultReportsFolder = QStringLiteral("QDV2报告");
+
+// The reports folder the profile names, else the default; an absolute path.
+QString reportsFolderSetting(const StationSettings& app);
+
+// Makes the reports folder, works in it from now on and notes it in
+// app.reportsFolder. When it cannot be made or entered a box says so and
+// the station works on in the current folder (false).
+bool enterReportsFolder(StationSettings& app, const QString& installedGuide);
+
+// Where an installed program's guide lies: share/<package>/help.txt beside
+// the program's bin folder.
+QString installedGuidePath();
