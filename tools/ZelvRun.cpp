@@ -588,6 +588,7 @@ int main(int argc, char** argv) {
     ResultsRecorder recorder(
         storeUrlFromEnvironment(settings.profileValue(QStringLiteral("Results/Database")).toString()),
         QDir::current().absoluteFilePath(kOutboxFile));
+    recorder.setDropFolder(settings.profileValue(kLimsFolderKey).toString());
     QObject::connect(&recorder, &ResultsRecorder::storeUnavailable, [](const QString& reason) {
         printError(QStringLiteral("the results store cannot be reached (%1); results wait in %2")
                        .arg(reason, kOutboxFile));

@@ -17,6 +17,8 @@
 #include "core/settings/StationSettings.h"
 #include "ui/UnitDocument.h"
 #include "ui/CheckLimitsDialog.h"
+#include "ui/ResultsWindow.h"
+#include "core/results/ResultsStore.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/unit/MeasuringUnit.h"
 #include "ui/UnitView.h"
@@ -383,6 +385,32 @@ void MainWindow::addViewMenu() {
     QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
     view->addAction(m_actions[ID_VIEW_TOOLBAR]);
     view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
+    view->addSeparator();
+    if (!m_resultsAction) {
+        m_resultsAction = new QAction(QStringLiteral("结果查询(&R)..."), this);
+        m_resultsAction->setObjectName(QStringLiteral("resultsAction"));
+        m_resultsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+        connect(m_resultsAction, &QAction::triggered, this, &MainWindow::onResults);
+    }
+    view->addAction(m_resultsAction);
+}
+
+ResultsWindow* MainWindow::onResults() {
+    if (!m_resultsWindow) {
+        const QString url = m_recorder ? m_recorder->storeText()
+                                       : storeUrlFromEnvironment(m_app.profileValue(
+                                             QStringLiteral("Results/Database")).toString());
+        m_resultsWindow = new ResultsWindow(url, m_app, this);
+        if (m_recorder) {
+            connect(m_recorder, &ResultsRecorder::delivered, m_resultsWindow, &ResultsWindow::addRecorded);
+            connect(m_resultsWindow, &ResultsWindow::dropFolderChanged, m_recorder,
+                    &ResultsRecorder::setDropFolder);
+        }
+    }
+    m_resultsWindow->show();
+    m_resultsWindow->raise();
+    m_resultsWindow->activateWindow();
+    return m_resultsWindow;
 }
 
 // The menu while no unit window exists: 文件, 查看 and 帮助 only.

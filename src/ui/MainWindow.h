@@ -12,6 +12,7 @@
 #include "ui/WorkspacePainter.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QMap>
 #include <memory>
 
@@ -27,6 +28,7 @@ class QMdiArea;
 class QMenu;
 
 class ResultsRecorder;
+class ResultsWindow;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -92,6 +94,8 @@ public:
     void onPortSettings();
     void onDeleteTubes();
     void onCheckLimits();
+    // Opens the results window, or brings it forward.
+    ResultsWindow* onResults();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,6 +124,8 @@ private:
     QLabel* m_linkState = nullptr;
     QLabel* m_resultsWaiting = nullptr;
     ResultsRecorder* m_recorder = nullptr;
+    QAction* m_resultsAction = nullptr;
+    QPointer<ResultsWindow> m_resultsWindow;
     WorkspacePainter m_client;
     std::unique_ptr<InstanceIdentity> m_identity;
     QMap<int, QAction*> m_actions;

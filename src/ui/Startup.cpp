@@ -56,9 +56,11 @@ std::unique_ptr<MainWindow> initInstance(StationSettings& app) {
         mainFrame->newUnitWindow();
     // Every run is recorded, in the store the profile or the environment
     // names, else beside the reports; the outbox lies beside the reports.
-    mainFrame->setResultsRecorder(new ResultsRecorder(
+    auto* recorder = new ResultsRecorder(
         storeUrlFromEnvironment(app.profileValue(QStringLiteral("Results/Database")).toString()),
-        QDir::current().absoluteFilePath(kOutboxFile), mainFrame.get()));
+        QDir::current().absoluteFilePath(kOutboxFile), mainFrame.get());
+    recorder->setDropFolder(app.profileValue(kLimsFolderKey).toString());
+    mainFrame->setResultsRecorder(recorder);
     mainFrame->showMaximized();
     // A window system may maximise a little later than asked: the columns
     // are measured once the window is on the screen at its size.

@@ -106,3 +106,30 @@ TEST(ResultsRecorder, AnUnreachableServerNeitherBlocksNorLosesARun) {
 }
 
 } // namespace
+
+namespace {
+TEST(ResultsRecorder, EachResultLandsWholeInTheDropFolderOnce) {
+    QTemporaryDir dir;
+    const QString drop = dir.filePath(QStringLiteral("lims"));
+    ASSERT_TRUE(QDir().mkpath(drop));
+    ResultsRecorder recorder(dir.filePath(QStringLiteral("results.sqlite")), dir.filePath(kOutboxFile));
+    recorder.setDropFolder(drop);
+    RunRecord stopped = run(2);
+    stopped.endReason = RunRecord::kEndStopped;
+    recorder.record(run(1));
+    recorder.record(stopped);
+    recorder.record(run(1)); // the same run again is not a new result
+    ASSERT_TRUE(recorder.flush());
+
+    // Only the run with a result, under its run id, and nothing half-written.
+    EXPECT_EQ(QDir(drop).entryList(QDir::Files | QDir::Hidden),
+              QStringList{run(1).runId + QStringLiteral(".csv")});
+    QFile file(QDir(drop).filePath(run(1).runId + QStringLiteral(".csv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3); // header, row, and the empty rest after the last CR LF
+    EXPECT_TRUE(lines[0].startsWith("run_id,recorded_at,"));
+    EXPECT_TRUE(lines[1].startsWith(run(1).runId.toUtf8() + ','));
+    EXPECT_TRUE(lines[2].isEmpty());
+}
+} // namespace

@@ -2,12 +2,15 @@
 
 #include "core/results/ResultsStore.h"
 #include "core/results/RunChecks.h"
+#include "core/results/RunExport.h"
 #include "core/settings/StationSettings.h"
 #include "core/unit/Report.h"
 #include "core/unit/Viscosity.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -162,6 +165,7 @@ signals:
     void storeAvailable();
     void delivered(const RunRecord& run);
     void outboxFailed(const QString& reason);
+    void dropFailed(const QString& reason);
 
 private:
     bool ensureStore() {
@@ -192,9 +196,29 @@ private:
             m_retry->start();
             return false;
         }
-        if (result == ResultsStore::Append::Added)
+        if (result == ResultsStore::Append::Added) {
+            if (run.endReason == RunRecord::kEndResult)
+                drop(run);
             emit delivered(run);
+        }
         return true;
+    }
+
+public:
+    void setDropFolder(const QString& folder) { m_dropFolder = folder; }
+
+private:
+    void drop(const RunRecord& run) {
+        if (m_dropFolder.isEmpty())
+            return;
+        const RunExporter exporter(ExportFormat::Csv, ExportEncoding::Utf8);
+        QSaveFile file(QDir(m_dropFolder).filePath(run.runId + QStringLiteral(".csv")));
+        file.setDirectWriteFallback(false);
+        const bool written = file.open(QIODevice::WriteOnly) &&
+                             file.write(exporter.begin() + exporter.line(run)) >= 0 && file.commit();
+        if (!written && !m_dropFailed)
+            emit dropFailed(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
+        m_dropFailed = !written;
     }
 
     void outage(const QString& reason) {
@@ -289,6 +313,8 @@ private:
     int m_waiting = -1;
     bool m_outage = false;
     bool m_outboxFailed = false;
+    QString m_dropFolder;
+    bool m_dropFailed = false;
 };
 
 ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxPath, QObject* parent)
@@ -306,6 +332,7 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
     connect(m_worker, &RecorderWorker::storeAvailable, this, &ResultsRecorder::storeAvailable);
     connect(m_worker, &RecorderWorker::delivered, this, &ResultsRecorder::delivered);
     connect(m_worker, &RecorderWorker::outboxFailed, this, &ResultsRecorder::outboxFailed);
+    connect(m_worker, &RecorderWorker::dropFailed, this, &ResultsRecorder::dropFailed);
     m_thread.start();
     QMetaObject::invokeMethod(m_worker, &RecorderWorker::start, Qt::QueuedConnection);
 }
@@ -319,6 +346,11 @@ ResultsRecorder::~ResultsRecorder() {
 
 void ResultsRecorder::record(const RunRecord& run) {
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, run] { worker->take(run); },
+                              Qt::QueuedConnection);
+}
+
+void ResultsRecorder::setDropFolder(const QString& folder) {
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, folder] { worker->setDropFolder(folder); },
                               Qt::QueuedConnection);
 }
 

@@ -23,6 +23,9 @@
 class StationSettings;
 class RecorderWorker;
 
+// The profile key of the LIMS drop folder.
+inline const QString kLimsFolderKey = QStringLiteral("Results/LimsFolder");
+
 // The outbox file's name, beside the reports.
 inline const QString kOutboxFile = QStringLiteral("zelv-results-outbox.sqlite");
 
@@ -39,6 +42,12 @@ public:
     void record(const RunRecord& run);
     // Records every run of `unit` that ends, as the unit's settings name it.
     void watch(MeasuringUnit* unit, const StationSettings& settings);
+
+    // A LIMS drop folder: every run with a result that reaches the store is
+    // also written there as one CSV file (header and row, UTF-8) named by
+    // its run id, under a temporary name first and then renamed, so a
+    // watcher never reads half a file. Empty: none.
+    void setDropFolder(const QString& folder);
 
     // Waits until every run handed over is in the outbox and one delivery
     // has been tried; true when nothing waits any more.
@@ -59,6 +68,8 @@ signals:
     // The outbox itself cannot be written: the run is lost unless the store
     // took it directly.
     void outboxFailed(const QString& reason);
+    // A drop file could not be written (once until one succeeds again).
+    void dropFailed(const QString& reason);
 
 private:
     QThread m_thread;

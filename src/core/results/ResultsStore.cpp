@@ -81,6 +81,10 @@ QString whereClause(const RunFilter& filter, QVariantList& values) {
         terms << QStringLiteral("method = ?");
         values << filter.method;
     }
+    if (!filter.corrects.isEmpty()) {
+        terms << QStringLiteral("corrects = ?");
+        values << filter.corrects;
+    }
     if (filter.failedChecksOnly)
         terms << QStringLiteral("checks LIKE '%\"ok\":false%'");
     return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
@@ -395,8 +399,15 @@ bool ResultsStore::select(const RunFilter& filter,
                           const std::function<bool(const RunRecord&)>& each, QString* error) {
     QVariantList values;
     QString sql = QStringLiteral("SELECT %1 FROM runs").arg(RunRecord::fieldNames().join(QStringLiteral(", "))) +
-                  whereClause(filter, values) +
-                  (filter.newestFirst ? QStringLiteral(" ORDER BY seq DESC") : QStringLiteral(" ORDER BY seq"));
+                  whereClause(filter, values);
+    // Only a known field can order the rows (never text from outside); the
+    // recording order breaks ties.
+    const QString direction = filter.newestFirst ? QStringLiteral(" DESC") : QString();
+    if (!filter.orderBy.isEmpty() && RunRecord::fieldNames().contains(filter.orderBy) &&
+        filter.orderBy != QLatin1String("run_id"))
+        sql += QStringLiteral(" ORDER BY %1%2, seq%2").arg(filter.orderBy, direction);
+    else
+        sql += QStringLiteral(" ORDER BY seq") + direction;
     if (filter.limit >= 0)
         sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(filter.limit).arg(std::max(filter.offset, 0));
     QSqlQuery query(QSqlDatabase::database(m_connection, false));

@@ -53,7 +53,9 @@ struct RunFilter {
     QString mode;              // "sample", "blank" or empty
     int method = 0;            // 0: every method
     bool failedChecksOnly = false;
-    bool newestFirst = false;
+    QString corrects;          // only the corrections of this run id
+    QString orderBy;           // a field name; empty: the order of recording
+    bool newestFirst = false;  // descending
     int limit = -1;
     int offset = 0;
 };

@@ -1,0 +1,267 @@
+#include "ui/ResultsTableModel.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDateTime>
+
+namespace {
+// The field each column sorts by.
+const char* const kSortFields[] = {"recorded_at", "unit", "method", "mode", "tube", "sample",
+                                   "average", "relative_viscosity", "result", "checks", "end_reason"};
+
+QString numberText(const std::optional<float>& value, int decimals) {
+    return value ? QString::number(double(*value), 'f', decimals) : QString();
+}
+} // namespace
+
+QString localTimeText(const QString& utcIso) {
+    const QDateTime time = QDateTime::fromString(utcIso, Qt::ISODateWithMs);
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : utcIso;
+}
+
+QString methodName(int method) {
+    switch (method) {
+    case 1:
+        return QStringLiteral("国标1:1");
+    case 2:
+        return QStringLiteral("涤纶2:3");
+    case 3:
+        return QStringLiteral("邻二氯苯1:1");
+    case 4:
+        return QStringLiteral("聚氯乙烯");
+    default:
+        return QStringLiteral("未知");
+    }
+}
+
+QString endReasonText(const QString& reason) {
+    if (reason == RunRecord::kEndResult)
+        return QStringLiteral("完成");
+    if (reason == RunRecord::kEndStopped)
+        return QStringLiteral("停止");
+    if (reason == RunRecord::kEndFault)
+        return QStringLiteral("故障停止");
+    if (reason == RunRecord::kEndRejected)
+        return QStringLiteral("结果无效");
+    if (reason == RunRecord::kEndLineLost)
+        return QStringLiteral("串口断开");
+    return reason;
+}
+
+QString checkName(const QString& name) {
+    if (name == QLatin1String("repeatability"))
+        return QStringLiteral("重复性");
+    if (name == QLatin1String("relative_viscosity"))
+        return QStringLiteral("相对粘度范围");
+    if (name == QLatin1String("blank_age"))
+        return QStringLiteral("空白时效");
+    if (name == QLatin1String("control"))
+        return QStringLiteral("质控样品");
+    return name;
+}
+
+ResultsTableModel::ResultsTableModel(QObject* parent) : QAbstractTableModel(parent) {
+    m_filter.newestFirst = true;
+}
+
+ResultsTableModel::~ResultsTableModel() = default;
+
+bool ResultsTableModel::open(const QString& url, QString* error) {
+    const std::optional<StoreLocation> location = StoreLocation::parse(url, error);
+    if (!location)
+        return false;
+    auto store = std::make_unique<ResultsStore>();
+    if (!store->open(*location, error))
+        return false;
+    m_store = std::move(store);
+    reload();
+    return true;
+}
+
+bool ResultsTableModel::isOpen() const {
+    return m_store && m_store->isOpen();
+}
+
+void ResultsTableModel::setFilter(const RunFilter& filter) {
+    const QString orderBy = m_filter.orderBy;
+    const bool newestFirst = m_filter.newestFirst;
+    m_filter = filter;
+    m_filter.orderBy = orderBy;
+    m_filter.newestFirst = newestFirst;
+    reload();
+}
+
+void ResultsTableModel::reload() {
+    beginResetModel();
+    m_rows.clear();
+    m_total = 0;
+    m_exhausted = !isOpen();
+    endResetModel();
+    if (!isOpen())
+        return;
+    QString error;
+    RunFilter count = m_filter;
+    m_total = m_store->count(count, &error);
+    if (m_total < 0) {
+        m_total = 0;
+        m_exhausted = true;
+        emit failed(error);
+        return;
+    }
+    fetchMore({});
+}
+
+const RunRecord* ResultsTableModel::runAt(int row) const {
+    return row >= 0 && std::size_t(row) < m_rows.size() ? &m_rows[std::size_t(row)] : nullptr;
+}
+
+bool ResultsTableModel::passes(const RunRecord& run) const {
+    // The filters a new run can be held against without asking the store.
+    if (!m_filter.tube.isEmpty() && run.tube != m_filter.tube &&
+        run.tube.toInt() != m_filter.tube.toInt())
+        return false;
+    if (!m_filter.sample.isEmpty() && run.sample != m_filter.sample &&
+        run.sample.toLongLong() != m_filter.sample.toLongLong())
+        return false;
+    if (m_filter.unit > 0 && run.unit != m_filter.unit)
+        return false;
+    if (!m_filter.mode.isEmpty() && run.mode != m_filter.mode)
+        return false;
+    if (m_filter.method > 0 && run.method != m_filter.method)
+        return false;
+    if (m_filter.failedChecksOnly &&
+        std::none_of(run.checks.begin(), run.checks.end(), [](const RunCheck& c) { return !c.ok; }))
+        return false;
+    const QDate day = QDateTime::fromString(run.recordedAt, Qt::ISODateWithMs).toLocalTime().date();
+    if ((m_filter.from && day < *m_filter.from) || (m_filter.to && day > *m_filter.to))
+        return false;
+    return m_filter.corrects.isEmpty();
+}
+
+void ResultsTableModel::addRecorded(const RunRecord& run) {
+    if (!isOpen() || !passes(run))
+        return;
+    ++m_total;
+    if (!m_filter.newestFirst || !m_filter.orderBy.isEmpty()) {
+        // Another order: the new run is found when the table is read again.
+        return;
+    }
+    beginInsertRows({}, 0, 0);
+    m_rows.insert(m_rows.begin(), run);
+    endInsertRows();
+}
+
+std::vector<RunRecord> ResultsTableModel::corrections(const QString& runId) {
+    std::vector<RunRecord> found;
+    if (!isOpen())
+        return found;
+    RunFilter filter;
+    filter.corrects = runId;
+    QString error;
+    m_store->select(filter, [&](const RunRecord& r) {
+        found.push_back(r);
+        return true;
+    }, &error);
+    return found;
+}
+
+int ResultsTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ResultsTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
+    const RunRecord* run = runAt(index.row());
+    if (!run)
+        return {};
+    const bool failedCheck =
+        std::any_of(run->checks.begin(), run->checks.end(), [](const RunCheck& c) { return !c.ok; });
+    if (role == Qt::ForegroundRole && index.column() == Checks && failedCheck)
+        return QBrush(QColor(0xC0, 0x00, 0x00));
+    if (role == Qt::TextAlignmentRole && index.column() >= Average && index.column() <= Result)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    const bool pvc = run->method == 4;
+    switch (index.column()) {
+    case Time:
+        return localTimeText(run->recordedAt);
+    case Unit:
+        return QStringLiteral("%1-%2").arg(run->port).arg(run->unit);
+    case Method:
+        return methodName(run->method);
+    case Mode:
+        return run->mode == QLatin1String("blank") ? QStringLiteral("空白") : QStringLiteral("样品");
+    case Tube:
+        return run->tube;
+    case Sample:
+        return run->sample;
+    case Average:
+        return numberText(run->average, 2);
+    case Relative:
+        return numberText(run->relativeViscosity, 4);
+    case Result:
+        return numberText(run->result, pvc ? 2 : 4);
+    case Checks: {
+        if (run->checks.empty())
+            return QString();
+        QStringList failed;
+        for (const RunCheck& c : run->checks)
+            if (!c.ok)
+                failed << checkName(c.name);
+        return failed.isEmpty() ? QStringLiteral("合格") : failed.join(QStringLiteral("、"));
+    }
+    case End:
+        return endReasonText(run->endReason) +
+               (run->corrects.isEmpty() ? QString() : QStringLiteral("（更正）")) +
+               (run->imported ? QStringLiteral("（导入）") : QString());
+    }
+    return {};
+}
+
+QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char* const titles[] = {"时间", "单元", "方法", "模式", "管号", "样品号",
+                                         "平均时间(s)", "相对粘度", "结果", "检验", "结束"};
+    return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
+}
+
+bool ResultsTableModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && !m_exhausted;
+}
+
+void ResultsTableModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid() || m_exhausted || !isOpen())
+        return;
+    RunFilter page = m_filter;
+    page.limit = kPageSize;
+    page.offset = int(m_rows.size());
+    std::vector<RunRecord> more;
+    QString error;
+    if (!m_store->select(page, [&](const RunRecord& r) {
+            more.push_back(r);
+            return true;
+        }, &error)) {
+        m_exhausted = true;
+        emit failed(error);
+        return;
+    }
+    m_exhausted = more.size() < std::size_t(kPageSize);
+    if (more.empty())
+        return;
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + more.size()) - 1);
+    std::move(more.begin(), more.end(), std::back_inserter(m_rows));
+    endInsertRows();
+}
+
+void ResultsTableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ColumnCount)
+        return;
+    m_filter.orderBy = column == Time ? QString() : QString::fromLatin1(kSortFields[column]);
+    m_filter.newestFirst = order == Qt::DescendingOrder;
+    reload();
+}

@@ -1,0 +1,65 @@
+// The stored runs as a table, newest first by default, fetched from the
+// results store a page at a time as the view scrolls: a store of a million
+// runs opens with its first page only.
+#pragma once
+
+#include "core/results/ResultsStore.h"
+
+#include <QAbstractTableModel>
+#include <memory>
+#include <vector>
+
+class ResultsTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 200;
+
+    enum Column { Time, Unit, Method, Mode, Tube, Sample, Average, Relative, Result, Checks, End, ColumnCount };
+
+    explicit ResultsTableModel(QObject* parent = nullptr);
+    ~ResultsTableModel() override;
+
+    // Opens the store at `url`; false with the reason when it cannot.
+    bool open(const QString& url, QString* error);
+    bool isOpen() const;
+
+    void setFilter(const RunFilter& filter);
+    const RunFilter& filter() const { return m_filter; }
+    // The number of runs that pass the filter, as last counted.
+    qint64 total() const { return m_total; }
+
+    const RunRecord* runAt(int row) const;
+    // A newly recorded run: shown at the top when it passes the filter and
+    // the table is in its newest-first order.
+    void addRecorded(const RunRecord& run);
+    // The runs correcting `runId`.
+    std::vector<RunRecord> corrections(const QString& runId);
+    ResultsStore& store() { return *m_store; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    void sort(int column, Qt::SortOrder order) override;
+
+signals:
+    void failed(const QString& reason);
+
+private:
+    void reload();
+    bool passes(const RunRecord& run) const;
+
+    std::unique_ptr<ResultsStore> m_store;
+    RunFilter m_filter;
+    std::vector<RunRecord> m_rows;
+    qint64 m_total = 0;
+    bool m_exhausted = true;
+};
+
+// The texts the table and the details show.
+QString localTimeText(const QString& utcIso);
+QString methodName(int method);
+QString endReasonText(const QString& reason);
+QString checkName(const QString& name);

@@ -1,0 +1,338 @@
+#include "ui/ResultsWindow.h"
+
+#include "core/results/ResultsRecorder.h"
+#include "core/results/RunExport.h"
+#include "core/settings/StationSettings.h"
+#include "ui/MessageBox.h"
+#include "ui/ResultsTableModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+QString cell(const std::optional<float>& value, int decimals) {
+    return value ? QString::number(double(*value), 'f', decimals) : QStringLiteral("—");
+}
+
+QString timesRow(const std::vector<float>& times) {
+    QStringList texts;
+    for (float t : times)
+        texts << QString::number(double(t), 'f', 2);
+    return texts.isEmpty() ? QStringLiteral("—") : texts.join(QStringLiteral("　"));
+}
+
+// The encodings offered for an export, with what each is for.
+const std::pair<const char*, const char*> kEncodings[] = {
+    {"utf-8-bom", "UTF-8（带BOM，电子表格用）"},
+    {"utf-8", "UTF-8"},
+    {"gbk", "GBK（中文旧程序用）"},
+};
+} // namespace
+
+QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corrections) {
+    const bool sample = run.mode == QLatin1String("sample");
+    QString html = QStringLiteral("<h3>%1 %2 单元 %3</h3><table cellspacing=4>")
+                       .arg(localTimeText(run.recordedAt).toHtmlEscaped(), run.port.toHtmlEscaped())
+                       .arg(run.unit);
+    const auto row = [&html](const QString& label, const QString& value) {
+        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(label, value.toHtmlEscaped());
+    };
+    row(QStringLiteral("测定方法"), methodName(run.method));
+    row(QStringLiteral("模式"), sample ? QStringLiteral("样品") : QStringLiteral("空白"));
+    row(QStringLiteral("粘度管号"), run.tube);
+    if (sample) {
+        row(QStringLiteral("样品号"), run.sample);
+        row(QStringLiteral("空白时间(s)"), cell(run.blankTime, 2));
+        row(QStringLiteral("样品重量(g)"), cell(run.weight, 4));
+    }
+    row(QStringLiteral("预热时间(s)"), timesRow(run.warmups));
+    row(QStringLiteral("测定时间(s)"), timesRow(run.times));
+    row(QStringLiteral("平均时间(s)"), cell(run.average, 2));
+    if (sample) {
+        row(QStringLiteral("相对粘度"), cell(run.relativeViscosity, 4));
+        if (run.method == 4) {
+            row(QStringLiteral("粘数(mL/g)"), cell(run.result, 2));
+            row(QStringLiteral("K值"), cell(run.kValue, 2));
+            row(QStringLiteral("平均聚合度"), cell(run.polymerisation, 2));
+        } else {
+            row(QStringLiteral("特性粘度(dl/g)"), cell(run.result, 4));
+        }
+    }
+    row(QStringLiteral("结束"), endReasonText(run.endReason));
+    row(QStringLiteral("报告文件"), run.reportFile.isEmpty() ? QStringLiteral("—")
+                                                          : run.reportFile + QStringLiteral("  ") + run.reportMinute);
+    row(QStringLiteral("操作员"), run.operatorName);
+    row(QStringLiteral("工作站"), run.host + QStringLiteral("  ") + run.programVersion);
+    if (run.imported)
+        row(QStringLiteral("来源"), QStringLiteral("由旧报告文件导入"));
+    if (!run.corrects.isEmpty())
+        row(QStringLiteral("更正"), QStringLiteral("更正 %1：%2").arg(run.corrects, run.correctionReason));
+    row(QStringLiteral("编号"), run.runId);
+    html += QStringLiteral("</table>");
+    if (!run.checks.empty()) {
+        html += QStringLiteral("<h4>检验</h4><table cellspacing=4>");
+        for (const RunCheck& c : run.checks)
+            html += QStringLiteral("<tr><td>%1</td><td style='color:%2'>%3</td><td>%4</td><td>限 %5</td></tr>")
+                        .arg(checkName(c.name), c.ok ? QStringLiteral("#006000") : QStringLiteral("#c00000"),
+                             c.ok ? QStringLiteral("合格") : QStringLiteral("不合格"),
+                             c.value ? QString::number(*c.value, 'g', 6) : QStringLiteral("—"),
+                             c.limit.toHtmlEscaped());
+        html += QStringLiteral("</table>");
+    }
+    if (!corrections.empty()) {
+        html += QStringLiteral("<h4>更正记录</h4><ul>");
+        for (const RunRecord& c : corrections)
+            html += QStringLiteral("<li>%1 %2：%3（结果 %4）</li>")
+                        .arg(localTimeText(c.recordedAt), c.operatorName.toHtmlEscaped(),
+                             c.correctionReason.toHtmlEscaped(), cell(c.result, 4));
+        html += QStringLiteral("</ul>");
+    }
+    return html;
+}
+
+ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_settings(settings) {
+    setWindowTitle(QStringLiteral("结果查询"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_model = new ResultsTableModel(this);
+
+    m_useDates = new QCheckBox(QStringLiteral("日期"), this);
+    m_useDates->setObjectName(QStringLiteral("useDates"));
+    m_from = new QDateEdit(QDate::currentDate().addDays(-30), this);
+    m_from->setObjectName(QStringLiteral("fromDate"));
+    m_to = new QDateEdit(QDate::currentDate(), this);
+    m_to->setObjectName(QStringLiteral("toDate"));
+    for (QDateEdit* edit : {m_from, m_to}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setEnabled(false);
+    }
+    m_tube = new QLineEdit(this);
+    m_tube->setObjectName(QStringLiteral("tubeFilter"));
+    m_tube->setPlaceholderText(QStringLiteral("管号"));
+    m_sample = new QLineEdit(this);
+    m_sample->setObjectName(QStringLiteral("sampleFilter"));
+    m_sample->setPlaceholderText(QStringLiteral("样品号"));
+    m_unit = new QComboBox(this);
+    m_unit->setObjectName(QStringLiteral("unitFilter"));
+    m_unit->addItem(QStringLiteral("全部单元"), 0);
+    for (int unit = 1; unit <= 6; ++unit)
+        m_unit->addItem(QStringLiteral("单元 %1").arg(unit), unit);
+    m_mode = new QComboBox(this);
+    m_mode->setObjectName(QStringLiteral("modeFilter"));
+    m_mode->addItem(QStringLiteral("全部模式"), QString());
+    m_mode->addItem(QStringLiteral("样品"), QStringLiteral("sample"));
+    m_mode->addItem(QStringLiteral("空白"), QStringLiteral("blank"));
+    m_method = new QComboBox(this);
+    m_method->setObjectName(QStringLiteral("methodFilter"));
+    m_method->addItem(QStringLiteral("全部方法"), 0);
+    for (int method = 1; method <= 4; ++method)
+        m_method->addItem(methodName(method), method);
+    m_failedOnly = new QCheckBox(QStringLiteral("仅检验不合格"), this);
+    m_failedOnly->setObjectName(QStringLiteral("failedOnly"));
+
+    auto* exportButton = new QPushButton(QStringLiteral("导出..."), this);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    auto* limsButton = new QPushButton(QStringLiteral("LIMS 目录..."), this);
+    limsButton->setObjectName(QStringLiteral("limsButton"));
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("countLabel"));
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(m_useDates);
+    filters->addWidget(m_from);
+    filters->addWidget(new QLabel(QStringLiteral("至"), this));
+    filters->addWidget(m_to);
+    filters->addWidget(m_tube);
+    filters->addWidget(m_sample);
+    filters->addWidget(m_unit);
+    filters->addWidget(m_mode);
+    filters->addWidget(m_method);
+    filters->addWidget(m_failedOnly);
+    filters->addStretch();
+
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("runTable"));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSortingEnabled(true);
+    m_table->horizontalHeader()->setSortIndicator(ResultsTableModel::Time, Qt::DescendingOrder);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->hide();
+    m_details = new QTextBrowser(this);
+    m_details->setObjectName(QStringLiteral("runDetails"));
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(m_table);
+    split->addWidget(m_details);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_count);
+    bottom->addStretch();
+    bottom->addWidget(limsButton);
+    bottom->addWidget(exportButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(split, 1);
+    layout->addLayout(bottom);
+    resize(1100, 620);
+
+    // Typed filters apply once the typing pauses; the others at once.
+    m_typing = new QTimer(this);
+    m_typing->setSingleShot(true);
+    m_typing->setInterval(300);
+    connect(m_typing, &QTimer::timeout, this, &ResultsWindow::applyFilter);
+    for (QLineEdit* edit : {m_tube, m_sample})
+        connect(edit, &QLineEdit::textChanged, m_typing, qOverload<>(&QTimer::start));
+    connect(m_useDates, &QCheckBox::toggled, this, [this](bool on) {
+        m_from->setEnabled(on);
+        m_to->setEnabled(on);
+        applyFilter();
+    });
+    for (QDateEdit* edit : {m_from, m_to})
+        connect(edit, &QDateEdit::dateChanged, this, &ResultsWindow::applyFilter);
+    for (QComboBox* box : {m_unit, m_mode, m_method})
+        connect(box, &QComboBox::currentIndexChanged, this, &ResultsWindow::applyFilter);
+    connect(m_failedOnly, &QCheckBox::toggled, this, &ResultsWindow::applyFilter);
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &ResultsWindow::showDetails);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ResultsWindow::showCount);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ResultsWindow::showCount);
+    connect(m_model, &ResultsTableModel::failed, this,
+            [this](const QString& reason) { zelvWarning(this, QStringLiteral("结果库读取失败：%1").arg(reason)); });
+    connect(exportButton, &QPushButton::clicked, this, &ResultsWindow::onExport);
+    connect(limsButton, &QPushButton::clicked, this, &ResultsWindow::onDropFolder);
+
+    QString error;
+    if (!m_model->open(storeUrl, &error))
+        m_count->setText(QStringLiteral("结果库无法打开：%1").arg(error));
+}
+
+ResultsWindow::~ResultsWindow() = default;
+
+void ResultsWindow::addRecorded(const RunRecord& run) {
+    m_model->addRecorded(run);
+    showCount();
+}
+
+void ResultsWindow::applyFilter() {
+    RunFilter filter;
+    if (m_useDates->isChecked()) {
+        filter.from = m_from->date();
+        filter.to = m_to->date();
+    }
+    filter.tube = m_tube->text().trimmed();
+    filter.sample = m_sample->text().trimmed();
+    filter.unit = m_unit->currentData().toInt();
+    filter.mode = m_mode->currentData().toString();
+    filter.method = m_method->currentData().toInt();
+    filter.failedChecksOnly = m_failedOnly->isChecked();
+    m_model->setFilter(filter);
+    m_details->clear();
+}
+
+void ResultsWindow::showCount() {
+    if (m_model->isOpen())
+        m_count->setText(QStringLiteral("共 %1 条").arg(m_model->total()));
+}
+
+void ResultsWindow::showDetails() {
+    const RunRecord* run = m_model->runAt(m_table->currentIndex().row());
+    if (!run) {
+        m_details->clear();
+        return;
+    }
+    m_details->setHtml(runDetailsHtml(*run, m_model->corrections(run->runId)));
+}
+
+bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QString* error) {
+    const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) ||
+                      path.endsWith(QLatin1String(".jsonl"), Qt::CaseInsensitive);
+    const RunExporter exporter(json ? ExportFormat::Json : ExportFormat::Csv,
+                               exportEncodingFromName(encoding).value_or(ExportEncoding::Utf8Bom));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    RunFilter filter = m_model->filter();
+    filter.limit = -1;
+    filter.offset = 0;
+    QProgressDialog progress(QStringLiteral("正在导出..."), QStringLiteral("取消"), 0,
+                             int(std::min<qint64>(m_model->total(), INT_MAX)), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(1000);
+    bool written = file.write(exporter.begin()) >= 0;
+    int done = 0;
+    const bool read = m_model->store().select(filter, [&](const RunRecord& run) {
+        written = written && file.write(exporter.line(run)) >= 0;
+        if (++done % 500 == 0)
+            progress.setValue(done);
+        return written && !progress.wasCanceled();
+    }, error);
+    if (progress.wasCanceled()) {
+        *error = QStringLiteral("已取消");
+        return false;
+    }
+    if (!read)
+        return false;
+    if (!written || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void ResultsWindow::onExport() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("导出结果"), QStringLiteral("结果.csv"),
+        QStringLiteral("CSV 文件 (*.csv);;JSON 行文件 (*.json)"));
+    if (path.isEmpty())
+        return;
+    QStringList labels;
+    for (const auto& [name, label] : kEncodings)
+        labels << QString::fromUtf8(label);
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(this, QStringLiteral("导出结果"), QStringLiteral("编码:"),
+                                                 labels, 0, false, &ok);
+    if (!ok)
+        return;
+    const QString encoding = QString::fromLatin1(kEncodings[labels.indexOf(chosen)].first);
+    QString error;
+    if (!exportTo(path, encoding, &error))
+        zelvWarning(this, QStringLiteral("无法导出到 %1：%2").arg(path, error));
+}
+
+void ResultsWindow::onDropFolder() {
+    const QString current = m_settings.profileValue(kLimsFolderKey).toString();
+    QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("LIMS 目录（每个结果写一个 CSV 文件；取消则不写）"),
+                                                       current);
+    if (folder.isEmpty() && !current.isEmpty()) {
+        const auto answer = QMessageBox::question(this, QStringLiteral("LIMS 目录"),
+                                                  QStringLiteral("不再向 %1 写结果文件？").arg(current));
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    m_settings.setProfileValue(kLimsFolderKey, folder);
+    emit dropFolderChanged(folder);
+}
