@@ -63,7 +63,7 @@ const char kUsage[] =
     "           [,preheat=P][,measure=M]\n"
     "  N          unit 1..6; several units run at once\n"
     "  T, S       tube number, sample number (default: the unit's default)\n"
-    "  T0, W      blank time in s (needed in sample mode), sample weight in g\n"
+    "  T0, W      blank time in s (sample mode; default: the tube's stored one), sample weight in g\n"
     "  P, M       warm-up and timed runs (default 2 and 3; 2 and 5 for mode=blank)\n"
     "  --device   serial device (default: port 1's, as the station opens it)\n"
     "  --port     the port the reports name, and its device (default 1)\n"
@@ -204,9 +204,9 @@ const char* keyOf(TestParameterField field) {
 
 // The unit's parameters from what was given and the dialog's defaults: a
 // fresh unit's sample number and weight, 2 warm-up and 3 timed runs (5 for a
-// blank run, whose sample number is empty as the dialog's 空白 leaves it). A
-// blank run without a blank time keeps the one the tube list holds, as the
-// dialog shows it for a tube chosen from its list.
+// blank run, whose sample number is empty as the dialog's 空白 leaves it).
+// Without a blank time a listed tube's stored one is taken, as the dialog
+// fills it in for a tube chosen from its list (the tube's blank runs keep it).
 void fillParameters(UnitRequest& unit, const UnitRecord& fresh, const TubeList& tubes) {
     TestParameterTexts& t = unit.texts;
     const auto given = [&](const char* key, const QString& fallback) {
@@ -220,9 +220,8 @@ void fillParameters(UnitRequest& unit, const UnitRecord& fresh, const TubeList& 
     t.preheatCount = given("preheat", QStringLiteral("2"));
     t.measureCount = given("measure", sample ? QStringLiteral("3") : QStringLiteral("5"));
     QString storedBlank;
-    if (!sample)
-        if (const TubeRecord* record = tubes.find(t.tubeNo))
-            storedBlank = blankTimeText(record->fBlankTime);
+    if (const TubeRecord* record = tubes.find(t.tubeNo))
+        storedBlank = blankTimeText(record->fBlankTime);
     t.blankTime = given("blank", storedBlank);
     unit.parameters = fresh;
     const TestParameterCheck check = checkTestParameters(t, unit.parameters);

@@ -183,7 +183,8 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
     split->addWidget(m_table);
     split->addWidget(m_details);
     split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(1, 1);
+    split->setSizes({900, 380});
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_count);
@@ -195,7 +196,7 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
     layout->addLayout(filters);
     layout->addWidget(split, 1);
     layout->addLayout(bottom);
-    resize(1100, 620);
+    resize(1320, 640);
 
     // Typed filters apply once the typing pauses; the others at once.
     m_typing = new QTimer(this);

@@ -163,7 +163,8 @@ TestParametersDialog::TestParametersDialog(UnitRecord& unit, TubeList& tubes, QW
     du.place(m_cancelButton, 130, 122, 50, 14);
     m_blankAge = new QLabel(this);
     m_blankAge->setObjectName(QStringLiteral("blankAgeLabel"));
-    du.place(m_blankAge, 7, 124, 56, 10);
+    m_blankAge->setWordWrap(true);
+    du.place(m_blankAge, 7, 120, 56, 18);
 
     QWidget* order[] = {m_tubeBox, m_sampleNoEdit, m_blankTimeEdit, m_weightEdit, m_preheatEdit,
                         m_measureEdit, m_blankButton,    m_sampleButton,    m_okButton,     m_cancelButton};
@@ -285,14 +286,14 @@ void TestParametersDialog::showBlankAge() {
         m_blankAge->clear();
         return;
     }
-    m_blankAge->setText(QStringLiteral("空白") +
+    m_blankAge->setText(QStringLiteral("空白: ") +
                         blankAgeText(m_blankMeasured(m_tubeBox->itemText(selected)),
                                      QDateTime::currentDateTimeUtc()));
 }
 
 QString blankAgeText(const std::optional<QDateTime>& measured, const QDateTime& now) {
     if (!measured)
-        return QStringLiteral("未在本机测过");
+        return QStringLiteral("本机未测");
     const qint64 minutes = std::max<qint64>(0, measured->secsTo(now) / 60);
     if (minutes < 60)
         return QStringLiteral("%1 分钟前").arg(minutes);

@@ -69,9 +69,9 @@ TEST(RunChecks, EachCheckAtAndAroundItsLimit) {
     EXPECT_FALSE(verdicts(checks).at("blank_age"));
     for (const RunCheck& check : checks) {
         if (check.name == QLatin1String("control")) {
-            EXPECT_EQ(checkFailureLine(check), QStringLiteral("质控超差: 0.6701"));
+            EXPECT_EQ(checkFailureLine(check), QStringLiteral("质控超差 0.6701"));
         } else if (check.name == QLatin1String("blank_age")) {
-            EXPECT_EQ(checkFailureLine(check), QStringLiteral("本管空白未在本机测过"));
+            EXPECT_EQ(checkFailureLine(check), QStringLiteral("空白未在本机测"));
         }
     }
     // A sample number that is not on the list has no control check.

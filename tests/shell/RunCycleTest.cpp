@@ -172,7 +172,7 @@ TEST_F(RunCycle, ASampleRunFromStartToReport) {
                            // The checks the run failed, in red after the result:
                            // the flow times scatter ±0.5 s, and this tube's blank
                            // was never measured here.
-                           "重复性超差: 0.50s > 0.20s", "本管空白未在本机测过"}));
+                           "重复超差 ±0.50s", "空白未在本机测"}));
     const auto* log = unit->findChild<QListWidget*>(QStringLiteral("runLog"));
     ASSERT_TRUE(log);
     for (int row = 0; row < log->count(); ++row)
@@ -234,7 +234,7 @@ TEST_F(RunCycle, ABlankRunWritesTheBlankFileAndShowsOnlyTheAverage) {
     deliver(QByteArray::fromHex("FFFE0201"));
     deliver(result(1, 2, {100.25f, 99.75f}));
     EXPECT_EQ(readLine(4), stopRun(1));
-    EXPECT_EQ(unit->logLines(), QStringList({"平均时间: 100.00s", "重复性超差: 0.25s > 0.20s"}));
+    EXPECT_EQ(unit->logLines(), QStringList({"平均时间: 100.00s", "重复超差 ±0.25s"}));
     const QString expected = QStringLiteral("\n   测定时间: %1"
                                             "\n   通道号  : COM1- 1单元"
                                             "\n   粘度管号: 007"
@@ -272,7 +272,7 @@ TEST_F(RunCycle, APvcRunShowsTheFivePvcLines) {
     EXPECT_EQ(readLine(4), stopRun(6));
     EXPECT_EQ(unit->logLines(), QStringList({"平均时间: 180.00s", " ", "粘数：160.00(mL/g)",
                                              "K值：78.12", "平均聚合度:", "    1634.19",
-                                             "本管空白未在本机测过"}));
+                                             "空白未在本机测"}));
 }
 
 TEST_F(RunCycle, CancelSendsNothingAndKeepsTheLog) {

@@ -106,7 +106,7 @@ TEST_F(SixUnits, RunTogetherToTheirResults) {
         // (at least the blank never measured on this station).
         EXPECT_EQ(unit->logLines().size() - unit->unit().alertLines().size(), 2 + 3 + 3)
             << "unit " << slot + 1;
-        EXPECT_TRUE(unit->logLines().contains(QStringLiteral("本管空白未在本机测过"))) << "unit " << slot + 1;
+        EXPECT_TRUE(unit->logLines().contains(QStringLiteral("空白未在本机测"))) << "unit " << slot + 1;
     }
     for (const QString& block : blocks) {
         EXPECT_TRUE(block.startsWith(QStringLiteral("\r\n   测定时间: "))) << block.toStdString();

@@ -443,7 +443,7 @@ TEST_F(ZelvRun, ChecksTheRunsAndPrintsTheFailedOnes) {
         EXPECT_EQ(passed.value("repeatability"), c.repeatable) << json.toStdString();
         EXPECT_TRUE(passed.value("relative_viscosity"));
         EXPECT_FALSE(passed.value("blank_age"));
-        EXPECT_EQ(out.contains(QStringLiteral("U1 重复性超差: ")), !c.repeatable) << out.toStdString();
-        EXPECT_TRUE(out.contains(QStringLiteral("U1 本管空白未在本机测过")));
+        EXPECT_EQ(out.contains(QStringLiteral("U1 重复超差 ±")), !c.repeatable) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("U1 空白未在本机测")));
     }
 }

@@ -97,17 +97,17 @@ void CheckLimits::save(QSettings& profile) const {
 }
 
 QString checkFailureLine(const RunCheck& check) {
+    // Short enough for the unit's narrow log column.
     if (check.name == QLatin1String("repeatability"))
-        return QStringLiteral("重复性超差: %1s > %2s")
-            .arg(number(check.value.value_or(0), 2), number(check.limit.toDouble(), 2));
+        return QStringLiteral("重复超差 ±%1s").arg(number(check.value.value_or(0), 2));
     if (check.name == QLatin1String("relative_viscosity"))
-        return check.value ? QStringLiteral("相对粘度超限: %1").arg(number(*check.value, 3))
-                           : QStringLiteral("相对粘度无法计算");
+        return check.value ? QStringLiteral("ηr超限 %1").arg(number(*check.value, 3))
+                           : QStringLiteral("ηr无法计算");
     if (check.name == QLatin1String("blank_age"))
-        return check.value ? QStringLiteral("空白已测 %1 小时").arg(qRound(*check.value))
-                           : QStringLiteral("本管空白未在本机测过");
+        return check.value ? QStringLiteral("空白已测%1小时").arg(qRound(*check.value))
+                           : QStringLiteral("空白未在本机测");
     if (check.name == QLatin1String("control"))
-        return QStringLiteral("质控超差: %1").arg(check.value ? number(*check.value, 4) : QStringLiteral("-"));
+        return QStringLiteral("质控超差 %1").arg(check.value ? number(*check.value, 4) : QStringLiteral("-"));
     return check.name;
 }
 

@@ -62,7 +62,7 @@ struct CheckLimits {
     bool operator==(const CheckLimits&) const = default;
 };
 
-// The operator's short line for a failed check ("重复性超差: 0.34s > 0.20s").
+// The operator's short line for a failed check ("重复超差 ±0.34s").
 QString checkFailureLine(const RunCheck& check);
 
 // The checks as a JSON array ([{"name":…,"ok":…,"value":…,"limit":…}]) and back.
