@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <algorithm>
@@ -17,6 +19,24 @@ const QColor kPalette[] = {QColor(31, 119, 180),  QColor(44, 160, 44),  QColor(2
 const QColor kFlagColour(214, 39, 40);
 // How near (pixels) the pointer must be to a point to name it.
 constexpr double kPickDistance = 12;
+// Beyond this many points in a graph, its markers are drawn without
+// antialiasing: they overlap anyway, and smooth edges cost most of the draw.
+constexpr int kSmoothPointsLimit = 5000;
+// The red disc of a flagged point, drawn once: blitting it is several times
+// faster than filling a path per point, which tells with tens of thousands.
+const QPixmap& flagMarker() {
+    static const QPixmap marker = [] {
+        QPixmap pixmap(9, 9);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kFlagColour);
+        painter.drawEllipse(QRectF(0.5, 0.5, 8, 8));
+        return pixmap;
+    }();
+    return marker;
+}
 } // namespace
 
 ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
@@ -56,7 +76,7 @@ void ChartView::setChart(const ChartData& chart) {
                                   ? QColor(Qt::darkGray)
                                   : kPalette[s % std::size(kPalette)];
         QPen pen(colour);
-        pen.setWidthF(1.2);
+        pen.setWidthF(1.0);
         QVector<double> keys;
         QVector<double> values;
         keys.reserve(qsizetype(series.points.size()));
@@ -68,6 +88,7 @@ void ChartView::setChart(const ChartData& chart) {
             xMax = std::max(xMax, p.x);
         }
         graph->setData(keys, values, true);
+        graph->setAntialiasedScatters(keys.size() <= kSmoothPointsLimit);
         switch (series.style) {
         case ChartSeries::Style::LineAndPoints:
             graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, colour, 4));
@@ -112,7 +133,7 @@ void ChartView::setChart(const ChartData& chart) {
         flags->setName(chart.kind == ChartKind::Result ? QStringLiteral("违反判异规则")
                                                        : QStringLiteral("超出重复性限"));
         flags->setLineStyle(QCPGraph::lsNone);
-        flags->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, kFlagColour, 8));
+        flags->setScatterStyle(QCPScatterStyle(flagMarker()));
         QVector<double> keys;
         QVector<double> values;
         for (const FlaggedPoint& f : chart.flagged) {

@@ -51,7 +51,9 @@ TEST_F(ChartViewTest, DrawsSeriesLimitsAndFlaggedPoints) {
     EXPECT_EQ(flags->name(), QStringLiteral("违反判异规则"));
     ASSERT_EQ(flags->dataCount(), 1);
     EXPECT_DOUBLE_EQ(flags->data()->at(0)->value, double(0.95f));
-    EXPECT_EQ(flags->scatterStyle().pen().color(), QColor(214, 39, 40));
+    const QImage marker = flags->scatterStyle().pixmap().toImage();
+    ASSERT_FALSE(marker.isNull());
+    EXPECT_EQ(marker.pixelColor(marker.rect().center()), QColor(214, 39, 40)) << "red";
     // The +3σ line lies at the limit; each ± pair has one legend entry.
     EXPECT_DOUBLE_EQ(m_view.graph(4)->data()->at(0)->value, m_view.chart().limits[3].value);
     EXPECT_EQ(m_view.legend->itemCount(), 5);
