@@ -1,22 +1,40 @@
-// zelv-results: the results store from a terminal, on the core alone.
+// zelv-results: the results store from a terminal.
 //
 //   zelv-results [--db URL] export [filters] [--format csv|json]
 //                [--encoding utf-8|utf-8-bom|gbk] [-o FILE]
 //   zelv-results [--db URL] verify
 //   zelv-results [--db URL] import FILE...
+//   zelv-results [--db URL] chart --kind blank|result|spread [filters]
+//                [--sample S|--prefix P] [--baseline-from D --baseline-to D]
+//                -o FILE.png|.pdf|.svg
+//   zelv-results [--db URL] report [filters] -o FILE.pdf
 //
 // Exit status: 0 done; 1 the chain is broken (verify); 2 bad arguments;
 // 3 the store or a file could not be used.
+//
+// chart and report draw with the results window's own code (src/reports), so
+// this tool links Qt Widgets and QCustomPlot. export, verify and import still
+// run on a QCoreApplication alone, and chart and report need no display
+// either: without DISPLAY or WAYLAND_DISPLAY (and no QT_QPA_PLATFORM of the
+// user's) they draw on the offscreen platform.
+#include "CommandLine.h"
 #include "core/results/ReportImport.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunExport.h"
 #include "core/settings/StationSettings.h"
-#include "CommandLine.h"
+#include "reports/ChartData.h"
+#include "reports/ChartView.h"
+#include "reports/RunReport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +45,13 @@ const char kUsage[] =
     "                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE]\n"
     "       zelv-results [--db URL] verify\n"
     "       zelv-results [--db URL] import FILE...\n"
+    "       zelv-results [--db URL] chart --kind blank|result|spread [filters]\n"
+    "                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]\n"
+    "                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg\n"
+    "       zelv-results [--db URL] report [filters] -o FILE.pdf\n"
+    "  filters: --from, --to, --tube, --sample, --unit, --mode as for export\n"
+    "  chart --kind result: one product's result by --sample or --prefix, with limits\n"
+    "        from the baseline period (default: its first 20 results)\n"
     "  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an\n"
     "        SQLite file; default ZELV_RESULTS_DB, else the profile's Results/Database,\n"
     "        else ./zelv-results.sqlite. Passwords come from PGPASSWORD or ~/.pgpass.\n"
@@ -61,7 +86,14 @@ struct Options {
     ExportEncoding encoding = ExportEncoding::Utf8;
     QString output;
     QStringList files;
+    std::optional<ChartKind> kind;
+    ResultChartOptions result;
 };
+
+// The chart and report commands draw; the others work on the core alone.
+bool draws(const QString& command) {
+    return command == QLatin1String("chart") || command == QLatin1String("report");
+}
 
 Options parse(int argc, char** argv) {
     Options o;
@@ -86,13 +118,32 @@ Options parse(int argc, char** argv) {
             o.files << QString::fromLocal8Bit(argv[i]);
         if (o.files.isEmpty())
             throw BadArguments{"import needs at least one file"};
-    } else if (o.command == QLatin1String("export")) {
+    } else if (o.command == QLatin1String("export") || draws(o.command)) {
+        const bool exporting = o.command == QLatin1String("export");
+        const bool charting = o.command == QLatin1String("chart");
         for (; i < argc; ++i) {
-            const auto [name, value] =
-                optionValue(argc, argv, i,
-                            {"--from", "--to", "--tube", "--sample", "--unit", "--mode",
-                             "--format", "--encoding", "-o"});
-            if (name == "--from") {
+            const auto [name, value] = optionValue(
+                argc, argv, i,
+                {"--from", "--to", "--tube", "--sample", "--unit", "--mode", "--format",
+                 "--encoding", "-o", "--kind", "--prefix", "--baseline-from", "--baseline-to"});
+            const bool exportOnly = name == "--format" || name == "--encoding";
+            const bool chartOnly = name == "--kind" || name == "--prefix" ||
+                                   name == "--baseline-from" || name == "--baseline-to";
+            if ((exportOnly && !exporting) || (chartOnly && !charting))
+                throw BadArguments{o.command.toStdString() + " takes no " + std::string(name)};
+            if (name == "--kind") {
+                o.kind = chartKindFromName(qs(value));
+                if (!o.kind)
+                    throw BadArguments{"--kind needs blank, result or spread"};
+            } else if (name == "--prefix") {
+                o.result.prefix = qs(value);
+                if (o.result.prefix.isEmpty())
+                    throw BadArguments{"--prefix needs a sample number's beginning"};
+            } else if (name == "--baseline-from") {
+                o.result.baselineFrom = parseDate(name, value);
+            } else if (name == "--baseline-to") {
+                o.result.baselineTo = parseDate(name, value);
+            } else if (name == "--from") {
                 o.filter.from = parseDate(name, value);
             } else if (name == "--to") {
                 o.filter.to = parseDate(name, value);
@@ -126,6 +177,32 @@ Options parse(int argc, char** argv) {
         }
         if (o.filter.from && o.filter.to && *o.filter.from > *o.filter.to)
             throw BadArguments{"--from lies after --to"};
+        if (draws(o.command)) {
+            const QString suffix = QFileInfo(o.output).suffix().toLower();
+            if (o.output.isEmpty())
+                throw BadArguments{o.command.toStdString() + " needs -o FILE"};
+            if (charting && suffix != QLatin1String("png") && suffix != QLatin1String("pdf") &&
+                suffix != QLatin1String("svg"))
+                throw BadArguments{"chart writes FILE.png, FILE.pdf or FILE.svg"};
+            if (!charting && suffix != QLatin1String("pdf"))
+                throw BadArguments{"report writes FILE.pdf"};
+        }
+        if (charting) {
+            if (!o.kind)
+                throw BadArguments{"chart needs --kind blank, result or spread"};
+            o.result.sample = o.filter.sample;
+            if (!o.result.prefix.isEmpty() && !o.filter.sample.isEmpty())
+                throw BadArguments{"give --sample or --prefix, not both"};
+            if (*o.kind == ChartKind::Result && o.result.sample.isEmpty() &&
+                o.result.prefix.isEmpty())
+                throw BadArguments{"chart --kind result needs --sample or --prefix"};
+            if (*o.kind != ChartKind::Result &&
+                (!o.result.prefix.isEmpty() || o.result.baselineFrom || o.result.baselineTo))
+                throw BadArguments{"--prefix and the baseline belong to chart --kind result"};
+            if (o.result.baselineFrom && o.result.baselineTo &&
+                *o.result.baselineFrom > *o.result.baselineTo)
+                throw BadArguments{"--baseline-from lies after --baseline-to"};
+        }
     } else {
         throw BadArguments{"unknown command " + o.command.toStdString()};
     }
@@ -163,6 +240,87 @@ int exportRuns(ResultsStore& store, const Options& o) {
                 .arg(o.output.isEmpty() ? QString() : QStringLiteral(" to ") + o.output));
         return kUnusable;
     }
+    return 0;
+}
+
+// The runs the filters select, in the order of recording.
+bool selectRuns(ResultsStore& store, const RunFilter& filter, std::vector<RunRecord>& runs) {
+    QString error;
+    if (!store.select(
+            filter,
+            [&](const RunRecord& run) {
+                runs.push_back(run);
+                return true;
+            },
+            &error)) {
+        say(QStringLiteral("zelv-results: cannot read the store: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+// The folder a drawing goes to must be there; nothing is made on the way.
+bool outputFolderExists(const QString& output) {
+    const QFileInfo folder(QFileInfo(output).absolutePath());
+    if (folder.isDir())
+        return true;
+    say(QStringLiteral("zelv-results: cannot write %1: there is no folder %2")
+            .arg(output, folder.filePath()));
+    return false;
+}
+
+int drawChart(ResultsStore& store, const Options& o) {
+    if (!outputFolderExists(o.output))
+        return kUnusable;
+    RunFilter filter = o.filter;
+    if (*o.kind == ChartKind::Result) // the prefix and the sample are matched by the chart
+        filter.sample.clear();
+    std::vector<RunRecord> runs;
+    if (!selectRuns(store, filter, runs))
+        return kUnusable;
+    ChartData chart;
+    switch (*o.kind) {
+    case ChartKind::Blank:
+        chart = ChartData::blank(runs);
+        break;
+    case ChartKind::Result:
+        chart = ChartData::result(runs, o.result);
+        break;
+    case ChartKind::Spread: {
+        QSettings profile(kProfileCompany, kProfileApplication);
+        CheckLimits limits;
+        limits.load(profile);
+        chart = ChartData::spread(runs, limits);
+        break;
+    }
+    }
+    ChartView view;
+    view.resize(1200, 700);
+    view.setChart(chart);
+    if (!view.saveTo(o.output, 1200, 700)) {
+        say(QStringLiteral("zelv-results: cannot write %1").arg(o.output));
+        return kUnusable;
+    }
+    std::printf("%s: %d points\n", qPrintable(o.output), chart.pointCount());
+    return 0;
+}
+
+int writeReport(ResultsStore& store, const Options& o) {
+    if (!outputFolderExists(o.output))
+        return kUnusable;
+    std::vector<RunRecord> runs;
+    if (!selectRuns(store, o.filter, runs))
+        return kUnusable;
+    const std::size_t count = runs.size();
+    RunReport report(std::move(runs));
+    StationSettings settings;
+    report.setHeader(settings.profileValue(RunReport::kHeaderKey).toString());
+    QString error;
+    if (!report.writePdf(o.output, &error)) {
+        say(QStringLiteral("zelv-results: cannot write %1: %2").arg(o.output, error));
+        return kUnusable;
+    }
+    std::printf("%s: %zu runs\n", qPrintable(o.output), count);
     return 0;
 }
 
@@ -219,7 +377,6 @@ int importFiles(ResultsStore& store, const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     if (asksForHelp(argc, argv)) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -230,6 +387,18 @@ int main(int argc, char** argv) {
     } catch (const BadArguments& bad) {
         std::fprintf(stderr, "zelv-results: %s\n%s", bad.message.c_str(), kUsage);
         return 2;
+    }
+    // Widgets only for the commands that draw; those draw offscreen when
+    // there is no display and the user chose no platform.
+    std::unique_ptr<QCoreApplication> app;
+    if (draws(options.command)) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
     }
     if (options.db.isEmpty()) {
         StationSettings settings;
@@ -257,5 +426,9 @@ int main(int argc, char** argv) {
         return exportRuns(store, options);
     if (options.command == QLatin1String("verify"))
         return verifyChain(store);
+    if (options.command == QLatin1String("chart"))
+        return drawChart(store, options);
+    if (options.command == QLatin1String("report"))
+        return writeReport(store, options);
     return importFiles(store, options);
 }

@@ -1,0 +1,45 @@
+// The PDF report of one run or a selection of runs: the lab's header, then
+// per run the station, the method, every warm-up and timed flow time, the
+// figures, the checks with value and limit, the correction it makes or that
+// was made to it, and a signature line. One page per run.
+//
+// Chinese text is set in Noto Sans CJK SC, Latin text in DejaVu Sans;
+// QPdfWriter embeds the glyphs it uses, so the file reads the same on a
+// machine without the fonts.
+#pragma once
+
+#include "core/results/RunRecord.h"
+
+#include <QString>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPrinter;
+class QTextDocument;
+
+class RunReport {
+public:
+    // The profile key of the lab's header text (several lines allowed).
+    static inline const QString kHeaderKey = QStringLiteral("Reports/Header");
+
+    explicit RunReport(std::vector<RunRecord> runs);
+
+    void setHeader(const QString& header) { m_header = header; }
+    const QString& header() const { return m_header; }
+
+    // The report as HTML, one run after the other with a page break between.
+    QString html() const;
+
+    // Writes the report to a PDF file (A4); false with the reason when it
+    // could not be written.
+    bool writePdf(const QString& path, QString* error) const;
+    // Prints the report on a printer the user chose (after QPrintDialog).
+    void print(QPrinter* printer) const;
+
+private:
+    void render(QPagedPaintDevice* device, QTextDocument& document) const;
+    QString runHtml(const RunRecord& run) const;
+
+    std::vector<RunRecord> m_runs;
+    QString m_header;
+};
