@@ -5,8 +5,13 @@
 #include "core/settings/StationSettings.h"
 #include "ui/MessageBox.h"
 #include "ui/ResultsTableModel.h"
+#include "ui/ChartsDialog.h"
+#include "reports/RunReport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
@@ -149,6 +154,12 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
 
     auto* exportButton = new QPushButton(QStringLiteral("导出..."), this);
     exportButton->setObjectName(QStringLiteral("exportButton"));
+    auto* chartButton = new QPushButton(QStringLiteral("图表..."), this);
+    chartButton->setObjectName(QStringLiteral("chartButton"));
+    auto* pdfButton = new QPushButton(QStringLiteral("PDF 报告..."), this);
+    pdfButton->setObjectName(QStringLiteral("pdfButton"));
+    auto* printButton = new QPushButton(QStringLiteral("打印..."), this);
+    printButton->setObjectName(QStringLiteral("printButton"));
     auto* limsButton = new QPushButton(QStringLiteral("LIMS 目录..."), this);
     limsButton->setObjectName(QStringLiteral("limsButton"));
     m_count = new QLabel(this);
@@ -189,6 +200,9 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_count);
     bottom->addStretch();
+    bottom->addWidget(chartButton);
+    bottom->addWidget(pdfButton);
+    bottom->addWidget(printButton);
     bottom->addWidget(limsButton);
     bottom->addWidget(exportButton);
 
@@ -223,6 +237,15 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
             [this](const QString& reason) { zelvWarning(this, QStringLiteral("结果库读取失败：%1").arg(reason)); });
     connect(exportButton, &QPushButton::clicked, this, &ResultsWindow::onExport);
     connect(limsButton, &QPushButton::clicked, this, &ResultsWindow::onDropFolder);
+    connect(chartButton, &QPushButton::clicked, this, [this] {
+        if (!m_model->isOpen())
+            return;
+        auto* charts = new ChartsDialog(m_model->store(), m_model->filter(), m_settings.checkLimits, this);
+        charts->show();
+        charts->draw();
+    });
+    connect(pdfButton, &QPushButton::clicked, this, &ResultsWindow::onPdf);
+    connect(printButton, &QPushButton::clicked, this, &ResultsWindow::onPrint);
 
     QString error;
     if (!m_model->open(storeUrl, &error))
@@ -336,4 +359,48 @@ void ResultsWindow::onDropFolder() {
     }
     m_settings.setProfileValue(kLimsFolderKey, folder);
     emit dropFolderChanged(folder);
+}
+
+std::vector<RunRecord> ResultsWindow::reportRuns() const {
+    // The chosen run, or else the runs shown (at most kMaxReportRuns).
+    std::vector<RunRecord> runs;
+    if (const RunRecord* run = m_model->runAt(m_table->currentIndex().row()))
+        runs.push_back(*run);
+    else
+        for (int row = 0; row < m_model->rowCount() && row < kMaxReportRuns; ++row)
+            runs.push_back(*m_model->runAt(row));
+    return runs;
+}
+
+void ResultsWindow::onPdf() {
+    const std::vector<RunRecord> runs = reportRuns();
+    if (runs.empty())
+        return;
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF 报告"),
+                                                      runs.size() == 1 ? runs.front().sample + QStringLiteral(".pdf")
+                                                                       : QStringLiteral("报告.pdf"),
+                                                      QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    RunReport report(runs);
+    report.setHeader(m_settings.profileValue(RunReport::kHeaderKey).toString());
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = report.writePdf(path, &error);
+    QApplication::restoreOverrideCursor();
+    if (!written)
+        zelvWarning(this, QStringLiteral("无法写出 %1：%2").arg(path, error));
+}
+
+void ResultsWindow::onPrint() {
+    const std::vector<RunRecord> runs = reportRuns();
+    if (runs.empty())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    RunReport report(runs);
+    report.setHeader(m_settings.profileValue(RunReport::kHeaderKey).toString());
+    report.print(&printer);
 }

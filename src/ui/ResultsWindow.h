@@ -8,7 +8,9 @@
 //
 // Object names: fromDate, toDate (with useDates), tubeFilter, sampleFilter,
 // unitFilter, modeFilter, methodFilter, failedOnly, runTable, runDetails,
-// exportButton, limsButton, countLabel.
+// exportButton, limsButton, chartButton, pdfButton, printButton, countLabel.
+// 图表 draws the filtered runs; PDF 报告 and 打印 take the chosen run, or the
+// runs shown when none is chosen.
 #pragma once
 
 #include "core/results/RunRecord.h"
@@ -29,6 +31,8 @@ class StationSettings;
 class ResultsWindow : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kMaxReportRuns = 500;
+
     ResultsWindow(const QString& storeUrl, StationSettings& settings, QWidget* parent = nullptr);
     ~ResultsWindow() override;
 
@@ -46,6 +50,9 @@ private:
     void showDetails();
     void onExport();
     void onDropFolder();
+    void onPdf();
+    void onPrint();
+    std::vector<RunRecord> reportRuns() const;
     void showCount();
 
     StationSettings& m_settings;

@@ -5,8 +5,12 @@
 #include "core/text/Gbk.h"
 #include "ui/ResultsTableModel.h"
 #include "ui/ResultsWindow.h"
+#include "ui/ChartsDialog.h"
+#include "reports/ChartView.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -148,4 +152,24 @@ TEST_F(ResultsWindowTest, ExportsTheFilteredRunsInTheChosenEncoding) {
     EXPECT_FALSE(m_window->exportTo(m_dir.filePath(QStringLiteral("missing/out.csv")), QStringLiteral("utf-8"), &error));
 }
 
+} // namespace
+
+namespace {
+TEST_F(ResultsWindowTest, DrawsTheFilteredRunsAsAControlChart) {
+    QTest::mouseClick(child<QPushButton>("chartButton"), Qt::LeftButton);
+    auto* charts = m_window->findChild<ChartsDialog*>();
+    ASSERT_TRUE(charts);
+    auto* kind = charts->findChild<QComboBox*>(QStringLiteral("chartKind"));
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Down); // 产品结果控制图
+    auto* sample = charts->findChild<QLineEdit*>(QStringLiteral("sampleEdit"));
+    QTest::keyClicks(sample, QStringLiteral("00000"));
+    QTest::mouseClick(charts->findChild<QCheckBox*>(QStringLiteral("prefixCheck")), Qt::LeftButton);
+    QTest::mouseClick(charts->findChild<QPushButton*>(QStringLiteral("drawButton")), Qt::LeftButton);
+    const ChartData& chart = charts->view()->chart();
+    EXPECT_EQ(chart.kind, ChartKind::Result);
+    ASSERT_FALSE(chart.series.empty());
+    EXPECT_EQ(chart.series[0].points.size(), 6u);
+    EXPECT_TRUE(chart.control.has_value());
+}
 } // namespace

@@ -1,0 +1,130 @@
+#include "ui/ChartsDialog.h"
+
+#include "reports/ChartData.h"
+#include "reports/ChartView.h"
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ChartsDialog::ChartsDialog(ResultsStore& store, const RunFilter& filter, const CheckLimits& limits,
+                           QWidget* parent)
+    : QDialog(parent), m_store(store), m_filter(filter), m_limits(limits) {
+    setWindowTitle(QStringLiteral("结果图表"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_kind = new QComboBox(this);
+    m_kind->setObjectName(QStringLiteral("chartKind"));
+    m_kind->addItem(QStringLiteral("各管空白时间"), int(ChartKind::Blank));
+    m_kind->addItem(QStringLiteral("产品结果控制图"), int(ChartKind::Result));
+    m_kind->addItem(QStringLiteral("流出时间离散"), int(ChartKind::Spread));
+    m_sample = new QLineEdit(this);
+    m_sample->setObjectName(QStringLiteral("sampleEdit"));
+    m_sample->setPlaceholderText(QStringLiteral("样品号"));
+    m_prefix = new QCheckBox(QStringLiteral("按前缀"), this);
+    m_prefix->setObjectName(QStringLiteral("prefixCheck"));
+    m_useBaseline = new QCheckBox(QStringLiteral("基准期"), this);
+    m_useBaseline->setObjectName(QStringLiteral("useBaseline"));
+    m_baselineFrom = new QDateEdit(QDate::currentDate().addMonths(-1), this);
+    m_baselineFrom->setObjectName(QStringLiteral("baselineFrom"));
+    m_baselineTo = new QDateEdit(QDate::currentDate(), this);
+    m_baselineTo->setObjectName(QStringLiteral("baselineTo"));
+    for (QDateEdit* edit : {m_baselineFrom, m_baselineTo}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    auto* drawButton = new QPushButton(QStringLiteral("绘制"), this);
+    drawButton->setObjectName(QStringLiteral("drawButton"));
+    drawButton->setDefault(true);
+    auto* saveButton = new QPushButton(QStringLiteral("保存图片..."), this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_summary = new QLabel(this);
+    m_view = new ChartView(this);
+    m_view->setObjectName(QStringLiteral("chartView"));
+    m_view->setMinimumSize(760, 420);
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(m_kind);
+    controls->addWidget(m_sample);
+    controls->addWidget(m_prefix);
+    controls->addWidget(m_useBaseline);
+    controls->addWidget(m_baselineFrom);
+    controls->addWidget(new QLabel(QStringLiteral("至"), this));
+    controls->addWidget(m_baselineTo);
+    controls->addWidget(drawButton);
+    controls->addStretch();
+    controls->addWidget(saveButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_summary);
+
+    const auto showControls = [this] {
+        const bool result = ChartKind(m_kind->currentData().toInt()) == ChartKind::Result;
+        for (QWidget* w : std::initializer_list<QWidget*>{m_sample, m_prefix, m_useBaseline, m_baselineFrom,
+                                                          m_baselineTo})
+            w->setEnabled(result);
+    };
+    connect(m_kind, &QComboBox::currentIndexChanged, this, showControls);
+    connect(drawButton, &QPushButton::clicked, this, &ChartsDialog::draw);
+    connect(saveButton, &QPushButton::clicked, this, &ChartsDialog::save);
+    showControls();
+    resize(1000, 560);
+}
+
+void ChartsDialog::draw() {
+    std::vector<RunRecord> runs;
+    QString error;
+    RunFilter filter = m_filter;
+    filter.orderBy.clear();
+    filter.newestFirst = false;
+    filter.limit = -1;
+    filter.offset = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool read = m_store.select(filter, [&](const RunRecord& r) {
+        runs.push_back(r);
+        return true;
+    }, &error);
+    QApplication::restoreOverrideCursor();
+    if (!read) {
+        zelvWarning(this, QStringLiteral("结果库读取失败：%1").arg(error));
+        return;
+    }
+    ChartData chart;
+    switch (ChartKind(m_kind->currentData().toInt())) {
+    case ChartKind::Blank:
+        chart = ChartData::blank(runs);
+        break;
+    case ChartKind::Result: {
+        ResultChartOptions options;
+        (m_prefix->isChecked() ? options.prefix : options.sample) = m_sample->text().trimmed();
+        if (m_useBaseline->isChecked()) {
+            options.baselineFrom = m_baselineFrom->date();
+            options.baselineTo = m_baselineTo->date();
+        }
+        chart = ChartData::result(runs, options);
+        break;
+    }
+    case ChartKind::Spread:
+        chart = ChartData::spread(runs, m_limits);
+        break;
+    }
+    m_view->setChart(chart);
+    m_summary->setText(QStringLiteral("%1 个点，%2 个点违反规则").arg(chart.pointCount()).arg(chart.flagged.size()));
+}
+
+void ChartsDialog::save() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图表"), QStringLiteral("图表.png"),
+                                                      QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf);;SVG 图形 (*.svg)"));
+    if (path.isEmpty())
+        return;
+    if (!m_view->saveTo(path))
+        zelvWarning(this, QStringLiteral("无法保存图表到 %1").arg(path));
+}
