@@ -4,6 +4,7 @@
 #include "core/text/Strings.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMutexLocker>
 #include <QStringList>
@@ -237,14 +238,20 @@ void ProtocolTrace::record(TraceDirection direction, const QByteArray& block) {
     QMutexLocker lock(&m_queueLock);
     m_queue.push_back({now, direction, block});
     ++m_recordedCount;
-    m_wakeWriter.wakeOne();
+    // The writer gathers for a while once woken; more wake-ups would only
+    // cost the recording thread.
+    if (m_queue.size() == 1)
+        m_wakeWriter.wakeOne();
 }
 
 void ProtocolTrace::flush() {
     QMutexLocker lock(&m_queueLock);
     const quint64 target = m_recordedCount;
-    while (m_writtenCount < target)
+    while (m_writtenCount < target) {
+        m_flushWanted = true;
+        m_wakeWriter.wakeAll();
         m_written.wait(&m_queueLock);
+    }
 }
 
 void ProtocolTrace::writerLoop() {
@@ -254,6 +261,12 @@ void ProtocolTrace::writerLoop() {
             m_wakeWriter.wait(&m_queueLock);
         if (m_queue.empty())
             return; // stopping, and everything is written
+        // A block usually draws a reply within a millisecond or two; the
+        // lines are formatted and written after that, not beside it.
+        const QDeadlineTimer gathered(kGatherMs);
+        while (!m_stop && !m_flushWanted && !gathered.hasExpired())
+            m_wakeWriter.wait(&m_queueLock, gathered);
+        m_flushWanted = false;
         std::vector<Entry> batch;
         batch.swap(m_queue);
         lock.unlock();

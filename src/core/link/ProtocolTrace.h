@@ -13,6 +13,8 @@
 // and queues a copy of the bytes. A writer thread of the trace's own formats
 // the lines, appends them to the file and announces each through
 // lineTraced(), so neither the line nor the windows ever wait on the disk.
+// It gathers the lines of 50 ms before it works on them, so it does not
+// compete for the processor with the station's reply to the block just cut.
 // lineTraced() and writeFailed() are emitted on the writer thread: receivers
 // on other threads get them queued.
 //
@@ -70,6 +72,9 @@ private:
         TraceDirection direction;
         QByteArray block;
     };
+    // How long the writer gathers lines once the first one is queued.
+    static constexpr int kGatherMs = 50;
+
     void writerLoop();
     void writeBatch(const std::vector<Entry>& batch);
 
@@ -80,6 +85,7 @@ private:
     quint64 m_recordedCount = 0;
     quint64 m_writtenCount = 0;
     bool m_stop = false;
+    bool m_flushWanted = false;
 
     // The file belongs to the writer while it writes a batch.
     mutable QMutex m_fileLock;
