@@ -368,14 +368,15 @@ TEST_F(ZelvRun, TraceFileHoldsEveryBlockOfTheRunWithItsMeaning) {
         return !lines.filter(QRegularExpression(QString::fromUtf8(pattern))).isEmpty();
     };
     const char* stamp = "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ";
-    for (const char* expected : {"tx FF F0 01 00 \\| presence query$",
-                                 "rx FF F0 01 02 03 04 05 06 \\| presence list: 1 2 3 4 5 6$",
-                                 "tx FF FE 04 00 \\| presence confirmation$",
-                                 "tx FF FE 02 01 02 03 \\| start unit 1: 2 warm-up, 3 timed$",
-                                 "rx FF FE 02 01.* \\| acknowledge unit 1$",
-                                 "rx .*\\| (.*; )?unit 1 warm-up time \\d+\\.\\d\\d s",
-                                 "rx .*\\| (.*; )?unit 1 result: 3 times( \\d+\\.\\d\\d){3}",
-                                 "tx FF FE 03 01 \\| stop unit 1$"})
+    for (const char* expected :
+         {"tx FF F0 01 00 \\| presence query$",
+          "rx FF F0 01 02 03 04 05 06 \\| presence list: 1 2 3 4 5 6$",
+          "tx FF FE 04 00 \\| presence confirmation$",
+          "tx FF FE 02 01 02 03 \\| start unit 1: 2 warm-up, 3 timed$",
+          "rx FF FE 02 01.* \\| acknowledge unit 1(; \\d+ byte\\(s\\) ignored)?$",
+          "rx .*\\| (.*; )?unit 1 warm-up time \\d+\\.\\d\\d s",
+          "rx .*\\| (.*; )?unit 1 result: 3 times( \\d+\\.\\d\\d){3}",
+          "tx FF FE 03 01 \\| stop unit 1$"})
         EXPECT_TRUE(has((std::string(stamp) + expected).c_str()))
             << expected << "\n"
             << lines.join(QLatin1Char('\n')).toStdString();

@@ -174,8 +174,13 @@ QString receivedSummary(const QByteArray& block) {
     switch (classifyBlock(bytes, length)) {
     case BlockKind::PresenceList:
         return presenceSummary(bytes, length);
-    case BlockKind::StartAck:
-        return QStringLiteral("acknowledge %1").arg(unitName(bytes[3]));
+    case BlockKind::StartAck: {
+        // Only its first four bytes count; the rest of the block is dropped.
+        QString text = QStringLiteral("acknowledge %1").arg(unitName(bytes[3]));
+        if (length > 4)
+            text += QStringLiteral("; %1 byte(s) ignored").arg(length - 4);
+        return text;
+    }
     case BlockKind::UnitFrames:
         return framesSummary(bytes, length);
     case BlockKind::Ignored:
