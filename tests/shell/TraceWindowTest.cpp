@@ -37,6 +37,9 @@ protected:
         ASSERT_EQ(readLine(4), kPoll);
         deliver(kList);
         ASSERT_EQ(readLine(4), kConfirm);
+        // The greeting's lines are announced before any window opens.
+        frame->protocolTrace().flush();
+        QCoreApplication::processEvents();
     }
 
     // Opens 帮助 with Alt+H and picks 协议跟踪 by its accelerator.
