@@ -11,19 +11,19 @@
 // Exit status: 0 when every unit delivered a result, 2 for bad arguments
 // (nothing is sent then), 3 when any unit ended without a result or the line
 // could not be used.
-#include "CommandLine.h"
 #include "core/link/LinkSupervisor.h"
 #include "core/link/ProtocolTrace.h"
 #include "core/link/SerialChannel.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
-#include "core/settings/StationSettings.h"
 #include "core/unit/BulbState.h"
+#include "core/settings/StationSettings.h"
 #include "core/unit/MeasuringUnit.h"
 #include "core/unit/NumberText.h"
 #include "core/unit/Report.h"
 #include "core/unit/TestParameters.h"
 #include "core/unit/Viscosity.h"
+#include "CommandLine.h"
 
 #include <QCoreApplication>
 #include <QDir>
