@@ -12,7 +12,9 @@
 // Reply latency: the time from the presence list written on the line to the
 // station's PresenceConfirm read back, less the 200 ms pause at which the
 // channel cuts a block (the list is only handled once that pause has passed);
-// goal: within 2 ms of the cut.
+// goal: within 2 ms of the cut. It is measured twice, on the station as
+// started by default and on one started with "--trace FILE", which must meet
+// the same goal.
 //
 //   startup_bench [runs]      (default 7)
 #include "Pty.h"
@@ -72,6 +74,22 @@ double timeToPoll(QProcess& process, const QString& program, PtyPair& pty) {
         return -1;
     return double(clock.nsecsElapsed()) / 1e6;
 }
+
+// Milliseconds from the presence list written to the confirmation read back,
+// less the block cut; < 0 when none came.
+double replyAfterCut(PtyPair& pty) {
+    // Give the station the rest of its start-up before the reply is timed.
+    pty.readFor(300);
+    QElapsedTimer reply;
+    reply.start();
+    pty.write(QByteArray::fromHex("FFF0010203040506"));
+    QByteArray seen;
+    while (!seen.contains(kConfirm) && reply.elapsed() < 20000)
+        seen += pty.read(4, 100);
+    if (!seen.contains(kConfirm))
+        return -1;
+    return double(reply.nsecsElapsed()) / 1e6 - kBlockCutMs;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +101,7 @@ int main(int argc, char** argv) {
     std::vector<double> startMs;
     std::vector<double> baselineMs;
     std::vector<double> replyMs;
+    std::vector<double> tracedReplyMs;
     std::vector<long> rssKiB;
     for (int run = 0; run < runs; ++run) {
         {
@@ -110,25 +129,39 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "run %d: no PresenceQuery from the station\n", run + 1);
             return 1;
         }
-        // Give the station the rest of its start-up before the reply is timed.
-        pty.readFor(300);
-        QElapsedTimer reply;
-        reply.start();
-        pty.write(QByteArray::fromHex("FFF0010203040506"));
-        QByteArray seen;
-        while (!seen.contains(kConfirm) && reply.elapsed() < 20000)
-            seen += pty.read(4, 100);
-        if (!seen.contains(kConfirm)) {
+        replyMs.push_back(replyAfterCut(pty));
+        if (replyMs.back() < 0) {
             std::fprintf(stderr, "run %d: the presence list was not confirmed\n", run + 1);
             return 1;
         }
-        replyMs.push_back(double(reply.nsecsElapsed()) / 1e6 - kBlockCutMs);
         rssKiB.push_back(residentKiB(process.processId()));
         process.terminate();
         process.waitForFinished(10000);
+
+        // The same station tracing every block to a file.
+        {
+            PtyPair tracedPty;
+            QProcess traced;
+            prepare(traced, dir, tracedPty);
+            traced.start(program,
+                         {QStringLiteral("--trace"), dir.filePath(QStringLiteral("line.trace"))});
+            if (!traced.waitForStarted(10000) || tracedPty.read(4, 20000) != kPoll) {
+                std::fprintf(stderr, "run %d: no PresenceQuery from the tracing station\n",
+                             run + 1);
+                return 1;
+            }
+            tracedReplyMs.push_back(replyAfterCut(tracedPty));
+            traced.terminate();
+            traced.waitForFinished(10000);
+            if (tracedReplyMs.back() < 0) {
+                std::fprintf(stderr, "run %d: the tracing station did not confirm\n", run + 1);
+                return 1;
+            }
+        }
         std::printf("run %d: first poll after %.1f ms (bare Qt program %.1f ms), confirmation "
-                    "%.1f ms after the cut, %ld KiB resident\n",
-                    run + 1, startMs.back(), baselineMs.back(), replyMs.back(), rssKiB.back());
+                    "%.1f ms after the cut (%.1f ms with --trace), %ld KiB resident\n",
+                    run + 1, startMs.back(), baselineMs.back(), replyMs.back(),
+                    tracedReplyMs.back(), rssKiB.back());
     }
     const double ratio = median(startMs) / median(baselineMs);
     std::printf("median of %d runs: first PresenceQuery after %.1f ms; %ld KiB resident with six "
@@ -139,5 +172,7 @@ int main(int argc, char** argv) {
                 median(baselineMs), ratio);
     std::printf("PresenceConfirm %.1f ms after the %.0f ms block cut (goal <= 2 ms)\n",
                 median(replyMs), kBlockCutMs);
+    std::printf("PresenceConfirm with --trace FILE %.1f ms after the cut (goal <= 2 ms)\n",
+                median(tracedReplyMs));
     return 0;
 }

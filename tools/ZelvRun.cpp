@@ -4,7 +4,7 @@
 // tube file are written by the station's own code.
 //
 //   zelv-run [--device PATH] [--port 1|2] [--method 1|2|3|4] [--tube-file PATH]
-//            [--json] [--timeout SECONDS] UNIT...
+//            [--json] [--timeout SECONDS] [--trace FILE] UNIT...
 //     UNIT = N:tube=T[,sample=S][,blank=T0][,weight=W][,mode=sample|blank]
 //              [,preheat=P][,measure=M]
 //
@@ -12,6 +12,7 @@
 // (nothing is sent then), 3 when any unit ended without a result or the line
 // could not be used.
 #include "core/link/LinkSupervisor.h"
+#include "core/link/ProtocolTrace.h"
 #include "core/link/SerialChannel.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
@@ -58,7 +59,7 @@ constexpr int kStopGraceMs = 300;
 
 const char kUsage[] =
     "usage: zelv-run [--device PATH] [--port 1|2] [--method 1|2|3|4] [--tube-file PATH]\n"
-    "                [--json] [--timeout SECONDS] UNIT...\n"
+    "                [--json] [--timeout SECONDS] [--trace FILE] UNIT...\n"
     "  UNIT = N:tube=T[,sample=S][,blank=T0][,weight=W][,mode=sample|blank]\n"
     "           [,preheat=P][,measure=M]\n"
     "  N          unit 1..6; several units run at once\n"
@@ -71,6 +72,7 @@ const char kUsage[] =
     "  --tube-file  the tube list (default: the station's qdv2.sav)\n"
     "  --json     at the end one JSON object per unit on its own line\n"
     "  --timeout  give up after this many seconds (default 1800)\n"
+    "  --trace    append every block sent and received to FILE: time, tx/rx, hex, meaning\n"
     "Each log line prints as \"U<n> <text>\"; reports go to the current folder.\n"
     "Exit status: 0 every unit delivered a result, 2 bad arguments, 3 otherwise.\n";
 
@@ -86,6 +88,7 @@ struct Options {
     int port = 1;
     std::optional<int> method;
     std::optional<QString> tubeFile;
+    std::optional<QString> traceFile;
     bool json = false;
     int timeoutSeconds = kDefaultTimeoutSeconds;
     std::vector<UnitRequest> units;
@@ -153,7 +156,9 @@ Options parseArguments(int argc, char** argv) {
             o.json = true;
             continue;
         }
-        const auto [name, value] = optionValue(argc, argv, i, {"--device", "--port", "--method", "--tube-file", "--timeout"});
+        const auto [name, value] =
+            optionValue(argc, argv, i,
+                        {"--device", "--port", "--method", "--tube-file", "--timeout", "--trace"});
         const QString text = QString::fromLocal8Bit(std::string(value).c_str());
         if (name == "--device") {
             if (value.empty())
@@ -171,6 +176,10 @@ Options parseArguments(int argc, char** argv) {
             if (value.empty())
                 throw BadArguments{"--tube-file needs a file name"};
             o.tubeFile = text;
+        } else if (name == "--trace") {
+            if (value.empty())
+                throw BadArguments{"--trace needs a file name"};
+            o.traceFile = text;
         } else if (name == "--timeout") {
             o.timeoutSeconds = parseInt(name, value);
             if (o.timeoutSeconds < 1)
@@ -351,6 +360,7 @@ public:
     }
 
     void setRequests(std::vector<UnitRequest> requests) { m_options.units = std::move(requests); }
+    void setTrace(ProtocolTrace* trace) { m_link.setTrace(trace); }
 
     // Opens the line and greets the instrument; false when it cannot.
     bool start() {
@@ -583,6 +593,22 @@ int main(int argc, char** argv) {
                 QFile::encodeName(*options.device));
     const QString device = SerialChannel::deviceForPort(unsigned(options.port));
 
+    // The trace outlives the session, so the last StopRun is still written.
+    ProtocolTrace trace;
+    const std::optional<QString> traceFile = options.traceFile;
+    if (traceFile) {
+        QString error;
+        if (!trace.openFile(*traceFile, &error)) {
+            printError(QStringLiteral("the trace file %1 cannot be opened: %2 (see --help)")
+                           .arg(*traceFile, error));
+            return 2;
+        }
+        QObject::connect(&trace, &ProtocolTrace::writeFailed, &application,
+                         [](const QString& reason) {
+                             printError(QStringLiteral("tracing stopped: %1").arg(reason));
+                         });
+    }
+
     std::vector<UnitRequest> requests = options.units;
     ResultsRecorder recorder(
         storeUrlFromEnvironment(settings.profileValue(QStringLiteral("Results/Database")).toString()),
@@ -601,6 +627,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     session.setRequests(std::move(requests));
+    if (traceFile)
+        session.setTrace(&trace);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
         ::fcntl(g_signalPipe[0], F_SETFL, ::fcntl(g_signalPipe[0], F_GETFL) | O_NONBLOCK);

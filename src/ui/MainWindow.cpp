@@ -2,6 +2,7 @@
 
 #include "core/link/Protocol.h"
 #include "core/link/LinkSupervisor.h"
+#include "core/link/ProtocolTrace.h"
 #include "core/link/SerialChannel.h"
 #include "ui/Icons.h"
 #include "core/text/Strings.h"
@@ -22,6 +23,7 @@
 #include "core/results/ResultsRecorder.h"
 #include "core/unit/MeasuringUnit.h"
 #include "ui/UnitView.h"
+#include "ui/TraceWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -67,7 +69,13 @@ constexpr MethodCommand kMethodCommands[] = {{MainWindow::ID_METHOD_1, 1, "国�
                                              {MainWindow::ID_METHOD_4, 4, "聚氯乙烯"}};
 } // namespace
 
-MainWindow::MainWindow(StationSettings& app) : m_app(app), m_link(std::make_unique<LinkSupervisor>()) {
+MainWindow::MainWindow(StationSettings& app)
+    : m_app(app), m_trace(std::make_unique<ProtocolTrace>()),
+      m_link(std::make_unique<LinkSupervisor>()) {
+    m_link->setTrace(m_trace.get());
+    connect(m_trace.get(), &ProtocolTrace::writeFailed, this, [this](const QString& reason) {
+        showTraceFailure(QStringLiteral("协议跟踪文件写入失败，已停止写入：%1").arg(reason));
+    });
     setTitle(loadQString(TextId::AppTitle));
     // The title is the program's own: a maximised unit window does not add
     // its name to it.
@@ -87,6 +95,33 @@ MainWindow::MainWindow(StationSettings& app) : m_app(app), m_link(std::make_uniq
     m_client.attach(m_workspace);
     buildActions();
     buildStartMenu();
+}
+
+bool MainWindow::traceTo(const QString& path) {
+    QString error;
+    if (m_trace->openFile(path, &error))
+        return true;
+    showTraceFailure(QStringLiteral("无法打开协议跟踪文件 %1：%2").arg(path, error));
+    return false;
+}
+
+void MainWindow::showTraceFailure(const QString& text) {
+    std::fprintf(stderr, "zelv: %s\n", text.toLocal8Bit().constData());
+    if (!m_traceState) {
+        m_traceState = new QLabel(statusBar());
+        m_traceState->setObjectName(QStringLiteral("traceState"));
+        statusBar()->addPermanentWidget(m_traceState);
+    }
+    m_traceState->setText(text);
+}
+
+TraceWindow* MainWindow::onTrace() {
+    if (!m_traceWindow)
+        m_traceWindow = new TraceWindow(*m_trace, this);
+    m_traceWindow->show();
+    m_traceWindow->raise();
+    m_traceWindow->activateWindow();
+    return m_traceWindow;
 }
 
 MainWindow::~MainWindow() {
@@ -353,6 +388,12 @@ void MainWindow::buildActions() {
     addCommand(ID_HELP, QStringLiteral("帮助文件(&H)"));
     connect(m_actions[ID_HELP], &QAction::triggered, this, &MainWindow::onHelp);
 
+    // The service engineer's view of the line; no command number of its own.
+    m_traceAction = new QAction(QStringLiteral("协议跟踪(&T)..."), this);
+    m_traceAction->setObjectName(QStringLiteral("traceAction"));
+    m_traceAction->setStatusTip(QStringLiteral("显示与仪器之间收发的每一组数据"));
+    connect(m_traceAction, &QAction::triggered, this, &MainWindow::onTrace);
+
     addCommand(ID_PORT_SETTINGS, QStringLiteral("串口参数(&C)"));
     connect(m_actions[ID_PORT_SETTINGS], &QAction::triggered, this, &MainWindow::onPortSettings);
     addCommand(ID_DELETE_TUBES, QStringLiteral("删除粘度管号(&D)"));
@@ -419,6 +460,8 @@ void MainWindow::buildStartMenu() {
     addFileMenu();
     addViewMenu();
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    help->addAction(m_traceAction);
+    help->addSeparator();
     help->addAction(m_actions[ID_APP_ABOUT]);
 }
 
@@ -468,6 +511,8 @@ void MainWindow::buildUnitMenu() {
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     help->addAction(m_actions[ID_HELP]);
+    help->addAction(m_traceAction);
+    help->addSeparator();
     help->addAction(m_actions[ID_APP_ABOUT]);
 }
 

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QMap>
+#include <QPointer>
 #include <memory>
 
 class UnitWindow;
@@ -22,6 +23,8 @@ class SerialChannel;
 class StationSettings;
 class LinkSupervisor;
 class MeasuringUnit;
+class ProtocolTrace;
+class TraceWindow;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -70,6 +73,12 @@ public:
     int startLink();
 
     LinkSupervisor& link() const { return *m_link; }
+    // Every block on the line passes through it, whether or not it writes a
+    // file; the trace window shows what it announces.
+    ProtocolTrace& protocolTrace() const { return *m_trace; }
+    // Appends the trace to `path` from now on; false (said on standard error
+    // and in the status bar) when the file cannot be opened.
+    bool traceTo(const QString& path);
     SerialChannel* getSerialPort() const;
     MeasuringUnit* unitInSlot(int slot) const;
     // The unit window whose unit has this slot, or nullptr.
@@ -96,6 +105,8 @@ public:
     void onCheckLimits();
     // Opens the results window, or brings it forward.
     ResultsWindow* onResults();
+    // Opens the live trace window, or brings it to the front.
+    TraceWindow* onTrace();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,10 +124,15 @@ private:
     void showCommunicationFailing();
     void showLineLost();
     void setTitle(const QString& title);
+    void showTraceFailure(const QString& text);
     QAction* addCommand(int id, const QString& text, const QKeySequence& shortcut = {});
 
     StationSettings& m_app;
+    std::unique_ptr<ProtocolTrace> m_trace; // outlives the link
     std::unique_ptr<LinkSupervisor> m_link;
+    QAction* m_traceAction = nullptr;
+    QPointer<TraceWindow> m_traceWindow;
+    QLabel* m_traceState = nullptr;
     QString m_title;
     int m_documentCounter = 0;
     bool m_unitMenuBuilt = false;

@@ -44,12 +44,15 @@ void onEndSignal(int) {
 #endif
 } // namespace
 
-std::unique_ptr<MainWindow> initInstance(StationSettings& app) {
+std::unique_ptr<MainWindow> initInstance(StationSettings& app, const QString& traceFile) {
     // A copy started while another runs works on the second port.
     app.setOtherCopyProbe(
         [&app] { return InstanceIdentity::otherInstanceRunning(app.instanceName()); });
     app.loadSettings();
     auto mainFrame = std::make_unique<MainWindow>(app);
+    // A trace file that cannot be opened is said; the station works on.
+    if (!traceFile.isEmpty())
+        mainFrame->traceTo(traceFile);
     if (mainFrame->onCreate() != 0)
         return nullptr;
     for (int unit = 0; unit < 6; ++unit)

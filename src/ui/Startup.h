@@ -14,6 +14,7 @@
 // signal, the signal's last resort ends it without saving.
 #pragma once
 
+#include <QString>
 #include <memory>
 
 class MainWindow;
@@ -21,8 +22,9 @@ class StationSettings;
 class QGuiApplication;
 
 // Returns the main window, or nullptr when it could not be made (the port
-// could not be opened); ExitInstance runs in either case.
-std::unique_ptr<MainWindow> initInstance(StationSettings& app);
+// could not be opened); ExitInstance runs in either case. A non-empty
+// `traceFile` gets the protocol trace from the first poll on.
+std::unique_ptr<MainWindow> initInstance(StationSettings& app, const QString& traceFile = {});
 void exitInstance(StationSettings& app);
 
 // Takes the requests to end from outside, from now on.

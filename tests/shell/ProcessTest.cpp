@@ -67,6 +67,54 @@ TEST(StationProcess, LinksUpWithTheSimulatorAndEndsCleanlyOnSigterm) {
     EXPECT_TRUE(sim.waitForFinished(5000));
 }
 
+TEST(StationProcess, TraceFileHoldsThePresenceExchangeAndAMissingFileNameIsRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString line = dir.filePath(QStringLiteral("line"));
+    QProcess sim;
+    sim.start(QStringLiteral(QDV2_SIM_PATH), {"--verbose", "--link", line, "--speed", "50"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    QByteArray simOutput;
+    ASSERT_TRUE(waitForOutput(sim, "/dev/", simOutput, 5000));
+
+    const QString program = dir.filePath(QStringLiteral("zelv"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZELV_STATION_PATH), program));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZELV_COM1"), line);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+
+    QProcess refused;
+    refused.setProcessEnvironment(env);
+    refused.setWorkingDirectory(dir.path());
+    refused.start(program, {"--trace"});
+    ASSERT_TRUE(refused.waitForFinished(10000));
+    EXPECT_EQ(refused.exitCode(), 2);
+    EXPECT_TRUE(refused.readAllStandardError().contains("--trace needs a file name"));
+
+    QProcess station;
+    station.setProcessEnvironment(env);
+    station.setWorkingDirectory(dir.path());
+    station.start(program, {"--trace", "line.trace"});
+    ASSERT_TRUE(station.waitForStarted(5000));
+    EXPECT_TRUE(waitForOutput(sim, "rx FF FE 04 00", simOutput, 15000)) << simOutput.constData();
+    ::kill(pid_t(station.processId()), SIGTERM);
+    ASSERT_TRUE(station.waitForFinished(10000));
+    EXPECT_EQ(station.exitCode(), 0);
+
+    QFile trace(dir.filePath(QStringLiteral("line.trace")));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QByteArray content = trace.readAll();
+    for (const char* expected : {" tx FF F0 01 00 | presence query\n",
+                                 " rx FF F0 01 02 03 04 05 06 | presence list: 1 2 3 4 5 6\n",
+                                 " tx FF FE 04 00 | presence confirmation\n"})
+        EXPECT_TRUE(content.contains(expected)) << expected << content.constData();
+
+    sim.terminate();
+    EXPECT_TRUE(sim.waitForFinished(5000));
+}
+
 namespace {
 const QByteArray kPoll = QByteArray::fromHex("FFF00100");
 const QByteArray kConfirm = QByteArray::fromHex("FFFE0400");

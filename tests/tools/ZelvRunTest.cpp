@@ -315,6 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
     BadArguments, ZelvRunRefuses,
     ::testing::Values(
         BadCase{"NoBlankTimeInSampleMode", {"1:tube=12"}, "U1 blank: 样品模式下空白时间不能为空!"},
+        BadCase{"TraceFileInAMissingFolder",
+                {"--trace", "no/such/folder/line.trace", "1:tube=1,blank=9"},
+                "the trace file no/such/folder/line.trace cannot be opened"},
         BadCase{"EmptyTube", {"2:tube=,mode=blank"}, "U2 tube: 粘度管号不能为空!"},
         BadCase{
             "WeightAboveTen", {"1:tube=1,blank=9,weight=10.5"}, "“请填入一个在0和10之间的数字。”"},
@@ -351,6 +354,32 @@ TEST_F(ZelvRun, AnAbsentUnitIsReportedAndNothingStarts) {
     // The confirmation is the last thing sent; no start follows it.
     ASSERT_TRUE(sim.waitFor("rx FF FE 04 00", 5000)) << sim.log().constData();
     EXPECT_FALSE(sim.log().contains("rx FF FE 02")) << sim.log().constData();
+}
+
+TEST_F(ZelvRun, TraceFileHoldsEveryBlockOfTheRunWithItsMeaning) {
+    Simulator sim(dir, {"--speed", "300"});
+    ASSERT_TRUE(sim.ok());
+    const QString trace = dir.filePath(QStringLiteral("line.trace"));
+    const Outcome o = run({"--device", sim.line(), "--trace", trace, "1:tube=1,blank=90"});
+    ASSERT_EQ(o.exitCode, 0) << o.err.constData() << o.out.constData();
+    const QStringList lines =
+        QString::fromUtf8(fileBytes(QStringLiteral("line.trace"))).split(QLatin1Char('\n'));
+    const auto has = [&lines](const char* pattern) {
+        return !lines.filter(QRegularExpression(QString::fromUtf8(pattern))).isEmpty();
+    };
+    const char* stamp = "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ";
+    for (const char* expected :
+         {"tx FF F0 01 00 \\| presence query$",
+          "rx FF F0 01 02 03 04 05 06 \\| presence list: 1 2 3 4 5 6$",
+          "tx FF FE 04 00 \\| presence confirmation$",
+          "tx FF FE 02 01 02 03 \\| start unit 1: 2 warm-up, 3 timed$",
+          "rx FF FE 02 01.* \\| acknowledge unit 1(; \\d+ byte\\(s\\) ignored)?$",
+          "rx .*\\| (.*; )?unit 1 warm-up time \\d+\\.\\d\\d s",
+          "rx .*\\| (.*; )?unit 1 result: 3 times( \\d+\\.\\d\\d){3}",
+          "tx FF FE 03 01 \\| stop unit 1$"})
+        EXPECT_TRUE(has((std::string(stamp) + expected).c_str()))
+            << expected << "\n"
+            << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ZelvRun, SigtermStopsTheRunningUnitsAndExitsThree) {

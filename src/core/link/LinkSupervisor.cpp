@@ -24,6 +24,7 @@ LinkSupervisor::~LinkSupervisor() {
 
 bool LinkSupervisor::start(int port) {
     m_channel = std::make_unique<SerialChannel>();
+    m_channel->setTrace(m_trace);
     connect(m_channel.get(), &SerialChannel::blockReceived, this,
             [this](const QByteArray& block, int) { handleBlock(block); });
     connect(m_channel.get(), &SerialChannel::failureReported, this,
@@ -40,6 +41,12 @@ bool LinkSupervisor::start(int port) {
 
 bool LinkSupervisor::openPort(unsigned port) {
     return m_channel->open(this, port, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512);
+}
+
+void LinkSupervisor::setTrace(ProtocolTrace* trace) {
+    m_trace = trace;
+    if (m_channel)
+        m_channel->setTrace(trace);
 }
 
 void LinkSupervisor::beginLink() {

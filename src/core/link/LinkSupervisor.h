@@ -33,6 +33,7 @@
 #include <array>
 #include <memory>
 
+class ProtocolTrace;
 class SerialChannel;
 
 class LinkSupervisor : public QObject, public UnitLine {
@@ -63,6 +64,9 @@ public:
     void dropAllUnits() { m_slots.fill(nullptr); }
 
     SerialChannel* channel() const { return m_channel.get(); }
+    // Every block on the line, this one and any reopened later, goes to
+    // `trace` as well (nullptr: none). The trace must outlive the link.
+    void setTrace(ProtocolTrace* trace);
     bool isTimerActive(int id) const { return m_timers.isActive(id); }
 
     void sendToInstrument(const QByteArray& bytes) override;
@@ -91,6 +95,7 @@ private:
     void onTimer(int id);
 
     std::unique_ptr<SerialChannel> m_channel;
+    ProtocolTrace* m_trace = nullptr;
     std::array<MeasuringUnit*, 6> m_slots{};
     int m_nextSlot = 0;
     NumberedTimers m_timers{this};

@@ -1,5 +1,7 @@
 #include "core/link/SerialChannel.h"
 
+#include "core/link/ProtocolTrace.h"
+
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -257,6 +259,8 @@ private:
         const QByteArray block = m_pending.left(count);
         m_pending.remove(0, count);
         emit m_channel->blockReceived(block, int(m_channel->m_portNumber));
+        if (ProtocolTrace* trace = m_channel->m_trace.load())
+            trace->record(TraceDirection::Received, block);
     }
 
     // Each request is a write of its own: the next one starts when the last
@@ -270,6 +274,8 @@ private:
         const qint64 queued = m_port->write(request);
         if (queued < 0)
             return; // the port's error ends the loop
+        if (ProtocolTrace* trace = m_channel->m_trace.load())
+            trace->record(TraceDirection::Sent, request);
         m_writing = true;
         m_writeSize = request.size();
         // Write time-out of the line: (19200 / baud) ms per byte plus 5 ms,

@@ -35,6 +35,7 @@
 #include <atomic>
 #include <deque>
 
+class ProtocolTrace;
 class QSerialPort;
 class QThread;
 class SerialMonitor;
@@ -75,6 +76,12 @@ public:
     // variable ZELV_COM<n>, else /dev/ttyS<n-1>.
     static QString deviceForPort(unsigned portnr);
 
+    // Every block written and every block cut from now on is handed to
+    // `trace` (nullptr: none) by the monitor thread, after it went out or
+    // was delivered, so the trace never delays the line. The trace must
+    // outlive the channel or be taken off first.
+    void setTrace(ProtocolTrace* trace) { m_trace = trace; }
+
 signals:
     void blockReceived(QByteArray block, int portNumber);
     void failureReported(QString text);
@@ -94,6 +101,7 @@ private:
     std::deque<QByteArray> m_sendQueue;
     std::atomic<bool> m_monitorRunning{false};
     std::atomic<bool> m_lineLost{false};
+    std::atomic<ProtocolTrace*> m_trace{nullptr};
     LineSettings m_lineSettings;
     QPointer<QObject> m_ownerWnd;
     unsigned m_portNumber = 1;
