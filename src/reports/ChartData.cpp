@@ -1,6 +1,7 @@
 #include "reports/ChartData.h"
 
 #include "reports/ReportTexts.h"
+#include "core/results/RunChecks.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -227,13 +228,7 @@ ChartData ChartData::spread(const std::vector<RunRecord>& runs, const CheckLimit
         if (!x)
             continue;
         // The same figure the repeatability check judges.
-        double sum = 0;
-        for (float t : run.times)
-            sum += t;
-        const double mean = sum / double(run.times.size());
-        double largest = 0;
-        for (float t : run.times)
-            largest = std::max(largest, std::fabs(double(t) - mean));
+        const double largest = flowTimeSpread(run.times);
         entries.push_back({{*x, largest, run.runId}, limits.forMethod(run.method).repeatability});
     }
     std::stable_sort(entries.begin(), entries.end(),

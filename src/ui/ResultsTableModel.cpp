@@ -19,21 +19,6 @@ QString localTimeText(const QString& utcIso) {
     return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : utcIso;
 }
 
-QString methodName(int method) {
-    switch (method) {
-    case 1:
-        return QStringLiteral("国标1:1");
-    case 2:
-        return QStringLiteral("涤纶2:3");
-    case 3:
-        return QStringLiteral("邻二氯苯1:1");
-    case 4:
-        return QStringLiteral("聚氯乙烯");
-    default:
-        return QStringLiteral("未知");
-    }
-}
-
 QString endReasonText(const QString& reason) {
     if (reason == RunRecord::kEndResult)
         return QStringLiteral("完成");
@@ -46,18 +31,6 @@ QString endReasonText(const QString& reason) {
     if (reason == RunRecord::kEndLineLost)
         return QStringLiteral("串口断开");
     return reason;
-}
-
-QString checkName(const QString& name) {
-    if (name == QLatin1String("repeatability"))
-        return QStringLiteral("重复性");
-    if (name == QLatin1String("relative_viscosity"))
-        return QStringLiteral("相对粘度范围");
-    if (name == QLatin1String("blank_age"))
-        return QStringLiteral("空白时效");
-    if (name == QLatin1String("control"))
-        return QStringLiteral("质控样品");
-    return name;
 }
 
 ResultsTableModel::ResultsTableModel(QObject* parent) : QAbstractTableModel(parent) {

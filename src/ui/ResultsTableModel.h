@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/results/ResultsStore.h"
+#include "reports/ReportTexts.h"
 
 #include <QAbstractTableModel>
 #include <memory>
@@ -60,6 +61,5 @@ private:
 
 // The texts the table and the details show.
 QString localTimeText(const QString& utcIso);
-QString methodName(int method);
+// (the method's and a check's names come from reports/ReportTexts.h)
 QString endReasonText(const QString& reason);
-QString checkName(const QString& name);

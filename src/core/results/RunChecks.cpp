@@ -17,6 +17,19 @@ QString rangeText(const MethodLimits& m) {
 }
 } // namespace
 
+double flowTimeSpread(const std::vector<float>& times) {
+    if (times.empty())
+        return 0;
+    double sum = 0;
+    for (float t : times)
+        sum += t;
+    const double mean = sum / double(times.size());
+    double spread = 0;
+    for (float t : times)
+        spread = std::max(spread, std::fabs(double(t) - mean));
+    return spread;
+}
+
 std::vector<RunCheck> checkRun(const RunRecord& run, const CheckLimits& limits,
                                const std::optional<QDateTime>& blankMeasured, const QDateTime& now) {
     std::vector<RunCheck> checks;
@@ -24,13 +37,7 @@ std::vector<RunCheck> checkRun(const RunRecord& run, const CheckLimits& limits,
     const bool sample = run.mode == QLatin1String("sample");
 
     if (!run.times.empty()) {
-        double sum = 0;
-        for (float t : run.times)
-            sum += t;
-        const double mean = sum / double(run.times.size());
-        double spread = 0;
-        for (float t : run.times)
-            spread = std::max(spread, std::fabs(double(t) - mean));
+        const double spread = flowTimeSpread(run.times);
         // Compared in hundredths of a second, as the flow times are printed.
         const double shown = std::round(spread * 100.0) / 100.0;
         checks.push_back({QStringLiteral("repeatability"), shown <= m.repeatability + 1e-9, rounded(spread),

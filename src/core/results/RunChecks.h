@@ -10,6 +10,10 @@
 
 struct RunRecord;
 
+// The largest |t − mean| of a run's timed flow times (0 for none): what the
+// repeatability check judges.
+double flowTimeSpread(const std::vector<float>& times);
+
 // The checks of a run that ended with a result. `blankMeasured` is when the
 // tube's blank time was last measured on this station (none: never).
 std::vector<RunCheck> checkRun(const RunRecord& run, const CheckLimits& limits,
