@@ -2,13 +2,18 @@
 // one notice per outage, and are delivered in order and once each when it is
 // back, by the running program or by the next one that records.
 #include "TestStores.h"
+#include "core/link/LinkSupervisor.h"
+#include "core/link/Protocol.h"
 #include "core/results/ResultsRecorder.h"
+#include "core/settings/StationSettings.h"
+#include "core/unit/MeasuringUnit.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -133,3 +138,72 @@ TEST(ResultsRecorder, EachResultLandsWholeInTheDropFolderOnce) {
     EXPECT_TRUE(lines[2].isEmpty());
 }
 } // namespace
+
+// A result frame may carry a flow time that is not a number (a damaged
+// frame). Its record must still go through the outbox to the store whole and
+// verify there, and the runs after it must not wait behind it.
+TEST(ResultsRecorder, ARunWithADamagedFlowTimeIsStoredWholeAndBlocksNothing) {
+    QTemporaryDir dir;
+    const QString home = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path())); // the report goes to the current folder
+    StationSettings settings;
+    settings.setTubeFileFolder(dir.path());
+    LinkSupervisor link;
+    // The link hands frames on once its table holds all six units.
+    std::vector<std::unique_ptr<MeasuringUnit>> units;
+    for (int slot = 0; slot < Wire::kUnitCount; ++slot) {
+        units.push_back(std::make_unique<MeasuringUnit>(slot, settings, link));
+        link.registerUnit(units.back().get());
+    }
+    MeasuringUnit& unit = *units.front();
+    std::optional<RunRecord> damaged;
+    QObject::connect(&unit, &MeasuringUnit::runEnded, &unit, [&](MeasuringUnit::RunEnd how) {
+        damaged = recordOfRun(unit, how, settings, true);
+        announceFailedChecks(unit, *damaged);
+    });
+    UnitRecord parameters;
+    parameters.m_mode = 1;
+    parameters.m_tubeNo = 8;
+    parameters.m_sampleNo = 12;
+    parameters.m_sampleWeight = 0.25f;
+    parameters.m_blankTime = 100.0f;
+    parameters.m_measureCount = 3;
+    unit.start(parameters, QStringLiteral("8"));
+    const std::vector<std::uint8_t> frame =
+        encodeResultFrame(1, 3, {138.0f, std::numeric_limits<float>::quiet_NaN(), 138.1f});
+    link.handleBlock(QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())));
+    ASSERT_TRUE(QDir::setCurrent(home));
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->endReason, RunRecord::kEndResult);
+    // The flow times end where the damaged one was, as a store keeps them;
+    // the repeatability check saw it and fails without a figure.
+    EXPECT_EQ(damaged->times, std::vector<float>{138.0f});
+    ASSERT_FALSE(damaged->checks.empty());
+    EXPECT_EQ(damaged->checks.front().name, QStringLiteral("repeatability"));
+    EXPECT_FALSE(damaged->checks.front().ok);
+    EXPECT_FALSE(damaged->checks.front().value);
+    EXPECT_TRUE(unit.log().contains(QStringLiteral("流出时间无效")));
+
+    const QString url = dir.filePath(QStringLiteral("results.sqlite"));
+    ResultsRecorder recorder(url, dir.filePath(kOutboxFile));
+    QSignalSpy delivered(&recorder, &ResultsRecorder::delivered);
+    recorder.record(*damaged);
+    recorder.record(run(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.count() == 2 && recorder.waiting() == 0; }, 15000));
+    EXPECT_EQ(storedIds(url), (std::vector<QString>{damaged->runId, run(2).runId}));
+
+    QString error;
+    ResultsStore store;
+    ASSERT_TRUE(store.open(*StoreLocation::parse(url, &error), &error)) << error.toStdString();
+    std::optional<RunRecord> stored;
+    store.select({}, [&](const RunRecord& r) {
+        if (r.runId == damaged->runId)
+            stored = r;
+        return true;
+    }, &error);
+    ASSERT_TRUE(stored);
+    stored->previousHash.clear();
+    stored->hash.clear();
+    EXPECT_EQ(*stored, *damaged);
+    EXPECT_TRUE(store.verify(&error).whole) << error.toStdString();
+}

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -56,6 +57,11 @@ TEST(RunChecks, EachCheckAtAndAroundItsLimit) {
          {{"repeatability", true}, {"relative_viscosity", true}, {"blank_age", false}, {"control", true}}},
         {"no range for PVC", run({138.0f}, 3.0f, 4), fresh,
          {{"repeatability", true}, {"blank_age", true}, {"control", true}}},
+        // A flow time that is not a number (a damaged frame's) repeats nothing.
+        {"a flow time not a number", run({138.0f, std::numeric_limits<float>::quiet_NaN()}, 1.38f), fresh,
+         {{"repeatability", false}, {"relative_viscosity", true}, {"blank_age", true}, {"control", true}}},
+        {"an infinite flow time", run({138.0f, std::numeric_limits<float>::infinity()}, 1.38f), fresh,
+         {{"repeatability", false}, {"relative_viscosity", true}, {"blank_age", true}, {"control", true}}},
         // A blank run is judged on its flow times only.
         {"blank run", run({95.0f, 95.6f}, 0, 1, "blank"), std::nullopt, {{"repeatability", false}}},
     };

@@ -99,7 +99,8 @@ void CheckLimits::save(QSettings& profile) const {
 QString checkFailureLine(const RunCheck& check) {
     // Short enough for the unit's narrow log column.
     if (check.name == QLatin1String("repeatability"))
-        return QStringLiteral("重复超差 ±%1s").arg(number(check.value.value_or(0), 2));
+        return check.value ? QStringLiteral("重复超差 ±%1s").arg(number(*check.value, 2))
+                           : QStringLiteral("流出时间无效");
     if (check.name == QLatin1String("relative_viscosity"))
         return check.value ? QStringLiteral("ηr超限 %1").arg(number(*check.value, 3))
                            : QStringLiteral("ηr无法计算");

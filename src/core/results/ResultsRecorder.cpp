@@ -17,6 +17,7 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -94,6 +95,13 @@ RunRecord recordOfRun(const MeasuringUnit& unit, MeasuringUnit::RunEnd how,
     if (how == MeasuringUnit::RunEnd::Result)
         r.checks = checkRun(r, settings.checkLimits, settings.blankMeasured(unit.tubeText()),
                             QDateTime::currentDateTimeUtc());
+    // A store keeps flow times up to the first that is missing, and a time
+    // that is not a number (a damaged frame's) it cannot keep at all: the
+    // record ends its lists there too, so it reads back as it was written
+    // and its hash holds. The checks above saw the whole list.
+    for (std::vector<float>* list : {&r.warmups, &r.times})
+        list->erase(std::find_if(list->begin(), list->end(), [](float t) { return !std::isfinite(t); }),
+                    list->end());
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include "core/results/RunRecord.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 // Values are kept to six decimals, so they read back from any store the same.
@@ -21,8 +22,11 @@ double flowTimeSpread(const std::vector<float>& times) {
     if (times.empty())
         return 0;
     double sum = 0;
-    for (float t : times)
+    for (float t : times) {
+        if (!std::isfinite(t))
+            return std::numeric_limits<double>::quiet_NaN();
         sum += t;
+    }
     const double mean = sum / double(times.size());
     double spread = 0;
     for (float t : times)
@@ -37,11 +41,17 @@ std::vector<RunCheck> checkRun(const RunRecord& run, const CheckLimits& limits,
     const bool sample = run.mode == QLatin1String("sample");
 
     if (!run.times.empty()) {
+        const QString limit = QString::number(m.repeatability);
         const double spread = flowTimeSpread(run.times);
-        // Compared in hundredths of a second, as the flow times are printed.
-        const double shown = std::round(spread * 100.0) / 100.0;
-        checks.push_back({QStringLiteral("repeatability"), shown <= m.repeatability + 1e-9, rounded(spread),
-                          QString::number(m.repeatability)});
+        if (std::isfinite(spread)) {
+            // Compared in hundredths of a second, as the flow times are printed.
+            const double shown = std::round(spread * 100.0) / 100.0;
+            checks.push_back({QStringLiteral("repeatability"), shown <= m.repeatability + 1e-9,
+                              rounded(spread), limit});
+        } else {
+            // A flow time that is not a number repeats nothing.
+            checks.push_back({QStringLiteral("repeatability"), false, std::nullopt, limit});
+        }
     }
     if (sample && (m.minRelative || m.maxRelative)) {
         const std::optional<double> eta =

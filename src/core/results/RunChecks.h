@@ -11,7 +11,7 @@
 struct RunRecord;
 
 // The largest |t − mean| of a run's timed flow times (0 for none): what the
-// repeatability check judges.
+// repeatability check judges. Not finite when a flow time is not.
 double flowTimeSpread(const std::vector<float>& times);
 
 // The checks of a run that ended with a result. `blankMeasured` is when the

@@ -291,11 +291,15 @@ QString utcNowText() {
 }
 
 QString operatorLoginName() {
+    // Looked up once: the user database may be a remote directory.
+    static const QString name = [] {
 #ifdef Q_OS_UNIX
-    if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_name)
-        return QString::fromLocal8Bit(entry->pw_name);
-    return qEnvironmentVariable("USER");
+        if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_name)
+            return QString::fromLocal8Bit(entry->pw_name);
+        return qEnvironmentVariable("USER");
 #else
-    return qEnvironmentVariable("USERNAME");
+        return qEnvironmentVariable("USERNAME");
 #endif
+    }();
+    return name;
 }

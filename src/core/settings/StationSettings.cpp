@@ -125,20 +125,18 @@ void StationSettings::setProfileValue(const QString& key, const QVariant& value)
     QSettings(m_profileCompany, kProfileApplication).setValue(key, value);
 }
 
-namespace {
-QString blankLedgerPath(const QString& tubeFile) {
-    return QFileInfo(tubeFile).dir().filePath(QStringLiteral("qdv2-blank-times.ini"));
+QString StationSettings::blankLedgerPath() const {
+    return QFileInfo(tubeFilePath()).dir().filePath(QStringLiteral("qdv2-blank-times.ini"));
 }
-} // namespace
 
 std::optional<QDateTime> StationSettings::blankMeasured(const QString& tubeText) const {
-    QSettings ledger(blankLedgerPath(tubeFilePath()), QSettings::IniFormat);
+    QSettings ledger(blankLedgerPath(), QSettings::IniFormat);
     const QDateTime when = QDateTime::fromString(
         ledger.value(QStringLiteral("Measured/") + tubeText).toString(), Qt::ISODate);
     return when.isValid() ? std::optional<QDateTime>(when) : std::nullopt;
 }
 
 void StationSettings::setBlankMeasured(const QString& tubeText, const QDateTime& when) {
-    QSettings ledger(blankLedgerPath(tubeFilePath()), QSettings::IniFormat);
+    QSettings ledger(blankLedgerPath(), QSettings::IniFormat);
     ledger.setValue(QStringLiteral("Measured/") + tubeText, when.toUTC().toString(Qt::ISODate));
 }

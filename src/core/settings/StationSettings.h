@@ -67,6 +67,7 @@ public:
     // ledger beside the tube file ("qdv2-blank-times.ini"), whose format
     // stays as it is.
     std::optional<QDateTime> blankMeasured(const QString& tubeText) const;
+    QString blankLedgerPath() const;
     void setBlankMeasured(const QString& tubeText, const QDateTime& when);
     QString profileCompany() const { return m_profileCompany; }
     QString instanceName() const { return m_instanceName; }
