@@ -20,8 +20,11 @@
 Q_LOGGING_CATEGORY(lcLink, "zelv.link", QtInfoMsg)
 
 namespace {
-constexpr int kBlockPauseMs = 200;  // a longer pause between two bytes ends a block
-constexpr int kBlockLimitMs = 4136; // 1 ms per byte of a full read plus 40 ms
+// Times on the monitor's clock are in nanoseconds: a block is cut as soon as
+// its pause has passed, not up to a millisecond later.
+constexpr qint64 kMs = 1'000'000;
+constexpr qint64 kBlockPauseNs = 200 * kMs;  // a longer pause between two bytes ends a block
+constexpr qint64 kBlockLimitNs = 4136 * kMs; // 1 ms per byte of a full read plus 40 ms
 constexpr qsizetype kBlockBytes = 4096;
 
 QSerialPort::Parity parityFromLetter(char letter, bool& ok) {
@@ -130,7 +133,7 @@ public:
         while (!m_stop.load()) {
             // Requests queued before the monitor ran go out first, in call order.
             startNextWrite();
-            const Readiness ready = wait(msToNextDeadline());
+            const Readiness ready = wait(nsToNextDeadline());
             if (ready.readable)
                 m_port->waitForReadyRead(0);
             if (ready.writable && m_port->bytesToWrite() > 0)
@@ -164,9 +167,9 @@ private:
         bool hungUp = false;
     };
 
-    // Waits up to `timeoutMs` (-1: as long as it takes) for the device or a
+    // Waits up to `timeoutNs` (-1: as long as it takes) for the device or a
     // request.
-    Readiness wait(int timeoutMs) {
+    Readiness wait(qint64 timeoutNs) {
         Readiness ready;
 #ifdef Q_OS_UNIX
         const bool reading = m_channel->m_eventMask & EV_RXCHAR;
@@ -176,8 +179,10 @@ private:
             {m_wake[0], POLLIN, 0}};
         // Without a wake-up pipe, requests are looked at every slice.
         const bool waking = m_wake[0] >= 0;
-        const int limit = waking || (timeoutMs >= 0 && timeoutMs < kSliceMs) ? timeoutMs : kSliceMs;
-        if (::poll(fds, waking ? 2 : 1, limit) <= 0)
+        const qint64 limit =
+            waking || (timeoutNs >= 0 && timeoutNs < kSliceNs) ? timeoutNs : kSliceNs;
+        const timespec span{time_t(limit / 1'000'000'000), long(limit % 1'000'000'000)};
+        if (::ppoll(fds, waking ? 2 : 1, limit < 0 ? nullptr : &span, nullptr) <= 0)
             return ready;
         if (fds[1].revents & POLLIN) {
             char drain[64];
@@ -192,7 +197,7 @@ private:
 #else
         // No common wait on the device and a wake-up here: the wait is cut
         // into short slices, and each slice reads or writes what it can.
-        const int slice = timeoutMs < 0 ? kSliceMs : std::min(timeoutMs, kSliceMs);
+        const int slice = int(timeoutNs < 0 ? kSliceNs / kMs : (std::min(timeoutNs, kSliceNs) + kMs - 1) / kMs);
         if (m_port->bytesToWrite() > 0)
             m_port->waitForBytesWritten(slice);
         else
@@ -202,14 +207,14 @@ private:
     }
 
     // The time to the next block cut or write time-out; -1 when none is due.
-    int msToNextDeadline() const {
-        const qint64 now = m_clock.elapsed();
+    qint64 nsToNextDeadline() const {
+        const qint64 now = m_clock.nsecsElapsed();
         qint64 due = -1;
         if (!m_pending.isEmpty())
-            due = std::min(m_lastArrival + kBlockPauseMs + 1, m_blockStart + kBlockLimitMs);
+            due = std::min(m_lastArrival + kBlockPauseNs + 1, m_blockStart + kBlockLimitNs);
         if (m_writing)
             due = due < 0 ? m_writeDeadline : std::min(due, m_writeDeadline);
-        return due < 0 ? -1 : int(std::max<qint64>(0, due - now));
+        return due < 0 ? -1 : std::max<qint64>(0, due - now);
     }
 
     bool lineFailed(QString& reason) {
@@ -234,7 +239,7 @@ private:
         // A pause or the block's time that ran out before these bytes came
         // ends the block, however late the loop got round to it.
         cutWhenDue();
-        const qint64 now = m_clock.elapsed();
+        const qint64 now = m_clock.nsecsElapsed();
         if (m_pending.isEmpty())
             m_blockStart = now;
         m_pending.append(bytes);
@@ -248,8 +253,8 @@ private:
     void cutWhenDue() {
         if (m_pending.isEmpty())
             return;
-        const qint64 now = m_clock.elapsed();
-        if (now - m_lastArrival > kBlockPauseMs || now - m_blockStart >= kBlockLimitMs)
+        const qint64 now = m_clock.nsecsElapsed();
+        if (now - m_lastArrival > kBlockPauseNs || now - m_blockStart >= kBlockLimitNs)
             deliver(m_pending.size());
     }
 
@@ -281,14 +286,15 @@ private:
         // Write time-out of the line: (19200 / baud) ms per byte plus 5 ms,
         // with room to spare for a loaded machine.
         const int perByte = 19200 / std::max<qint32>(1, m_port->baudRate());
-        m_writeDeadline = m_clock.elapsed() + std::max(1000, perByte * int(request.size()) + 5);
+        m_writeDeadline =
+            m_clock.nsecsElapsed() + std::max(1000, perByte * int(request.size()) + 5) * kMs;
     }
 
     void checkWrite() {
         if (!m_writing)
             return;
         const qint64 left = m_port->bytesToWrite();
-        if (left > 0 && m_clock.elapsed() < m_writeDeadline)
+        if (left > 0 && m_clock.nsecsElapsed() < m_writeDeadline)
             return;
         m_writing = false;
         // What is left stays queued ahead of the next request.
@@ -297,18 +303,18 @@ private:
                     int(m_writeSize - left), int(m_writeSize));
     }
 
-    static constexpr int kSliceMs = 20;
+    static constexpr qint64 kSliceNs = 20 * kMs;
 
     SerialChannel* m_channel;
     QSerialPort* m_port;
     std::atomic<bool> m_stop{false};
     QElapsedTimer m_clock;
     QByteArray m_pending;
-    qint64 m_blockStart = 0;  // when the block's first bytes were read
-    qint64 m_lastArrival = 0; // when its latest bytes were read
+    qint64 m_blockStart = 0;  // when the block's first bytes were read (ns)
+    qint64 m_lastArrival = 0; // when its latest bytes were read (ns)
     bool m_writing = false;
     qint64 m_writeSize = 0;
-    qint64 m_writeDeadline = 0;
+    qint64 m_writeDeadline = 0; // ns
 #ifdef Q_OS_UNIX
     int m_wake[2] = {-1, -1};
 #endif
