@@ -83,7 +83,6 @@ MainWindow::MainWindow(StationSettings& app)
         if (title != m_title)
             setWindowTitle(m_title);
     });
-    setWindowIcon(appIcon());
     UnitWindowStyle::install();
     // The identity by which a second running program finds this one.
     m_identity = std::make_unique<InstanceIdentity>(app.instanceName());
@@ -93,8 +92,6 @@ MainWindow::MainWindow(StationSettings& app)
     setCentralWidget(m_workspace);
     // The painter of the workspace's background hooks on at once.
     m_client.attach(m_workspace);
-    buildActions();
-    buildStartMenu();
 }
 
 bool MainWindow::traceTo(const QString& path) {
@@ -138,9 +135,17 @@ QMdiArea* MainWindow::workspace() const {
 }
 
 int MainWindow::onCreate() {
+    // The line first: the instrument hears its first poll before the icons,
+    // menus and bars are made (the bars load the fonts), which takes longer
+    // than all the rest of the start-up. The window is not shown before.
+    if (startLink() != 0)
+        return -1;
+    setWindowIcon(appIcon());
+    buildActions();
+    buildStartMenu();
     buildToolBar();
     buildStatusBar();
-    return startLink();
+    return 0;
 }
 
 int MainWindow::startLink() {

@@ -67,8 +67,9 @@ public:
     explicit MainWindow(StationSettings& app);
     ~MainWindow() override;
 
-    // The creation step: toolbar, status bar, then the link start.
-    // Returns 0, or -1 when the main window cannot be made (port not opened).
+    // The creation step: the link start, then the icon, menus, toolbar and
+    // status bar. Returns 0, or -1 when the main window cannot be made (port
+    // not opened).
     int onCreate();
     int startLink();
 
