@@ -2,18 +2,19 @@
 // another runs recognises the first one (it then works on the second port).
 //
 // The main window of a running copy listens on a local server of that name
-// (a socket file in the temporary folder on Unix, a named pipe on Windows).
-// A copy that ends abnormally leaves the socket file behind; only a server
-// that accepts a connection counts as a running copy, so a stale file is
-// ignored by the probe and removed by the next copy that listens. A live name
-// is never taken over: a second copy, which cannot listen, is still found by
-// a third one through the first.
+// (a socket file in the temporary folder on Unix, where Qt's local servers
+// put it, so copies built either way find each other; a named pipe on
+// Windows). A copy that ends abnormally leaves the socket file behind; only a
+// server that accepts a connection counts as a running copy, so a stale file
+// is ignored by the probe and removed by the next copy that listens. A live
+// name is never taken over: a second copy, which cannot listen, is still found
+// by a third one through the first.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
-class QLocalServer;
 class QTimer;
 
 inline const QString kInstanceName = QStringLiteral("New_QDV2_6");
@@ -37,9 +38,11 @@ public:
     static bool otherInstanceRunning(const QString& name = kInstanceName);
 
 private:
-    void onNewConnection();
+    // The server socket; on Unix a plain socket, so the program needs no
+    // network library to start.
+    class Server;
 
     QString m_name;
-    QLocalServer* m_server;
+    std::unique_ptr<Server> m_server;
     QTimer* m_retry = nullptr;
 };

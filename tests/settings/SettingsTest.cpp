@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -257,6 +258,27 @@ TEST_F(SettingsTest, StaleSocketFileIsNoRunningCopy) {
     InstanceIdentity identity(m_instanceName);
     ASSERT_TRUE(identity.listen());
     EXPECT_TRUE(InstanceIdentity::otherInstanceRunning(m_instanceName));
+}
+
+// Copies that answer through Qt's local server and through the station's own
+// socket find each other under the name: the same socket file, either way.
+TEST_F(SettingsTest, QtLocalServersAndTheStationsIdentityFindEachOther) {
+    {
+        QLocalServer qtCopy;
+        ASSERT_TRUE(qtCopy.listen(m_instanceName));
+        EXPECT_TRUE(InstanceIdentity::otherInstanceRunning(m_instanceName));
+        InstanceIdentity identity(m_instanceName);
+        EXPECT_FALSE(identity.listen()); // a live name is never taken over
+        EXPECT_TRUE(qtCopy.isListening());
+    }
+    InstanceIdentity identity(m_instanceName);
+    ASSERT_TRUE(identity.listen());
+    QLocalSocket probe;
+    probe.connectToServer(m_instanceName);
+    EXPECT_TRUE(probe.waitForConnected(1000));
+    probe.abort();
+    QLocalServer qtCopy;
+    EXPECT_FALSE(qtCopy.listen(m_instanceName));
 }
 
 // Where the tube file lives when the program's folder cannot be written (an
