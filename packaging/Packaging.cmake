@@ -2,6 +2,7 @@
 # <package>_<version>_<arch>.deb from what the install rules name:
 #
 #   /usr/bin                          zelv, zelv-run, zelv-results, zelv-calc, qdv2-sim
+#   /usr/lib/zelv                     zelv-charts.so, the chart module the station loads
 #   /usr/share/man/man1               a manual page for each program
 #   /usr/share/applications           zelv.desktop (starts "zelv --from-desktop")
 #   /usr/share/icons/hicolor          zelv.png at 16..256 px, rendered from zelv.svg, and the SVG

@@ -5,26 +5,28 @@
 // is saved as PNG, PDF or SVG, so a file shows what the window shows.
 #pragma once
 
+#include "reports/ChartCanvas.h"
 #include "reports/ChartData.h"
 
 #include <qcustomplot.h>
 
 #include <QString>
 
-class ChartView : public QCustomPlot {
+class ChartView : public QCustomPlot, public ChartCanvas {
     Q_OBJECT
 
 public:
     explicit ChartView(QWidget* parent = nullptr);
 
+    QWidget* widget() override { return this; }
     // Replaces what the chart shows and fits the axes to it.
-    void setChart(const ChartData& chart);
-    const ChartData& chart() const { return m_chart; }
+    void setChart(const ChartData& chart) override;
+    const ChartData& chart() const override { return m_chart; }
 
     // Saves the chart as PNG, PDF or SVG, by the file name's suffix, at the
     // given size in pixels (the widget's own size when 0). False when the
     // suffix is none of these or the file could not be written.
-    bool saveTo(const QString& path, int width = 0, int height = 0);
+    bool saveTo(const QString& path, int width = 0, int height = 0) override;
     bool saveSvg(const QString& path, int width = 0, int height = 0);
 
     // The text the pointer at `pos` (widget pixels) shows: the nearest

@@ -1,7 +1,7 @@
 #include "ui/ChartsDialog.h"
 
 #include "reports/ChartData.h"
-#include "reports/ChartView.h"
+#include "reports/ChartCanvas.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -46,9 +46,14 @@ ChartsDialog::ChartsDialog(ResultsStore& store, const RunFilter& filter, const C
     auto* saveButton = new QPushButton(QStringLiteral("保存图片..."), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     m_summary = new QLabel(this);
-    m_view = new ChartView(this);
-    m_view->setObjectName(QStringLiteral("chartView"));
-    m_view->setMinimumSize(760, 420);
+    QString canvasError;
+    m_view = createChartCanvas(this, &canvasError);
+    // Without the chart module the dialog says why, and draws nothing.
+    QWidget* canvas = m_view ? m_view->widget() : new QLabel(canvasError, this);
+    canvas->setObjectName(QStringLiteral("chartView"));
+    canvas->setMinimumSize(760, 420);
+    drawButton->setEnabled(m_view);
+    saveButton->setEnabled(m_view);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(m_kind);
@@ -63,7 +68,7 @@ ChartsDialog::ChartsDialog(ResultsStore& store, const RunFilter& filter, const C
     controls->addWidget(saveButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
-    layout->addWidget(m_view, 1);
+    layout->addWidget(canvas, 1);
     layout->addWidget(m_summary);
 
     const auto showControls = [this] {
@@ -80,6 +85,8 @@ ChartsDialog::ChartsDialog(ResultsStore& store, const RunFilter& filter, const C
 }
 
 void ChartsDialog::draw() {
+    if (!m_view)
+        return;
     std::vector<RunRecord> runs;
     QString error;
     RunFilter filter = m_filter;
@@ -121,6 +128,8 @@ void ChartsDialog::draw() {
 }
 
 void ChartsDialog::save() {
+    if (!m_view)
+        return;
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图表"), QStringLiteral("图表.png"),
                                                       QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf);;SVG 图形 (*.svg)"));
     if (path.isEmpty())

@@ -14,7 +14,7 @@
 
 #include <QDialog>
 
-class ChartView;
+class ChartCanvas;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -27,7 +27,8 @@ public:
     ChartsDialog(ResultsStore& store, const RunFilter& filter, const CheckLimits& limits,
                  QWidget* parent = nullptr);
 
-    ChartView* view() const { return m_view; }
+    // The chart, or nullptr when the chart module could not be loaded.
+    ChartCanvas* view() const { return m_view; }
     // Reads the runs and draws the chosen kind.
     void draw();
 
@@ -44,5 +45,5 @@ private:
     QDateEdit* m_baselineFrom = nullptr;
     QDateEdit* m_baselineTo = nullptr;
     QLabel* m_summary = nullptr;
-    ChartView* m_view = nullptr;
+    ChartCanvas* m_view = nullptr;
 };

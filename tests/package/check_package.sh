@@ -60,6 +60,7 @@ expected="./usr/bin/qdv2-sim
 ./usr/bin/zelv-calc
 ./usr/bin/zelv-results
 ./usr/bin/zelv-run
+./usr/lib/zelv/zelv-charts.so
 ./usr/share/applications/zelv.desktop
 ./usr/share/doc/$package/README.md
 ./usr/share/doc/$package/changelog.gz
@@ -94,6 +95,15 @@ for program in zelv zelv-run zelv-results zelv-calc qdv2-sim; do
     fail "$program is not stripped"
   fi
 done
+# The chart module the station loads from ../lib/zelv, stripped like the
+# programs, with every symbol it needs in the libraries it names.
+module=$root/usr/lib/zelv/zelv-charts.so
+if readelf -S "$module" | grep -Eq '\.(symtab|debug_info)'; then
+  fail "zelv-charts.so is not stripped"
+fi
+if LD_LIBRARY_PATH= ldd -r "$module" 2>&1 | grep -q "undefined symbol"; then
+  fail "zelv-charts.so has undefined symbols"
+fi
 # A stripped program still runs.
 "$root/usr/bin/zelv-calc" --help >/dev/null || fail "the packaged zelv-calc does not run"
 

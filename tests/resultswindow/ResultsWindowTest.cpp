@@ -6,7 +6,7 @@
 #include "ui/ResultsTableModel.h"
 #include "ui/ResultsWindow.h"
 #include "ui/ChartsDialog.h"
-#include "reports/ChartView.h"
+#include "reports/ChartCanvas.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -156,6 +156,7 @@ TEST_F(ResultsWindowTest, ExportsTheFilteredRunsInTheChosenEncoding) {
 
 namespace {
 TEST_F(ResultsWindowTest, DrawsTheFilteredRunsAsAControlChart) {
+    useChartModuleFolder(QStringLiteral(ZELV_CHART_MODULE_DIR));
     QTest::mouseClick(child<QPushButton>("chartButton"), Qt::LeftButton);
     auto* charts = m_window->findChild<ChartsDialog*>();
     ASSERT_TRUE(charts);
@@ -171,5 +172,22 @@ TEST_F(ResultsWindowTest, DrawsTheFilteredRunsAsAControlChart) {
     ASSERT_FALSE(chart.series.empty());
     EXPECT_EQ(chart.series[0].points.size(), 6u);
     EXPECT_TRUE(chart.control.has_value());
+}
+
+// Without the chart module the dialog opens all the same, says why there is
+// no chart, and offers nothing to draw or save.
+TEST_F(ResultsWindowTest, ChartsWithoutTheChartModuleSayWhy) {
+    QTemporaryDir empty;
+    useChartModuleFolder(empty.path());
+    QTest::mouseClick(child<QPushButton>("chartButton"), Qt::LeftButton);
+    auto* charts = m_window->findChild<ChartsDialog*>();
+    ASSERT_TRUE(charts);
+    EXPECT_EQ(charts->view(), nullptr);
+    auto* reason = charts->findChild<QLabel*>(QStringLiteral("chartView"));
+    ASSERT_TRUE(reason);
+    EXPECT_TRUE(reason->text().startsWith(QStringLiteral("图表组件 zelv-charts 无法加载"))) << reason->text().toStdString();
+    EXPECT_FALSE(charts->findChild<QPushButton*>(QStringLiteral("drawButton"))->isEnabled());
+    EXPECT_FALSE(charts->findChild<QPushButton*>(QStringLiteral("saveButton"))->isEnabled());
+    useChartModuleFolder(QStringLiteral(ZELV_CHART_MODULE_DIR));
 }
 } // namespace
