@@ -6,6 +6,7 @@
 
 #include <QThread>
 #include <bit>
+#include <limits>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -101,6 +102,20 @@ TEST_P(ResultsStoreTest, KeepsEveryFieldExactlyAndEachRunOnce) {
     RunRecord again = sampleRun(1);
     EXPECT_EQ(m_store.append(again, &error), ResultsStore::Append::AlreadyThere);
     EXPECT_EQ(m_store.count({}, &error), 1);
+
+    // The extremes a damaged frame can bring, through the store and through
+    // the JSON the outbox keeps: the largest float, the smallest one.
+    RunRecord extreme = sampleRun(2);
+    extreme.times = {std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), 138.0f};
+    extreme.warmups = {std::numeric_limits<float>::lowest()};
+    extreme.average = std::numeric_limits<float>::max();
+    ASSERT_EQ(m_store.append(extreme, &error), ResultsStore::Append::Added) << error.toStdString();
+    const std::optional<RunRecord> stored = m_store.find(extreme.runId, &error);
+    ASSERT_TRUE(stored) << error.toStdString();
+    EXPECT_EQ(*stored, extreme);
+    const std::optional<RunRecord> fromJson = RunRecord::fromJson(extreme.toJson());
+    ASSERT_TRUE(fromJson);
+    EXPECT_EQ(*fromJson, extreme);
 }
 
 TEST_P(ResultsStoreTest, TheDatabaseItselfRefusesChangesAndRemovals) {

@@ -118,12 +118,17 @@ std::optional<float> numberFrom(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
     if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
-        if (text.isEmpty())
-            return std::nullopt;
-        bool ok = false;
-        const float f = text.toFloat(&ok);
-        return ok && std::isfinite(f) ? std::optional<float>(f) : std::nullopt;
+        // The exact inverse of floatText: every float reads back as itself,
+        // the largest included (which QString::toFloat takes for an overflow).
+        QByteArray text = value.toString().trimmed().toLatin1();
+        if (text.startsWith('+'))
+            text.remove(0, 1);
+        float f = 0;
+        const char* end = text.constData() + text.size();
+        const auto [last, error] = std::from_chars(text.constData(), end, f);
+        return !text.isEmpty() && error == std::errc() && last == end && std::isfinite(f)
+                   ? std::optional<float>(f)
+                   : std::nullopt;
     }
     bool ok = false;
     const double d = value.toDouble(&ok);
