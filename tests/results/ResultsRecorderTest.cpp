@@ -10,6 +10,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -95,6 +97,35 @@ TEST(ResultsRecorder, TheNextProgramDeliversWhatWaitsAndNothingTwice) {
     next.record(run(3));
     EXPECT_TRUE(next.flush());
     EXPECT_EQ(storedIds(url), (std::vector<QString>{run(1).runId, run(2).runId, run(3).runId}));
+}
+
+// A row that does not read as a run (a later version's, or damaged) stays
+// in the outbox, counted as waiting, and holds up none of the runs after it.
+TEST(ResultsRecorder, AnUnreadableRowInTheOutboxHoldsUpNothing) {
+    QTemporaryDir dir;
+    const QString outbox = dir.filePath(kOutboxFile);
+    const QString url = dir.filePath(QStringLiteral("results.sqlite"));
+    {
+        ResultsRecorder down(dir.filePath(QStringLiteral("missing/results.sqlite")), outbox);
+        down.record(run(1));
+        EXPECT_FALSE(down.flush());
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tamper"));
+        db.setDatabaseName(outbox);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("UPDATE outbox SET run = '{\"run_id\":' WHERE run_id = 'recorded-1'")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO outbox (run_id, run) VALUES ('x', 'not a run')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tamper"));
+
+    ResultsRecorder next(url, outbox);
+    next.record(run(2));
+    next.record(run(3));
+    EXPECT_FALSE(next.flush()); // the two unreadable rows still wait
+    EXPECT_EQ(next.waiting(), 2);
+    EXPECT_EQ(storedIds(url), (std::vector<QString>{run(2).runId, run(3).runId}));
 }
 
 TEST(ResultsRecorder, AnUnreachableServerNeitherBlocksNorLosesARun) {

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -21,6 +22,9 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <set>
+
+Q_LOGGING_CATEGORY(lcRecorder, "zelv.recorder")
 
 namespace {
 constexpr int kRetryMs = 5000;
@@ -274,13 +278,26 @@ private:
         return true;
     }
 
+    // The oldest run in the outbox that reads back. One that does not (put
+    // there by a later version of the program, or damaged) stays where it
+    // is, still counted as waiting, and holds up none of the runs after it.
     std::optional<RunRecord> oldestInOutbox() {
         if (!openOutbox())
             return std::nullopt;
         QSqlQuery query(QSqlDatabase::database(m_outboxConnection, false));
-        if (!query.exec(QStringLiteral("SELECT run FROM outbox ORDER BY seq LIMIT 1")) || !query.next())
+        if (!query.exec(QStringLiteral("SELECT seq, run FROM outbox ORDER BY seq")))
             return std::nullopt;
-        return RunRecord::fromJson(query.value(0).toString().toUtf8());
+        while (query.next()) {
+            const qint64 seq = query.value(0).toLongLong();
+            if (m_unreadable.count(seq))
+                continue;
+            if (std::optional<RunRecord> run = RunRecord::fromJson(query.value(1).toString().toUtf8()))
+                return run;
+            m_unreadable.insert(seq);
+            qCWarning(lcRecorder, "Outbox row %lld does not read as a run; it stays in %s",
+                      seq, qPrintable(m_outboxPath));
+        }
+        return std::nullopt;
     }
 
     void removeFromOutbox(const QString& runId) {
@@ -317,6 +334,7 @@ private:
     std::unique_ptr<ResultsStore> m_store;
     // Runs the outbox could not take, kept until the store takes them.
     std::deque<RunRecord> m_unboxed;
+    std::set<qint64> m_unreadable; // outbox rows that do not read as a run
     QTimer* m_retry = nullptr;
     int m_waiting = -1;
     bool m_outage = false;
