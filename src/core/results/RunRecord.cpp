@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #ifdef Q_OS_UNIX
@@ -16,43 +17,64 @@
 namespace {
 enum class Kind { Text, Int, Bool, Number, Warmup, Timed, Checks };
 
+// One column and the member behind it.
 struct Field {
     const char* name;
     Kind kind;
-    int index = 0; // the flow time's index for Warmup and Timed
+    QString RunRecord::*text = nullptr;              // Text
+    int RunRecord::*integer = nullptr;               // Int
+    std::optional<float> RunRecord::*number = nullptr; // Number
+    int index = 0;                                   // the flow time's index for Warmup and Timed
 };
+
+Field text(const char* name, QString RunRecord::*member) {
+    return {name, Kind::Text, member};
+}
+Field integer(const char* name, int RunRecord::*member) {
+    return {name, Kind::Int, nullptr, member};
+}
+Field number(const char* name, std::optional<float> RunRecord::*member) {
+    return {name, Kind::Number, nullptr, nullptr, member};
+}
 
 const std::vector<Field>& fields() {
     static const std::vector<Field> list = [] {
         std::vector<Field> f = {
-            {"run_id", Kind::Text},     {"recorded_at", Kind::Text}, {"host", Kind::Text},
-            {"port", Kind::Text},       {"unit", Kind::Int},         {"method", Kind::Int},
-            {"mode", Kind::Text},       {"tube", Kind::Text},        {"sample", Kind::Text},
-            {"blank_time", Kind::Number}, {"weight", Kind::Number},
+            text("run_id", &RunRecord::runId),
+            text("recorded_at", &RunRecord::recordedAt),
+            text("host", &RunRecord::host),
+            text("port", &RunRecord::port),
+            integer("unit", &RunRecord::unit),
+            integer("method", &RunRecord::method),
+            text("mode", &RunRecord::mode),
+            text("tube", &RunRecord::tube),
+            text("sample", &RunRecord::sample),
+            number("blank_time", &RunRecord::blankTime),
+            number("weight", &RunRecord::weight),
         };
         static const char* warmupNames[] = {"w1", "w2", "w3", "w4", "w5"};
         static const char* timedNames[] = {"t1", "t2", "t3", "t4", "t5"};
         for (int i = 0; i < RunRecord::kMaxTimes; ++i)
-            f.push_back({warmupNames[i], Kind::Warmup, i});
+            f.push_back({warmupNames[i], Kind::Warmup, nullptr, nullptr, nullptr, i});
         for (int i = 0; i < RunRecord::kMaxTimes; ++i)
-            f.push_back({timedNames[i], Kind::Timed, i});
+            f.push_back({timedNames[i], Kind::Timed, nullptr, nullptr, nullptr, i});
         const std::vector<Field> rest = {
-            {"average", Kind::Number},
-            {"relative_viscosity", Kind::Number},
-            {"result", Kind::Number},
-            {"k_value", Kind::Number},
-            {"polymerisation", Kind::Number},
-            {"end_reason", Kind::Text},
-            {"report_file", Kind::Text},
-            {"report_minute", Kind::Text},
-            {"program_version", Kind::Text},
-            {"operator", Kind::Text},
+            number("average", &RunRecord::average),
+            number("relative_viscosity", &RunRecord::relativeViscosity),
+            number("result", &RunRecord::result),
+            number("k_value", &RunRecord::kValue),
+            number("polymerisation", &RunRecord::polymerisation),
+            text("end_reason", &RunRecord::endReason),
+            text("report_file", &RunRecord::reportFile),
+            text("report_minute", &RunRecord::reportMinute),
+            text("program_version", &RunRecord::programVersion),
+            text("operator", &RunRecord::operatorName),
             {"imported", Kind::Bool},
-            {"corrects", Kind::Text},
-            {"correction_reason", Kind::Text},
+            text("corrects", &RunRecord::corrects),
+            text("correction_reason", &RunRecord::correctionReason),
             {"checks", Kind::Checks},
-            {"previous_hash", Kind::Text},
-            {"hash", Kind::Text},
+            text("previous_hash", &RunRecord::previousHash),
+            text("hash", &RunRecord::hash),
         };
         f.insert(f.end(), rest.begin(), rest.end());
         return f;
@@ -67,51 +89,58 @@ const Field* findField(const QString& name) {
     return nullptr;
 }
 
-// The members behind the fields, by name.
-template <typename Record>
-auto* textMember(Record& r, std::string_view name) {
-    using Text = std::conditional_t<std::is_const_v<Record>, const QString, QString>;
-    static const std::pair<std::string_view, QString RunRecord::*> members[] = {
-        {"run_id", &RunRecord::runId},
-        {"recorded_at", &RunRecord::recordedAt},
-        {"host", &RunRecord::host},
-        {"port", &RunRecord::port},
-        {"mode", &RunRecord::mode},
-        {"tube", &RunRecord::tube},
-        {"sample", &RunRecord::sample},
-        {"end_reason", &RunRecord::endReason},
-        {"report_file", &RunRecord::reportFile},
-        {"report_minute", &RunRecord::reportMinute},
-        {"program_version", &RunRecord::programVersion},
-        {"operator", &RunRecord::operatorName},
-        {"corrects", &RunRecord::corrects},
-        {"correction_reason", &RunRecord::correctionReason},
-        {"previous_hash", &RunRecord::previousHash},
-        {"hash", &RunRecord::hash},
-    };
-    for (const auto& [key, member] : members)
-        if (key == name)
-            return static_cast<Text*>(&(r.*member));
-    return static_cast<Text*>(nullptr);
+// A flow time of the list, or none past its end.
+std::optional<float> flowTime(const RunRecord& r, const Field& f) {
+    const std::vector<float>& list = f.kind == Kind::Warmup ? r.warmups : r.times;
+    return std::size_t(f.index) < list.size() ? std::optional<float>(list[std::size_t(f.index)])
+                                             : std::nullopt;
 }
 
-template <typename Record>
-auto* numberMember(Record& r, std::string_view name) {
-    using Number = std::conditional_t<std::is_const_v<Record>, const std::optional<float>,
-                                      std::optional<float>>;
-    static const std::pair<std::string_view, std::optional<float> RunRecord::*> members[] = {
-        {"blank_time", &RunRecord::blankTime},
-        {"weight", &RunRecord::weight},
-        {"average", &RunRecord::average},
-        {"relative_viscosity", &RunRecord::relativeViscosity},
-        {"result", &RunRecord::result},
-        {"k_value", &RunRecord::kValue},
-        {"polymerisation", &RunRecord::polymerisation},
-    };
-    for (const auto& [key, member] : members)
-        if (key == name)
-            return static_cast<Number*>(&(r.*member));
-    return static_cast<Number*>(nullptr);
+QVariant fieldValue(const RunRecord& r, const Field& f) {
+    switch (f.kind) {
+    case Kind::Text:
+        return r.*f.text;
+    case Kind::Int:
+        return r.*f.integer;
+    case Kind::Bool:
+        return r.imported ? 1 : 0;
+    case Kind::Number:
+        return r.*f.number ? QVariant(*(r.*f.number)) : QVariant();
+    case Kind::Warmup:
+    case Kind::Timed: {
+        const std::optional<float> time = flowTime(r, f);
+        return time ? QVariant(*time) : QVariant();
+    }
+    case Kind::Checks:
+        return checksToJson(r.checks);
+    }
+    return {};
+}
+
+// A JSON string as Qt's own writer escapes it. Printable ASCII, which is
+// nearly every field, goes in as it is without building a document for it.
+void appendJsonString(QByteArray& json, const QString& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\';
+    });
+    if (!plain) {
+        json += QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
+        return;
+    }
+    json += '"';
+    for (const QChar c : text)
+        json += char(c.unicode());
+    json += '"';
+}
+
+void appendJsonNumber(QByteArray& json, const std::optional<float>& value) {
+    if (!value) {
+        json += "null";
+        return;
+    }
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *value);
+    json.append(buffer, error == std::errc() ? end - buffer : 0);
 }
 
 std::optional<float> numberFrom(const QVariant& value) {
@@ -154,74 +183,55 @@ const QStringList& RunRecord::fieldNames() {
 
 QVariant RunRecord::value(const QString& name) const {
     const Field* field = findField(name);
-    if (!field)
-        return {};
-    const std::string key = name.toStdString();
-    switch (field->kind) {
-    case Kind::Text:
-        return *textMember(*this, key);
-    case Kind::Int:
-        return key == "unit" ? unit : method;
-    case Kind::Bool:
-        return imported ? 1 : 0;
-    case Kind::Number: {
-        const std::optional<float>& n = *numberMember(*this, key);
-        return n ? QVariant(*n) : QVariant();
-    }
-    case Kind::Warmup:
-        return std::size_t(field->index) < warmups.size() ? QVariant(warmups[field->index]) : QVariant();
-    case Kind::Timed:
-        return std::size_t(field->index) < times.size() ? QVariant(times[field->index]) : QVariant();
-    case Kind::Checks:
-        return checksToJson(checks);
-    }
-    return {};
+    return field ? fieldValue(*this, *field) : QVariant();
 }
 
-void RunRecord::setValue(const QString& name, const QVariant& v) {
-    const Field* field = findField(name);
-    if (!field)
-        return;
-    const std::string key = name.toStdString();
-    switch (field->kind) {
+namespace {
+void assign(RunRecord& r, const Field& f, const QVariant& v) {
+    switch (f.kind) {
     case Kind::Text:
-        *textMember(*this, key) = v.isNull() ? QString() : v.toString();
+        r.*f.text = v.isNull() ? QString() : v.toString();
         break;
     case Kind::Int:
-        (key == "unit" ? unit : method) = v.toInt();
+        r.*f.integer = v.toInt();
         break;
     case Kind::Bool:
-        imported = v.toInt() != 0 || v.toString() == QLatin1String("true");
+        r.imported = v.toInt() != 0 || v.toString() == QLatin1String("true");
         break;
     case Kind::Number:
-        *numberMember(*this, key) = numberFrom(v);
+        r.*f.number = numberFrom(v);
         break;
     case Kind::Checks:
-        checks = checksFromJson(v.toString());
+        r.checks = checksFromJson(v.toString());
         break;
     case Kind::Warmup:
     case Kind::Timed: {
         // Flow times come in order; a missing one ends the list.
-        std::vector<float>& list = field->kind == Kind::Warmup ? warmups : times;
+        std::vector<float>& list = f.kind == Kind::Warmup ? r.warmups : r.times;
         const std::optional<float> time = numberFrom(v);
-        if (field->index == 0)
+        if (f.index == 0)
             list.clear();
-        if (time && list.size() == std::size_t(field->index))
+        if (time && list.size() == std::size_t(f.index))
             list.push_back(*time);
         break;
     }
     }
 }
+} // namespace
+
+void RunRecord::setValue(const QString& name, const QVariant& v) {
+    if (const Field* field = findField(name))
+        assign(*this, *field, v);
+}
 
 QString RunRecord::canonicalText() const {
     QStringList parts;
     for (const Field& f : fields()) {
-        const QString name = QLatin1String(f.name);
-        if (name == QLatin1String("previous_hash") || name == QLatin1String("hash"))
+        if (f.text == &RunRecord::previousHash || f.text == &RunRecord::hash)
             continue;
         if (f.kind == Kind::Checks && checks.empty())
             continue;
-        const QVariant v = value(name);
+        const QVariant v = fieldValue(*this, f);
         if (!v.isValid())
             parts << QString();
         else if (v.typeId() == QMetaType::Float)
@@ -242,24 +252,36 @@ QString RunRecord::chainHash(const QString& previous) const {
 
 QByteArray RunRecord::toJson() const {
     // Written by hand so the fields keep their order (QJsonObject sorts them).
-    QByteArray json = "{";
-    for (const QString& name : fieldNames()) {
+    QByteArray json;
+    json.reserve(1024);
+    json += '{';
+    for (const Field& f : fields()) {
         if (json.size() > 1)
             json += ',';
-        json += '"' + name.toLatin1() + "\":";
-        const QVariant v = value(name);
-        if (!v.isValid())
-            json += "null";
-        else if (name == QLatin1String("imported"))
+        json += '"';
+        json += f.name;
+        json += "\":";
+        switch (f.kind) {
+        case Kind::Text:
+            appendJsonString(json, this->*f.text);
+            break;
+        case Kind::Int:
+            json += QByteArray::number(this->*f.integer);
+            break;
+        case Kind::Bool:
             json += imported ? "true" : "false";
-        else if (name == QLatin1String("checks"))
-            json += checks.empty() ? QByteArray("[]") : v.toString().toUtf8();
-        else if (v.typeId() == QMetaType::Float)
-            json += floatText(v.toFloat()).toLatin1();
-        else if (v.typeId() == QMetaType::Int)
-            json += QByteArray::number(v.toInt());
-        else // a JSON string, escaped by Qt's own writer
-            json += QJsonDocument(QJsonArray{v.toString()}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
+            break;
+        case Kind::Number:
+            appendJsonNumber(json, this->*f.number);
+            break;
+        case Kind::Warmup:
+        case Kind::Timed:
+            appendJsonNumber(json, flowTime(*this, f));
+            break;
+        case Kind::Checks:
+            json += checks.empty() ? QByteArray("[]") : checksToJson(checks).toUtf8();
+            break;
+        }
     }
     return json + '}';
 }
@@ -271,16 +293,18 @@ std::optional<RunRecord> RunRecord::fromJson(const QByteArray& json) {
         return std::nullopt;
     const QJsonObject object = document.object();
     RunRecord r;
-    for (const QString& name : fieldNames()) {
-        const QJsonValue v = object.value(name);
-        if (name == QLatin1String("imported"))
+    for (const Field& f : fields()) {
+        const QJsonValue v = object.value(QLatin1String(f.name));
+        if (f.kind == Kind::Bool)
             r.imported = v.toBool();
-        else if (name == QLatin1String("checks"))
+        else if (f.kind == Kind::Checks)
             r.checks = checksFromJson(QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)));
-        else if (v.isDouble() && findField(name)->kind != Kind::Int)
-            r.setValue(name, floatText(float(v.toDouble())));
+        else if (f.kind == Kind::Text && v.isString())
+            r.*f.text = v.toString();
+        else if (v.isDouble() && f.kind != Kind::Int)
+            assign(r, f, floatText(float(v.toDouble())));
         else
-            r.setValue(name, v.toVariant());
+            assign(r, f, v.toVariant());
     }
     if (r.runId.isEmpty())
         return std::nullopt;
