@@ -5,7 +5,8 @@
 # MAX_SECONDS, whichever ends first; Ctrl-C ends them all early. At the end it
 # prints every process's count of inputs, their sum and any finding, and exits
 # 1 when there is one.
-#   scripts/fuzz.sh [folder]     (default build/fuzz-campaign)
+#   scripts/fuzz.sh [folder]     (default build/fuzz-campaign; the fuzzer is
+#   built in BUILD_DIR, build/ by default)
 # The folder keeps the corpus, one log per process and the findings, so a later
 # campaign in the same folder goes on from the corpus it left.
 set -euo pipefail
@@ -17,8 +18,9 @@ runs=${RUNS:-5000000}
 max_seconds=${MAX_SECONDS:-0}
 seed_base=${SEED_BASE:-$(date +%s)}
 
-BUILD_TARGETS=receive_fuzz_build scripts/build.sh
-fuzzer=$root/build/fuzz/receive/receive_fuzzer
+build=$(realpath -m "${BUILD_DIR:-build}")
+BUILD_DIR=$build BUILD_TARGETS=receive_fuzz_build scripts/build.sh
+fuzzer=$build/fuzz/receive/receive_fuzzer
 mkdir -p "$out/corpus" "$out/findings"
 
 # The report files, tube file and ledger of every input go to a folder in
@@ -52,7 +54,7 @@ done
 
 total=0
 for ((i = 1; i <= jobs; i++)); do
-  n=$(grep -a '^stat::number_of_executed_units:' "$out/log$i.txt" | awk '{print $2}' || true)
+  n=$(awk '/^stat::number_of_executed_units:/ {print $2}' "$out/log$i.txt")
   echo "process $i: ${n:-no final statistics} inputs"
   total=$((total + ${n:-0}))
 done
