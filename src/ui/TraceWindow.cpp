@@ -1,6 +1,7 @@
 #include "ui/TraceWindow.h"
 
 #include "core/link/ProtocolTrace.h"
+#include "core/results/OutputFile.h"
 #include "ui/Fonts.h"
 #include "ui/MessageBox.h"
 
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -104,16 +104,16 @@ void TraceWindow::save() {
         QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
-    if (!saveTo(path))
-        zelvWarning(this, QStringLiteral("无法写入文件“%1”。").arg(path));
+    QString error;
+    if (!saveTo(path, &error))
+        zelvWarning(this, QStringLiteral("无法写入文件“%1”：%2").arg(path, error));
 }
 
-bool TraceWindow::saveTo(const QString& path) const {
+bool TraceWindow::saveTo(const QString& path, QString* error) const {
     QByteArray bytes;
     for (const QString& line : lines())
         bytes += line.toUtf8() + '\n';
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return OutputFile::writeWhole(path, bytes, error);
 }
 
 void TraceWindow::showState() {

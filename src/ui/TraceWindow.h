@@ -32,8 +32,9 @@ public:
     bool isPaused() const;
     // The lines shown, oldest first.
     QStringList lines() const;
-    // Writes the lines shown to `path` in UTF-8; false when it could not.
-    bool saveTo(const QString& path) const;
+    // Writes the lines shown to `path` in UTF-8, whole or not at all (see
+    // OutputFile); false with the reason in `error` when it could not.
+    bool saveTo(const QString& path, QString* error = nullptr) const;
 
 private:
     void appendLine(const QString& line);
