@@ -1,7 +1,7 @@
 // zelv-results: the results store from a terminal.
 //
 //   zelv-results [--db URL] export [filters] [--format csv|json]
-//                [--encoding utf-8|utf-8-bom|gbk] [-o FILE]
+//                [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
 //   zelv-results [--db URL] verify
 //   zelv-results [--db URL] import FILE...
 //   zelv-results [--db URL] chart --kind blank|result|spread [filters]
@@ -18,6 +18,7 @@
 // either: without DISPLAY or WAYLAND_DISPLAY (and no QT_QPA_PLATFORM of the
 // user's) they draw on the offscreen platform.
 #include "CommandLine.h"
+#include "core/results/OutputFile.h"
 #include "core/results/ReportImport.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunExport.h"
@@ -31,7 +32,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <cstdio>
 #include <memory>
@@ -42,7 +42,7 @@ namespace {
 const char kUsage[] =
     "usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]\n"
     "                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]\n"
-    "                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE]\n"
+    "                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]\n"
     "       zelv-results [--db URL] verify\n"
     "       zelv-results [--db URL] import FILE...\n"
     "       zelv-results [--db URL] chart --kind blank|result|spread [filters]\n"
@@ -209,35 +209,64 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
+// What became of the output when the export failed: a file is put in place
+// whole or not at all; what went to standard output, a device or a pipe
+// stays there.
+QString leftBehind(const OutputFile& file, const QString& target, bool existed) {
+    if (target == QLatin1String("-"))
+        return QStringLiteral("the output is incomplete");
+    if (file.isInPlace())
+        return QStringLiteral("what reached %1 is incomplete").arg(target);
+    return existed ? QStringLiteral("%1 is left as it was").arg(target)
+                   : QStringLiteral("no file was made");
+}
+
 int exportRuns(ResultsStore& store, const Options& o) {
     const RunExporter exporter(o.format, o.encoding);
-    QSaveFile file(o.output);
-    QFile out;
-    QIODevice* device = nullptr;
-    if (o.output.isEmpty()) {
-        if (!out.open(stdout, QIODevice::WriteOnly))
-            return kUnusable;
-        device = &out;
-    } else {
-        if (!file.open(QIODevice::WriteOnly)) {
-            say(QStringLiteral("zelv-results: cannot write %1: %2").arg(o.output, file.errorString()));
-            return kUnusable;
-        }
-        device = &file;
-    }
-    bool written = device->write(exporter.begin()) >= 0;
-    QString error;
-    const bool read = store.select(o.filter, [&](const RunRecord& run) {
-        written = written && device->write(exporter.line(run)) >= 0;
-        return written;
-    }, &error);
-    if (!read) {
-        say(QStringLiteral("zelv-results: cannot read the store: %1").arg(error));
+    const QString target = o.output.isEmpty() ? QStringLiteral("-") : o.output;
+    const QString shown = target == QLatin1String("-") ? QStringLiteral("standard output") : target;
+    const bool existed = QFileInfo::exists(target);
+    OutputFile file(target);
+    if (!file.open()) {
+        say(QStringLiteral("zelv-results: cannot write %1: %2").arg(shown, file.errorString()));
         return kUnusable;
     }
-    if (!written || (!o.output.isEmpty() && !file.commit())) {
-        say(QStringLiteral("zelv-results: the export could not be written whole%1")
-                .arg(o.output.isEmpty() ? QString() : QStringLiteral(" to ") + o.output));
+    bool written = file.write(exporter.begin());
+    qint64 row = 0;
+    QString unencodable;
+    RunRecord refused;
+    QString error;
+    const bool read = store.select(
+        o.filter,
+        [&](const RunRecord& run) {
+            ++row;
+            const QByteArray line = exporter.line(run, &unencodable);
+            if (!unencodable.isEmpty()) {
+                refused = run;
+                return false;
+            }
+            written = written && file.write(line);
+            return written;
+        },
+        &error);
+    if (!read) {
+        say(QStringLiteral("zelv-results: cannot read the store: %1; %2")
+                .arg(error, leftBehind(file, target, existed)));
+        return kUnusable;
+    }
+    if (!unencodable.isEmpty()) {
+        // Rows count the runs exported from 1, the header row not counted.
+        say(QStringLiteral("zelv-results: GBK cannot hold the %1 of row %2 (run %3): \"%4\"; "
+                           "%5; export with --encoding utf-8-bom instead")
+                .arg(unencodable)
+                .arg(row)
+                .arg(refused.runId, refused.value(unencodable).toString(),
+                     leftBehind(file, target, existed)));
+        return kUnusable;
+    }
+    if (!written || !file.commit()) {
+        say(QStringLiteral("zelv-results: cannot write %1: %2; %3")
+                .arg(shown, file.errorString(), leftBehind(file, target, existed)));
         return kUnusable;
     }
     return 0;
@@ -363,14 +392,15 @@ int importFiles(ResultsStore& store, const Options& o) {
                 ++there;
                 break;
             case ResultsStore::Append::Failed:
-                say(QStringLiteral("zelv-results: %1: the store refused a run: %2").arg(path, error));
+                say(QStringLiteral("zelv-results: %1: the store refused a run: %2")
+                        .arg(path, error));
                 return kUnusable;
             }
         }
         for (const QString& skipped : report.skipped)
             say(QStringLiteral("zelv-results: %1: skipped the block at %2").arg(path, skipped));
-        std::printf("%s: %d added, %d already there, %lld skipped\n", qPrintable(path), added, there,
-                    static_cast<long long>(report.skipped.size()));
+        std::printf("%s: %d added, %d already there, %lld skipped\n", qPrintable(path), added,
+                    there, static_cast<long long>(report.skipped.size()));
     }
     return status;
 }

@@ -1,17 +1,16 @@
 #include "ui/ResultsWindow.h"
 
+#include "core/results/OutputFile.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/RunExport.h"
 #include "core/settings/StationSettings.h"
+#include "reports/RunReport.h"
+#include "ui/ChartsDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/ResultsTableModel.h"
-#include "ui/ChartsDialog.h"
-#include "reports/RunReport.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
@@ -21,9 +20,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextBrowser>
@@ -56,7 +56,8 @@ QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corre
                        .arg(localTimeText(run.recordedAt).toHtmlEscaped(), run.port.toHtmlEscaped())
                        .arg(run.unit);
     const auto row = [&html](const QString& label, const QString& value) {
-        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(label, value.toHtmlEscaped());
+        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                    .arg(label, value.toHtmlEscaped());
     };
     row(QStringLiteral("测定方法"), methodName(run.method));
     row(QStringLiteral("模式"), sample ? QStringLiteral("样品") : QStringLiteral("空白"));
@@ -80,21 +81,25 @@ QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corre
         }
     }
     row(QStringLiteral("结束"), endReasonText(run.endReason));
-    row(QStringLiteral("报告文件"), run.reportFile.isEmpty() ? QStringLiteral("—")
-                                                          : run.reportFile + QStringLiteral("  ") + run.reportMinute);
+    row(QStringLiteral("报告文件"), run.reportFile.isEmpty()
+                                        ? QStringLiteral("—")
+                                        : run.reportFile + QStringLiteral("  ") + run.reportMinute);
     row(QStringLiteral("操作员"), run.operatorName);
     row(QStringLiteral("工作站"), run.host + QStringLiteral("  ") + run.programVersion);
     if (run.imported)
         row(QStringLiteral("来源"), QStringLiteral("由旧报告文件导入"));
     if (!run.corrects.isEmpty())
-        row(QStringLiteral("更正"), QStringLiteral("更正 %1：%2").arg(run.corrects, run.correctionReason));
+        row(QStringLiteral("更正"),
+            QStringLiteral("更正 %1：%2").arg(run.corrects, run.correctionReason));
     row(QStringLiteral("编号"), run.runId);
     html += QStringLiteral("</table>");
     if (!run.checks.empty()) {
         html += QStringLiteral("<h4>检验</h4><table cellspacing=4>");
         for (const RunCheck& c : run.checks)
-            html += QStringLiteral("<tr><td>%1</td><td style='color:%2'>%3</td><td>%4</td><td>限 %5</td></tr>")
-                        .arg(checkName(c.name), c.ok ? QStringLiteral("#006000") : QStringLiteral("#c00000"),
+            html += QStringLiteral(
+                        "<tr><td>%1</td><td style='color:%2'>%3</td><td>%4</td><td>限 %5</td></tr>")
+                        .arg(checkName(c.name),
+                             c.ok ? QStringLiteral("#006000") : QStringLiteral("#c00000"),
                              c.ok ? QStringLiteral("合格") : QStringLiteral("不合格"),
                              c.value ? QString::number(*c.value, 'g', 6) : QStringLiteral("—"),
                              c.limit.toHtmlEscaped());
@@ -233,14 +238,16 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
             &ResultsWindow::showDetails);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ResultsWindow::showCount);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &ResultsWindow::showCount);
-    connect(m_model, &ResultsTableModel::failed, this,
-            [this](const QString& reason) { zelvWarning(this, QStringLiteral("结果库读取失败：%1").arg(reason)); });
+    connect(m_model, &ResultsTableModel::failed, this, [this](const QString& reason) {
+        zelvWarning(this, QStringLiteral("结果库读取失败：%1").arg(reason));
+    });
     connect(exportButton, &QPushButton::clicked, this, &ResultsWindow::onExport);
     connect(limsButton, &QPushButton::clicked, this, &ResultsWindow::onDropFolder);
     connect(chartButton, &QPushButton::clicked, this, [this] {
         if (!m_model->isOpen())
             return;
-        auto* charts = new ChartsDialog(m_model->store(), m_model->filter(), m_settings.checkLimits, this);
+        auto* charts =
+            new ChartsDialog(m_model->store(), m_model->filter(), m_settings.checkLimits, this);
         charts->show();
         charts->draw();
     });
@@ -294,8 +301,8 @@ bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QStri
                       path.endsWith(QLatin1String(".jsonl"), Qt::CaseInsensitive);
     const RunExporter exporter(json ? ExportFormat::Json : ExportFormat::Csv,
                                exportEncodingFromName(encoding).value_or(ExportEncoding::Utf8Bom));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    OutputFile file(path);
+    if (!file.open()) {
         *error = file.errorString();
         return false;
     }
@@ -306,19 +313,31 @@ bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QStri
                              int(std::min<qint64>(m_model->total(), INT_MAX)), this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(1000);
-    bool written = file.write(exporter.begin()) >= 0;
+    bool written = file.write(exporter.begin());
     int done = 0;
-    const bool read = m_model->store().select(filter, [&](const RunRecord& run) {
-        written = written && file.write(exporter.line(run)) >= 0;
-        if (++done % 500 == 0)
-            progress.setValue(done);
-        return written && !progress.wasCanceled();
-    }, error);
+    QString unencodable;
+    const bool read = m_model->store().select(
+        filter,
+        [&](const RunRecord& run) {
+            const QByteArray line = exporter.line(run, &unencodable);
+            if (!unencodable.isEmpty()) {
+                *error = QStringLiteral("GBK 无法表示第 %1 行（运行 %2）的 %3 字段“%4”，未导出。"
+                                        "请改用“UTF-8（带BOM，电子表格用）”编码。")
+                             .arg(QString::number(done + 1), run.runId, unencodable,
+                                  run.value(unencodable).toString());
+                return false;
+            }
+            written = written && file.write(line);
+            if (++done % 500 == 0)
+                progress.setValue(done);
+            return written && !progress.wasCanceled();
+        },
+        error);
     if (progress.wasCanceled()) {
         *error = QStringLiteral("已取消");
         return false;
     }
-    if (!read)
+    if (!read || !unencodable.isEmpty())
         return false;
     if (!written || !file.commit()) {
         *error = file.errorString();
@@ -328,17 +347,17 @@ bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QStri
 }
 
 void ResultsWindow::onExport() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出结果"), QStringLiteral("结果.csv"),
-        QStringLiteral("CSV 文件 (*.csv);;JSON 行文件 (*.json)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("导出结果"), QStringLiteral("结果.csv"),
+                                     QStringLiteral("CSV 文件 (*.csv);;JSON 行文件 (*.json)"));
     if (path.isEmpty())
         return;
     QStringList labels;
     for (const auto& [name, label] : kEncodings)
         labels << QString::fromUtf8(label);
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, QStringLiteral("导出结果"), QStringLiteral("编码:"),
-                                                 labels, 0, false, &ok);
+    const QString chosen = QInputDialog::getItem(this, QStringLiteral("导出结果"),
+                                                 QStringLiteral("编码:"), labels, 0, false, &ok);
     if (!ok)
         return;
     const QString encoding = QString::fromLatin1(kEncodings[labels.indexOf(chosen)].first);
@@ -349,11 +368,12 @@ void ResultsWindow::onExport() {
 
 void ResultsWindow::onDropFolder() {
     const QString current = m_settings.profileValue(kLimsFolderKey).toString();
-    QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("LIMS 目录（每个结果写一个 CSV 文件；取消则不写）"),
-                                                       current);
+    QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("LIMS 目录（每个结果写一个 CSV 文件；取消则不写）"), current);
     if (folder.isEmpty() && !current.isEmpty()) {
-        const auto answer = QMessageBox::question(this, QStringLiteral("LIMS 目录"),
-                                                  QStringLiteral("不再向 %1 写结果文件？").arg(current));
+        const auto answer =
+            QMessageBox::question(this, QStringLiteral("LIMS 目录"),
+                                  QStringLiteral("不再向 %1 写结果文件？").arg(current));
         if (answer != QMessageBox::Yes)
             return;
     }
@@ -376,10 +396,11 @@ void ResultsWindow::onPdf() {
     const std::vector<RunRecord> runs = reportRuns();
     if (runs.empty())
         return;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF 报告"),
-                                                      runs.size() == 1 ? runs.front().sample + QStringLiteral(".pdf")
-                                                                       : QStringLiteral("报告.pdf"),
-                                                      QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("PDF 报告"),
+                                     runs.size() == 1 ? runs.front().sample + QStringLiteral(".pdf")
+                                                      : QStringLiteral("报告.pdf"),
+                                     QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     RunReport report(runs);

@@ -1,5 +1,6 @@
 // zelv-results and zelv-calc's corrections as processes: the export's bytes,
-// its filters and encodings, verify's verdict and exit status, import, and a
+// its filters and encodings, where it writes (whole files, devices, pipes,
+// links, a full disk), verify's verdict and exit status, import, and a
 // correction recorded as a new row.
 #include "TestStores.h"
 #include "core/results/ResultsStore.h"
@@ -8,10 +9,19 @@
 #include "core/unit/Viscosity.h"
 
 #include <QDateTime>
-#include <QTimeZone>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTimeZone>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +74,110 @@ RunRecord fixedRun() {
     return r;
 }
 
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// What a path names on the disk, the link itself for a link.
+std::string fileKind(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return "missing";
+    if (S_ISCHR(st.st_mode))
+        return "character device " + std::to_string(major(st.st_rdev)) + ":" +
+               std::to_string(minor(st.st_rdev));
+    if (S_ISFIFO(st.st_mode))
+        return "pipe";
+    if (S_ISLNK(st.st_mode))
+        return "link";
+    return S_ISREG(st.st_mode) ? "regular file" : "other";
+}
+
+// A character device of the test's own, the same device as /dev/<name>: an
+// export that replaced it would replace this node, not the machine's. Where
+// the kernel refuses to make one, the machine's own.
+QString deviceNode(const QString& folder, const QString& name, unsigned major, unsigned minor) {
+    const QString path = folder + QLatin1Char('/') + name;
+    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(major, minor)) == 0)
+        return path;
+    return QStringLiteral("/dev/") + name;
+}
+
+// Reads a named pipe on a thread of its own, as another program would, until
+// the writer closes it or 30 s have passed.
+class PipeReader {
+public:
+    explicit PipeReader(const QString& path) : m_thread([this, path] { read(path); }) {}
+    ~PipeReader() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    QByteArray bytes() {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_bytes;
+    }
+
+private:
+    void read(const QString& path) {
+        // Opened without waiting for a writer; poll() reports the hang-up
+        // only once a writer has come and gone.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                m_bytes.append(buffer, qsizetype(n));
+            else if (n == 0 || errno != EAGAIN)
+                break;
+        }
+        ::close(fd);
+    }
+
+    QByteArray m_bytes;
+    std::thread m_thread;
+};
+
+// A tmpfs of 16 KiB on `folder` while it lives, so that a disk really fills.
+class SmallFilesystem {
+public:
+    explicit SmallFilesystem(const QString& folder) : m_folder(folder) {
+        QDir().mkpath(folder);
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=16k", "tmpfs", folder});
+        m_mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit &&
+                    mount.exitCode() == 0;
+        m_refusal = (mount.errorString() + QLatin1Char(' ') +
+                     QString::fromLocal8Bit(mount.readAllStandardError()))
+                        .trimmed()
+                        .toStdString();
+    }
+    ~SmallFilesystem() {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+    const std::string& refusal() const { return m_refusal; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    std::string m_refusal;
+};
+
 class ZelvResults : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,7 +191,12 @@ protected:
         ASSERT_EQ(m_store.append(run, &error), ResultsStore::Append::Added) << error.toStdString();
     }
     Outcome results(const QStringList& args) {
-        return runTool(ZELV_RESULTS_PATH, QStringList{"--db", m_test.url()} + args, m_test.folder());
+        return runTool(ZELV_RESULTS_PATH, QStringList{"--db", m_test.url()} + args,
+                       m_test.folder());
+    }
+
+    QString inFolder(const QString& name) const {
+        return m_test.folder() + QLatin1Char('/') + name;
     }
 
     TestStore m_test{QStringLiteral("sqlite")};
@@ -103,7 +222,8 @@ TEST_F(ZelvResults, ExportsCsvPerRfc4180AndJsonLinesWithEveryField) {
         "HASH\r\n";
     const QByteArray hash = csv.out.right(66).left(64);
     EXPECT_EQ(csv.out, QByteArray(expected).replace("HASH", hash));
-    EXPECT_EQ(hash.toStdString(), "597d745887f726becbb88674a28af0ddd728f2eed068eb9bd1656b075df32118");
+    EXPECT_EQ(hash.toStdString(),
+              "597d745887f726becbb88674a28af0ddd728f2eed068eb9bd1656b075df32118");
 
     const Outcome json = results({"export", "--format", "json"});
     ASSERT_EQ(json.exitCode, 0);
@@ -118,11 +238,18 @@ TEST_F(ZelvResults, ExportsCsvPerRfc4180AndJsonLinesWithEveryField) {
 
 TEST_F(ZelvResults, EncodesForSpreadsheetsAndForGbkProgramsAndWritesFilesWhole) {
     add(fixedRun());
+    // The same text as the UTF-8 reference above, byte for byte.
+    const QByteArray utf8 = results({"export"}).out;
     const Outcome bom = results({"export", "--encoding", "utf-8-bom"});
-    EXPECT_TRUE(bom.out.startsWith("\xEF\xBB\xBFrun_id,"));
+    EXPECT_EQ(bom.out, "\xEF\xBB\xBF" + utf8);
     const Outcome gbk = results({"export", "--encoding", "gbk"});
+    EXPECT_EQ(gbk.out, toGbk(QString::fromUtf8(utf8)));
     EXPECT_TRUE(gbk.out.contains(toGbk(QStringLiteral(",张工,"))));
     EXPECT_FALSE(gbk.out.contains(QStringLiteral("张工").toUtf8()));
+    QString error;
+    const std::optional<RunRecord> stored = m_store.find(fixedRun().runId, &error);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(results({"export", "--format", "json"}).out, stored->toJson() + '\n');
 
     const Outcome toFile = results({"export", "--format", "json", "-o", "out.json"});
     ASSERT_EQ(toFile.exitCode, 0) << toFile.err.constData();
@@ -131,6 +258,189 @@ TEST_F(ZelvResults, EncodesForSpreadsheetsAndForGbkProgramsAndWritesFilesWhole) 
     EXPECT_EQ(file.readAll().count('\n'), 1);
     const Outcome nowhere = results({"export", "-o", "/nonexistent/folder/out.csv"});
     EXPECT_EQ(nowhere.exitCode, 3);
+}
+
+TEST_F(ZelvResults, AFullDiskLeavesNoFileBehindAndSaysSo) {
+    for (int n = 1; n <= 60; ++n) { // some 24 KiB of CSV
+        RunRecord r = fixedRun();
+        r.runId = QStringLiteral("run-%1").arg(n);
+        add(r);
+    }
+    const QString folder = inFolder(QStringLiteral("small"));
+    const SmallFilesystem small(folder);
+    if (!small.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << small.refusal()
+                     << "); a full device is still tested through /dev/full in "
+                        "WritesDevicesAndPipesInPlace";
+    writeFile(folder + QStringLiteral("/runs.csv"), "old\r\n");
+
+    const Outcome over = results({"export", "-o", folder + QStringLiteral("/runs.csv")});
+    EXPECT_EQ(over.exitCode, 3);
+    EXPECT_TRUE(over.err.contains("No space left on device")) << over.err.constData();
+    EXPECT_TRUE(over.err.contains("runs.csv is left as it was")) << over.err.constData();
+    EXPECT_EQ(readFile(folder + QStringLiteral("/runs.csv")), "old\r\n");
+
+    const Outcome fresh =
+        results({"export", "--format", "json", "-o", folder + QStringLiteral("/new.json")});
+    EXPECT_EQ(fresh.exitCode, 3);
+    EXPECT_TRUE(fresh.err.contains("No space left on device")) << fresh.err.constData();
+    EXPECT_TRUE(fresh.err.contains("no file was made")) << fresh.err.constData();
+    // No temporary left either.
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("runs.csv")});
+}
+
+TEST_F(ZelvResults, WritesDevicesAndPipesInPlace) {
+    add(fixedRun());
+    const QByteArray expected = results({"export"}).out;
+    ASSERT_FALSE(expected.isEmpty());
+
+    const QString null = deviceNode(m_test.folder(), QStringLiteral("null"), 1, 3);
+    const Outcome toNull = results({"export", "-o", null});
+    EXPECT_EQ(toNull.exitCode, 0) << toNull.err.constData();
+    EXPECT_EQ(fileKind(null), "character device 1:3");
+    ASSERT_EQ(::symlink(QFile::encodeName(null).constData(),
+                        QFile::encodeName(inFolder(QStringLiteral("quiet"))).constData()),
+              0);
+    const Outcome throughLink = results({"export", "-o", "quiet"});
+    EXPECT_EQ(throughLink.exitCode, 0) << throughLink.err.constData();
+    EXPECT_EQ(fileKind(inFolder(QStringLiteral("quiet"))), "link");
+    EXPECT_EQ(fileKind(null), "character device 1:3");
+
+    const QString full = deviceNode(m_test.folder(), QStringLiteral("full"), 1, 7);
+    const Outcome toFull = results({"export", "-o", full});
+    EXPECT_EQ(toFull.exitCode, 3);
+    EXPECT_TRUE(toFull.err.contains("No space left on device")) << toFull.err.constData();
+    EXPECT_TRUE(toFull.err.contains("is incomplete")) << toFull.err.constData();
+    EXPECT_EQ(fileKind(full), "character device 1:7");
+
+    const QString pipe = inFolder(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    PipeReader reader(pipe);
+    const Outcome toPipe = results({"export", "-o", pipe});
+    EXPECT_EQ(toPipe.exitCode, 0) << toPipe.err.constData();
+    EXPECT_EQ(reader.bytes(), expected);
+    EXPECT_EQ(fileKind(pipe), "pipe");
+}
+
+TEST_F(ZelvResults, WritesTheFileALinkNamesAndKeepsTheLink) {
+    add(fixedRun());
+    const QByteArray expected = results({"export"}).out;
+    const Outcome dash = results({"export", "-o", "-"});
+    EXPECT_EQ(dash.exitCode, 0);
+    EXPECT_EQ(dash.out, expected);
+
+    ASSERT_TRUE(QDir(m_test.folder()).mkdir(QStringLiteral("shared")));
+    writeFile(inFolder(QStringLiteral("shared/runs.csv")), "old\r\n");
+    struct Case {
+        const char* link;
+        const char* pointsTo; // relative to the link's folder
+        const char* written;
+    };
+    for (const Case& c : {Case{"to-old.csv", "shared/runs.csv", "shared/runs.csv"},
+                          Case{"to-new.csv", "shared/new.csv", "shared/new.csv"},
+                          Case{"chained.csv", "to-old.csv", "shared/runs.csv"}}) {
+        const QString link = inFolder(QString::fromLatin1(c.link));
+        ASSERT_EQ(::symlink(c.pointsTo, QFile::encodeName(link).constData()), 0);
+        QFile::remove(inFolder(QString::fromLatin1(c.written)));
+        writeFile(inFolder(QString::fromLatin1(c.written)), "old\r\n");
+        const Outcome o = results({"export", "-o", QString::fromLatin1(c.link)});
+        EXPECT_EQ(o.exitCode, 0) << c.link << ": " << o.err.constData();
+        EXPECT_EQ(fileKind(link), "link") << c.link;
+        EXPECT_EQ(readFile(inFolder(QString::fromLatin1(c.written))), expected) << c.link;
+    }
+    EXPECT_EQ(QDir(inFolder(QStringLiteral("shared")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("new.csv"), QStringLiteral("runs.csv")}));
+}
+
+TEST_F(ZelvResults, CsvTextCellsNeverReadAsFormulasAndControlCharactersAreQuoted) {
+    struct Case {
+        QString operatorName;
+        QByteArray cell; // as the CSV holds it
+    };
+    const Case cases[] = {
+        {QStringLiteral("=cmd|' /C calc'!A0"), "'=cmd|' /C calc'!A0"},
+        {QStringLiteral("+1+1"), "'+1+1"},
+        {QStringLiteral("-2+3"), "'-2+3"},
+        {QStringLiteral("@SUM(A1:A9)"), "'@SUM(A1:A9)"},
+        {QStringLiteral("\t=1"), "\"'\t=1\""},
+        {QStringLiteral("\r=1"), "\"'\r=1\""},
+        {QStringLiteral("=1,2"), "\"'=1,2\""},
+        {QStringLiteral("a=b"), "a=b"}, // only the first character counts
+        {QStringLiteral("'=quoted"), "'=quoted"},
+        {QStringLiteral("tab\there"), "\"tab\there\""},
+        {QStringLiteral("bell\a"), "\"bell\a\""},
+        {QStringLiteral("nul") + QChar(0) + QStringLiteral("x"), QByteArray("\"nul\0x\"", 7)},
+        {QStringLiteral("del\x7f"), "\"del\x7f\""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        RunRecord r = fixedRun();
+        r.runId = QStringLiteral("hostile-%1").arg(++n);
+        r.operatorName = c.operatorName;
+        add(r);
+    }
+    // Text fields are guarded whichever they are; numbers never.
+    RunRecord numbers = fixedRun();
+    numbers.runId = QStringLiteral("numbers");
+    numbers.host = QStringLiteral("@host");
+    numbers.sample = QStringLiteral("-0012");
+    numbers.weight = -1.5f;
+    numbers.kValue = -87.65f;
+    add(numbers);
+
+    const Outcome csv = results({"export"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.constData();
+    for (const Case& c : cases) // the operator, then imported (0) and corrects (empty)
+        EXPECT_TRUE(csv.out.contains("," + c.cell + ",0,,"))
+            << c.operatorName.toStdString() << " not as " << c.cell.toStdString();
+    EXPECT_TRUE(csv.out.contains("numbers,2026-12-15T08:30:05.120Z,'@host,COM1,"));
+    EXPECT_TRUE(csv.out.contains(",008,'-0012,95,-1.5,137.9,"));
+    EXPECT_TRUE(csv.out.contains(",180,-87.65,2243.31,"));
+
+    // JSON is no spreadsheet's: its strings stay as they are.
+    const Outcome json = results({"export", "--format", "json"});
+    const std::optional<RunRecord> first = RunRecord::fromJson(json.out.split('\n').first());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->operatorName, cases[0].operatorName);
+}
+
+TEST_F(ZelvResults, RefusesWhatGbkCannotHoldNamingTheRowAndField) {
+    RunRecord plain = fixedRun();
+    plain.operatorName = QStringLiteral("张工€");
+    add(plain);
+    RunRecord emoji = fixedRun();
+    emoji.runId = QStringLiteral("run-emoji");
+    emoji.unit = 4;
+    emoji.operatorName = QStringLiteral("😀emoji€");
+    add(emoji);
+    writeFile(inFolder(QStringLiteral("runs.csv")), "old\r\n");
+
+    for (const char* format : {"csv", "json"}) {
+        const Outcome over =
+            results({"export", "--format", format, "--encoding", "gbk", "-o", "runs.csv"});
+        EXPECT_EQ(over.exitCode, 3) << format;
+        EXPECT_TRUE(over.err.contains("the operator of row 2 (run run-emoji)"))
+            << over.err.constData();
+        EXPECT_TRUE(over.err.contains("--encoding utf-8-bom")) << over.err.constData();
+        EXPECT_TRUE(over.err.contains("runs.csv is left as it was")) << over.err.constData();
+        EXPECT_EQ(readFile(inFolder(QStringLiteral("runs.csv"))), "old\r\n");
+    }
+    const Outcome fresh = results({"export", "--encoding", "gbk", "-o", "new.csv"});
+    EXPECT_EQ(fresh.exitCode, 3);
+    EXPECT_FALSE(QFile::exists(inFolder(QStringLiteral("new.csv"))));
+    const Outcome piped = results({"export", "--encoding", "gbk"});
+    EXPECT_EQ(piped.exitCode, 3);
+    EXPECT_TRUE(piped.err.contains("the output is incomplete")) << piped.err.constData();
+    // GBK holds 张 and € (0x80): the first run alone is exported as it is.
+    const Outcome first = results({"export", "--encoding", "gbk", "--unit", "3"});
+    EXPECT_EQ(first.exitCode, 0) << first.err.constData();
+    EXPECT_TRUE(first.out.contains(toGbk(QStringLiteral(",张工€,"))));
+
+    const Outcome bom = results({"export", "--encoding", "utf-8-bom"});
+    EXPECT_EQ(bom.exitCode, 0);
+    EXPECT_TRUE(bom.out.contains(QStringLiteral(",😀emoji€,").toUtf8()));
 }
 
 TEST_F(ZelvResults, FiltersTheExport) {
@@ -157,7 +467,8 @@ TEST_F(ZelvResults, FiltersTheExport) {
     EXPECT_EQ(exported({"--tube", "8"}), QStringLiteral("run-1 run-3"));
     EXPECT_EQ(exported({"--unit", "2"}), QStringLiteral("run-2"));
     EXPECT_EQ(exported({"--mode", "blank"}), QStringLiteral("run-4"));
-    EXPECT_EQ(exported({"--from", "2026-12-12", "--to", "2026-12-13"}), QStringLiteral("run-2 run-3"));
+    EXPECT_EQ(exported({"--from", "2026-12-12", "--to", "2026-12-13"}),
+              QStringLiteral("run-2 run-3"));
     EXPECT_EQ(exported({"--sample", "12", "--tube", "009"}), QStringLiteral("run-2"));
 }
 
@@ -176,7 +487,8 @@ TEST_F(ZelvResults, VerifySaysWholeOrNamesTheBrokenRow) {
               QString());
     const Outcome broken = results({"verify"});
     EXPECT_EQ(broken.exitCode, 1);
-    EXPECT_EQ(broken.out, "broken at row 2 (run run-2): its content was changed after it was recorded\n");
+    EXPECT_EQ(broken.out,
+              "broken at row 2 (run run-2): its content was changed after it was recorded\n");
 }
 
 TEST_F(ZelvResults, ImportsReportFilesOnce) {
@@ -187,7 +499,8 @@ TEST_F(ZelvResults, ImportsReportFilesOnce) {
     u.m_blankTime = 95.0f;
     u.m_sampleWeight = 0.25f;
     const float times[] = {137.5f, 138.0f};
-    takeResult(u, times, 2, QDateTime(QDate(2024, 12, 15), QTime(9, 30), QTimeZone::utc()).toSecsSinceEpoch());
+    takeResult(u, times, 2,
+               QDateTime(QDate(2024, 12, 15), QTime(9, 30), QTimeZone::utc()).toSecsSinceEpoch());
     computeFigures(u, 1);
     QFile file(m_test.folder() + QStringLiteral("/241215.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -214,9 +527,9 @@ TEST_F(ZelvResults, RefusesBadArgumentsAndAPasswordInTheUrl) {
         EXPECT_EQ(o.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(o.out.isEmpty());
     }
-    const Outcome secret = runTool(ZELV_RESULTS_PATH,
-                                   {"--db", "postgresql://lab:s3cret@db.example/qc", "verify"},
-                                   m_test.folder());
+    const Outcome secret =
+        runTool(ZELV_RESULTS_PATH, {"--db", "postgresql://lab:s3cret@db.example/qc", "verify"},
+                m_test.folder());
     EXPECT_EQ(secret.exitCode, 2);
     EXPECT_TRUE(secret.err.contains("PGPASSWORD"));
     EXPECT_FALSE(secret.err.contains("s3cret"));
@@ -236,10 +549,13 @@ TEST_F(ZelvResults, ACorrectionIsANewRowNamingTheRunAndTheReason) {
 
     std::vector<RunRecord> rows;
     QString error;
-    m_store.select({}, [&](const RunRecord& r) {
-        rows.push_back(r);
-        return true;
-    }, &error);
+    m_store.select(
+        {},
+        [&](const RunRecord& r) {
+            rows.push_back(r);
+            return true;
+        },
+        &error);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], [&] {
         RunRecord unchanged = original;
@@ -261,12 +577,12 @@ TEST_F(ZelvResults, ACorrectionIsANewRowNamingTheRunAndTheReason) {
     EXPECT_EQ(correction.result, u.m_result);
     EXPECT_TRUE(calc.out.contains("\"result\": ")) << calc.out.constData();
 
-    const Outcome noReason = runTool(ZELV_CALC_PATH, {"--db", m_test.url(), "--correct", original.runId},
-                                     m_test.folder());
+    const Outcome noReason = runTool(
+        ZELV_CALC_PATH, {"--db", m_test.url(), "--correct", original.runId}, m_test.folder());
     EXPECT_EQ(noReason.exitCode, 2);
-    const Outcome unknown = runTool(ZELV_CALC_PATH,
-                                    {"--db", m_test.url(), "--correct", "no-such-run", "--reason", "x"},
-                                    m_test.folder());
+    const Outcome unknown =
+        runTool(ZELV_CALC_PATH, {"--db", m_test.url(), "--correct", "no-such-run", "--reason", "x"},
+                m_test.folder());
     EXPECT_EQ(unknown.exitCode, 3);
 }
 

@@ -1,20 +1,20 @@
 // The results window: filters typed and clicked as an operator does, a run's
 // details, new runs appearing live, and the export from the window.
+#include "ui/ResultsWindow.h"
 #include "core/results/ResultsStore.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/Gbk.h"
-#include "ui/ResultsTableModel.h"
-#include "ui/ResultsWindow.h"
-#include "ui/ChartsDialog.h"
 #include "reports/ChartCanvas.h"
+#include "ui/ChartsDialog.h"
+#include "ui/ResultsTableModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,7 +27,8 @@ namespace {
 RunRecord stored(int n) {
     RunRecord r;
     r.runId = QStringLiteral("run-%1").arg(n);
-    r.recordedAt = QDateTime(QDate(2026, 12, 1 + n), QTime(9, 0), QTimeZone::utc()).toString(Qt::ISODateWithMs);
+    r.recordedAt = QDateTime(QDate(2026, 12, 1 + n), QTime(9, 0), QTimeZone::utc())
+                       .toString(Qt::ISODateWithMs);
     r.host = QStringLiteral("station");
     r.port = QStringLiteral("COM1");
     r.unit = 1 + n % 6;
@@ -149,7 +150,28 @@ TEST_F(ResultsWindowTest, ExportsTheFilteredRunsInTheChosenEncoding) {
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.count("\r\n"), 4); // header and three runs
     EXPECT_TRUE(bytes.contains(toGbk(QStringLiteral("张工"))));
-    EXPECT_FALSE(m_window->exportTo(m_dir.filePath(QStringLiteral("missing/out.csv")), QStringLiteral("utf-8"), &error));
+    EXPECT_FALSE(m_window->exportTo(m_dir.filePath(QStringLiteral("missing/out.csv")),
+                                    QStringLiteral("utf-8"), &error));
+}
+
+TEST_F(ResultsWindowTest, RefusesAGbkExportOfWhatGbkCannotHoldAndWritesNothing) {
+    {
+        ResultsStore store;
+        QString error;
+        ASSERT_TRUE(store.open(*StoreLocation::parse(m_url, &error), &error));
+        RunRecord r = stored(7);
+        r.operatorName = QStringLiteral("😀emoji€");
+        ASSERT_EQ(store.append(r, &error), ResultsStore::Append::Added) << error.toStdString();
+    }
+    const QString path = m_dir.filePath(QStringLiteral("out.csv"));
+    QString error;
+    EXPECT_FALSE(m_window->exportTo(path, QStringLiteral("gbk"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("（运行 run-7）的 operator 字段“😀emoji€”")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("UTF-8（带BOM"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(m_window->exportTo(path, QStringLiteral("utf-8-bom"), &error))
+        << error.toStdString();
 }
 
 } // namespace
@@ -166,7 +188,8 @@ TEST_F(ResultsWindowTest, DrawsTheFilteredRunsAsAControlChart) {
     auto* sample = charts->findChild<QLineEdit*>(QStringLiteral("sampleEdit"));
     QTest::keyClicks(sample, QStringLiteral("00000"));
     QTest::mouseClick(charts->findChild<QCheckBox*>(QStringLiteral("prefixCheck")), Qt::LeftButton);
-    QTest::mouseClick(charts->findChild<QPushButton*>(QStringLiteral("drawButton")), Qt::LeftButton);
+    QTest::mouseClick(charts->findChild<QPushButton*>(QStringLiteral("drawButton")),
+                      Qt::LeftButton);
     const ChartData& chart = charts->view()->chart();
     EXPECT_EQ(chart.kind, ChartKind::Result);
     ASSERT_FALSE(chart.series.empty());
@@ -185,7 +208,8 @@ TEST_F(ResultsWindowTest, ChartsWithoutTheChartModuleSayWhy) {
     EXPECT_EQ(charts->view(), nullptr);
     auto* reason = charts->findChild<QLabel*>(QStringLiteral("chartView"));
     ASSERT_TRUE(reason);
-    EXPECT_TRUE(reason->text().startsWith(QStringLiteral("图表组件 zelv-charts 无法加载"))) << reason->text().toStdString();
+    EXPECT_TRUE(reason->text().startsWith(QStringLiteral("图表组件 zelv-charts 无法加载")))
+        << reason->text().toStdString();
     EXPECT_FALSE(charts->findChild<QPushButton*>(QStringLiteral("drawButton"))->isEnabled());
     EXPECT_FALSE(charts->findChild<QPushButton*>(QStringLiteral("saveButton"))->isEnabled());
     useChartModuleFolder(QStringLiteral(ZELV_CHART_MODULE_DIR));

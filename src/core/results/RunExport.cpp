@@ -20,11 +20,39 @@ std::optional<ExportEncoding> exportEncodingFromName(const QString& name) {
     return std::nullopt;
 }
 
+namespace {
+// RFC 4180 has room for no control character but CR and LF, and those only
+// inside quotes; a quoted TAB or NUL at least keeps the cell in one piece
+// for every reader.
+bool needsQuotes(const QString& field) {
+    for (const QChar c : field)
+        if (c == u',' || c == u'"' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+// A text cell as a spreadsheet must not take for a formula.
+QString textCell(const QString& text) {
+    if (text.isEmpty())
+        return text;
+    switch (text.front().unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r':
+        return QLatin1Char('\'') + text;
+    default:
+        return text;
+    }
+}
+} // namespace
+
 QString csvLine(const QStringList& fields) {
     QStringList quoted;
     for (const QString& field : fields) {
-        if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
-            field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))) {
+        if (needsQuotes(field)) {
             QString text = field;
             text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             quoted << QLatin1Char('"') + text + QLatin1Char('"');
@@ -48,18 +76,42 @@ QByteArray RunExporter::begin() const {
     return bytes;
 }
 
-QByteArray RunExporter::line(const RunRecord& run) const {
-    if (m_format == ExportFormat::Json)
-        return encoded(QString::fromUtf8(run.toJson())) + '\n';
-    QStringList fields;
-    for (const QString& name : RunRecord::fieldNames()) {
-        const QVariant value = run.value(name);
-        if (!value.isValid())
-            fields << QString();
-        else if (value.typeId() == QMetaType::Float)
-            fields << floatText(value.toFloat());
-        else
-            fields << value.toString();
+bool RunExporter::holds(const QString& text) const {
+    return m_encoding != ExportEncoding::Gbk || fromGbk(toGbk(text)) == text;
+}
+
+QByteArray RunExporter::line(const RunRecord& run, QString* unencodable) const {
+    if (unencodable)
+        unencodable->clear();
+    QString text;
+    QStringList cells;
+    if (m_format == ExportFormat::Json) {
+        text = QString::fromUtf8(run.toJson()) + QLatin1Char('\n');
+    } else {
+        for (const QString& name : RunRecord::fieldNames()) {
+            const QVariant value = run.value(name);
+            if (!value.isValid())
+                cells << QString();
+            else if (value.typeId() == QMetaType::Float)
+                cells << floatText(value.toFloat());
+            else if (value.typeId() == QMetaType::QString)
+                cells << textCell(value.toString());
+            else
+                cells << value.toString();
+        }
+        text = csvLine(cells);
     }
-    return encoded(csvLine(fields));
+    // One round trip for the whole line; the fields one by one only to name
+    // the one that failed.
+    if (holds(text))
+        return encoded(text);
+    if (unencodable) {
+        const QStringList& names = RunRecord::fieldNames();
+        for (qsizetype i = 0; i < names.size() && unencodable->isEmpty(); ++i)
+            if (!holds(cells.isEmpty() ? run.value(names[i]).toString() : cells[i]))
+                *unencodable = names[i];
+        if (unencodable->isEmpty()) // not one field alone: say so rather than nothing
+            *unencodable = names.join(QLatin1Char(','));
+    }
+    return {};
 }

@@ -1,8 +1,18 @@
-// The exported form of runs, shared by zelv-results and the results window:
-// CSV per RFC 4180 with a header row (CR LF line ends, fields quoted only when
-// they hold a comma, a quote or a line break), or one JSON object per line,
-// both with RunRecord's fields in its order; in UTF-8, UTF-8 with a
-// byte-order mark (for spreadsheets), or GBK.
+// The exported form of runs, shared by zelv-results, the results window and
+// the LIMS drop: CSV per RFC 4180 with a header row (CR LF line ends, fields
+// quoted only when they hold a comma, a quote, a line break or another
+// control character such as TAB or NUL), or one JSON object per line, both
+// with RunRecord's fields in its order; in UTF-8, UTF-8 with a byte-order
+// mark (for spreadsheets), or GBK.
+//
+// A CSV text cell that begins with =, +, -, @, TAB or CR gets a leading ',
+// so that a spreadsheet shows it as text instead of running it as a formula
+// (an operator named "=cmd|' /C calc'!A0"). Numbers are written as they are:
+// a weight of -1.5 stays -1.5. JSON is not read by spreadsheets and is
+// written unchanged.
+//
+// Nothing is exported changed: GBK has no emoji, for one, and a run holding
+// a character GBK cannot hold is refused rather than written with a '?'.
 #pragma once
 
 #include "core/results/RunRecord.h"
@@ -23,11 +33,15 @@ public:
         : m_format(format), m_encoding(encoding) {}
     // The bytes before the first run: the byte-order mark and the CSV header.
     QByteArray begin() const;
-    // One run's line.
-    QByteArray line(const RunRecord& run) const;
+    // One run's line. When the encoding cannot hold a field of the run as it
+    // stands, the line is empty and `unencodable` (if given) names the first
+    // such field in column order; otherwise it is cleared.
+    QByteArray line(const RunRecord& run, QString* unencodable = nullptr) const;
 
 private:
     QByteArray encoded(const QString& text) const;
+    // Whether the encoding gives back `text` unchanged.
+    bool holds(const QString& text) const;
 
     ExportFormat m_format;
     ExportEncoding m_encoding;
