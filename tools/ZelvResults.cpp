@@ -2,7 +2,7 @@
 //
 //   zelv-results [--db URL] export [filters] [--format csv|json]
 //                [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
-//   zelv-results [--db URL] verify
+//   zelv-results [--db URL] verify [--expect HASH]
 //   zelv-results [--db URL] import FILE...
 //   zelv-results [--db URL] chart --kind blank|result|spread [filters]
 //                [--sample S|--prefix P] [--baseline-from D --baseline-to D]
@@ -18,8 +18,10 @@
 // either: without DISPLAY or WAYLAND_DISPLAY (and no QT_QPA_PLATFORM of the
 // user's) they draw on the offscreen platform.
 #include "CommandLine.h"
+#include "core/results/Outbox.h"
 #include "core/results/OutputFile.h"
 #include "core/results/ReportImport.h"
+#include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunExport.h"
 #include "core/settings/StationSettings.h"
@@ -32,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <cstdio>
 #include <memory>
@@ -43,13 +46,16 @@ const char kUsage[] =
     "usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]\n"
     "                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]\n"
     "                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]\n"
-    "       zelv-results [--db URL] verify\n"
+    "       zelv-results [--db URL] verify [--expect HASH]\n"
     "       zelv-results [--db URL] import FILE...\n"
     "       zelv-results [--db URL] chart --kind blank|result|spread [filters]\n"
     "                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]\n"
     "                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg\n"
     "       zelv-results [--db URL] report [filters] -o FILE.pdf\n"
     "  filters: --from, --to, --tube, --sample, --unit, --mode as for export\n"
+    "  verify: checks every row's hash and the chain; also that the chain still holds\n"
+    "        the newest row this folder's programs saw in the store (the witness in\n"
+    "        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier\n"
     "  chart --kind result: one product's result by --sample or --prefix, with limits\n"
     "        from the baseline period (default: its first 20 results)\n"
     "  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an\n"
@@ -86,6 +92,7 @@ struct Options {
     ExportEncoding encoding = ExportEncoding::Utf8;
     QString output;
     QStringList files;
+    QStringList expected; // verify --expect
     std::optional<ChartKind> kind;
     ResultChartOptions result;
 };
@@ -111,8 +118,16 @@ Options parse(int argc, char** argv) {
         throw BadArguments{"no command given"};
     o.command = qs(argv[i++]);
     if (o.command == QLatin1String("verify")) {
-        if (i < argc)
-            throw BadArguments{"verify takes no arguments"};
+        for (; i < argc; ++i) {
+            const auto [name, value] = optionValue(argc, argv, i, {"--expect"});
+            if (name != "--expect")
+                throw BadArguments{"verify takes only --expect HASH, not " + std::string(name)};
+            const QString hash = qs(value).trimmed().toLower();
+            static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
+            if (!sha256.match(hash).hasMatch())
+                throw BadArguments{"--expect needs a hash of 64 hexadecimal digits"};
+            o.expected << hash;
+        }
     } else if (o.command == QLatin1String("import")) {
         for (; i < argc; ++i)
             o.files << QString::fromLocal8Bit(argv[i]);
@@ -353,9 +368,26 @@ int writeReport(ResultsStore& store, const Options& o) {
     return 0;
 }
 
-int verifyChain(ResultsStore& store) {
+// The newest point this folder's programs saw of the store, if they noted one.
+std::optional<ChainPoint> witnessed(const ResultsStore& store) {
+    const QString outbox = QDir::current().absoluteFilePath(kOutboxFile);
+    if (!QFileInfo(outbox).isFile())
+        return std::nullopt;
     QString error;
-    const ResultsStore::Verdict verdict = store.verify(&error);
+    Outbox box(outbox);
+    std::optional<ChainPoint> seen = box.witnessed(store.key(), &error);
+    if (!error.isEmpty())
+        say(QStringLiteral("zelv-results: cannot read the witness in %1: %2").arg(outbox, error));
+    return seen;
+}
+
+int verifyChain(ResultsStore& store, const Options& o) {
+    const std::optional<ChainPoint> seen = witnessed(store);
+    QStringList lookFor = o.expected;
+    if (seen)
+        lookFor << seen->hash;
+    QString error;
+    const ResultsStore::Verdict verdict = store.verify(&error, lookFor);
     if (!error.isEmpty()) {
         say(QStringLiteral("zelv-results: cannot read the store: %1").arg(error));
         return kUnusable;
@@ -365,9 +397,34 @@ int verifyChain(ResultsStore& store) {
                     qPrintable(verdict.brokenRunId), qPrintable(verdict.problem));
         return kBroken;
     }
-    std::printf("whole: %lld rows, head %s\n", static_cast<long long>(verdict.rows),
-                qPrintable(verdict.head));
-    return 0;
+    int status = 0;
+    // A history wiped or replaced whole verifies as a chain of its own: what
+    // was seen of it before tells.
+    if (seen) {
+        WitnessCheck check;
+        check.store = store.key();
+        check.seen = *seen;
+        check.rows = verdict.rows;
+        check.position = seen->hash == kGenesisHash ? 0 : verdict.found.value(seen->hash, -1);
+        if (!check.holds()) {
+            std::printf("NOT WHOLE: %s\n", qPrintable(check.problem()));
+            status = kBroken;
+        }
+    }
+    for (const QString& hash : o.expected) {
+        if (!verdict.found.contains(hash)) {
+            std::printf("NOT WHOLE: the chain holds no row with the expected hash %s\n",
+                        qPrintable(hash));
+            status = kBroken;
+        } else {
+            std::printf("expected hash %s: row %lld\n", qPrintable(hash),
+                        static_cast<long long>(verdict.found.value(hash)));
+        }
+    }
+    if (status == 0)
+        std::printf("whole: %lld rows, head %s\n", static_cast<long long>(verdict.rows),
+                    qPrintable(verdict.head));
+    return status;
 }
 
 int importFiles(ResultsStore& store, const Options& o) {
@@ -455,7 +512,7 @@ int main(int argc, char** argv) {
     if (options.command == QLatin1String("export"))
         return exportRuns(store, options);
     if (options.command == QLatin1String("verify"))
-        return verifyChain(store);
+        return verifyChain(store, options);
     if (options.command == QLatin1String("chart"))
         return drawChart(store, options);
     if (options.command == QLatin1String("report"))

@@ -500,10 +500,16 @@ private:
         }
         // Every run is in the outbox at least; what the store could not take
         // yet waits there for the next program that records.
-        if (!m_recorder.flush())
-            printError(QStringLiteral("%1 result(s) wait in %2 for the results store")
-                           .arg(m_recorder.waiting())
-                           .arg(kOutboxFile));
+        if (!m_recorder.flush()) {
+            if (m_recorder.waiting() > 0)
+                printError(QStringLiteral("%1 result(s) wait in %2 for the results store")
+                               .arg(m_recorder.waiting())
+                               .arg(kOutboxFile));
+            if (m_recorder.waitingForLims() > 0)
+                printError(QStringLiteral("%1 result(s) wait in %2 for the LIMS folder")
+                               .arg(m_recorder.waitingForLims())
+                               .arg(kOutboxFile));
+        }
         m_link.dropAllUnits();
         QCoreApplication::exit(m_exitCode);
     }
@@ -611,12 +617,26 @@ int main(int argc, char** argv) {
 
     std::vector<UnitRequest> requests = options.units;
     ResultsRecorder recorder(
-        storeUrlFromEnvironment(settings.profileValue(QStringLiteral("Results/Database")).toString()),
-        QDir::current().absoluteFilePath(kOutboxFile));
-    recorder.setDropFolder(settings.profileValue(kLimsFolderKey).toString());
+        storeUrlFromEnvironment(
+            settings.profileValue(QStringLiteral("Results/Database")).toString()),
+        QDir::current().absoluteFilePath(kOutboxFile),
+        settings.profileValue(kLimsFolderKey).toString());
     QObject::connect(&recorder, &ResultsRecorder::storeUnavailable, [](const QString& reason) {
         printError(QStringLiteral("the results store cannot be reached (%1); results wait in %2")
                        .arg(reason, kOutboxFile));
+    });
+    QObject::connect(&recorder, &ResultsRecorder::outboxFailed, [](const QString& reason) {
+        printError(QStringLiteral("results cannot be put in %1 (%2); they are lost if the store "
+                                  "cannot take them before the end")
+                       .arg(kOutboxFile, reason));
+    });
+    QObject::connect(&recorder, &ResultsRecorder::dropFailed, [](const QString& reason) {
+        printError(QStringLiteral("a LIMS file cannot be written (%1); results wait in %2 and are "
+                                  "tried again")
+                       .arg(reason, kOutboxFile));
+    });
+    QObject::connect(&recorder, &ResultsRecorder::historyBroken, [](const WitnessCheck& check) {
+        printError(QStringLiteral("WARNING: %1").arg(check.problem()));
     });
     Session session(std::move(options), settings, tubeFile, device, recorder);
     try {

@@ -242,6 +242,34 @@ void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
                QStringLiteral("结果无法暂存到本机（%1）。报告文件照常写出；请检查磁盘空间和目录权限。")
                    .arg(reason));
     });
+    connect(recorder, &ResultsRecorder::waitingForLimsChanged, this, [this](int count) {
+        if (!m_limsWaiting)
+            return;
+        m_limsWaiting->setText(QStringLiteral("%1 个结果等待写入LIMS目录").arg(count));
+        m_limsWaiting->setVisible(count > 0);
+    });
+    connect(recorder, &ResultsRecorder::dropFailed, this, [notice](const QString& reason) {
+        notice(QStringLiteral("LIMS目录"),
+               QStringLiteral("结果文件无法写入LIMS目录：%1\n\n结果已暂存在本机，每30秒重试一次，"
+                              "写入后自动补齐。请检查LIMS目录是否存在、是否可写、磁盘是否已满。")
+                   .arg(reason));
+    });
+    // A wiped history is not a notice among others: it stops the operator.
+    connect(recorder, &ResultsRecorder::historyBroken, this, [this](const WitnessCheck& check) {
+        const QString what =
+            check.position < 0
+                ? QStringLiteral("结果库中已找不到本机记录过的最新一条结果（第 %1 "
+                                 "条）：历史记录可能已被整批删除或替换。")
+                      .arg(check.seen.rows)
+                : QStringLiteral("结果库现在只有 %1 条记录，本机曾见过 %2 条：有记录被删除。")
+                      .arg(check.rows)
+                      .arg(check.seen.rows);
+        zelvMessageBox(this, QStringLiteral("结果库"),
+                       what + QStringLiteral("\n\n结果库：%1\n请立即通知实验室负责人，并用 "
+                                             "zelv-results verify 检查结果库。新的结果照常记录。")
+                                  .arg(check.store),
+                       QMessageBox::Critical);
+    });
 }
 
 UnitWindow* MainWindow::newUnitWindow() {
@@ -556,6 +584,10 @@ void MainWindow::buildStatusBar() {
     m_resultsWaiting->setObjectName(QStringLiteral("resultsWaiting"));
     bar->addPermanentWidget(m_resultsWaiting);
     m_resultsWaiting->hide();
+    m_limsWaiting = new QLabel(bar);
+    m_limsWaiting->setObjectName(QStringLiteral("limsWaiting"));
+    bar->addPermanentWidget(m_limsWaiting);
+    m_limsWaiting->hide();
     // Started from the desktop menu the station works in its reports folder;
     // the operator sees which.
     if (!m_app.reportsFolder.isEmpty()) {

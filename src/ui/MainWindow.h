@@ -140,6 +140,7 @@ private:
     QMdiArea* m_workspace = nullptr;
     QLabel* m_linkState = nullptr;
     QLabel* m_resultsWaiting = nullptr;
+    QLabel* m_limsWaiting = nullptr;
     ResultsRecorder* m_recorder = nullptr;
     QAction* m_resultsAction = nullptr;
     QPointer<ResultsWindow> m_resultsWindow;

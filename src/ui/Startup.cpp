@@ -61,8 +61,8 @@ std::unique_ptr<MainWindow> initInstance(StationSettings& app, const QString& tr
     // names, else beside the reports; the outbox lies beside the reports.
     auto* recorder = new ResultsRecorder(
         storeUrlFromEnvironment(app.profileValue(QStringLiteral("Results/Database")).toString()),
-        QDir::current().absoluteFilePath(kOutboxFile), mainFrame.get());
-    recorder->setDropFolder(app.profileValue(kLimsFolderKey).toString());
+        QDir::current().absoluteFilePath(kOutboxFile), app.profileValue(kLimsFolderKey).toString(),
+        mainFrame.get());
     mainFrame->setResultsRecorder(recorder);
     mainFrame->showMaximized();
     // A window system may maximise a little later than asked: the columns

@@ -60,7 +60,7 @@ TEST(ResultsRecorder, RunsWaitThroughAnOutageAndArriveInOrderOnceItEnds) {
 
     for (int n = 1; n <= 3; ++n)
         recorder.record(run(n));
-    EXPECT_FALSE(recorder.flush());
+    EXPECT_FALSE(recorder.flush(15000));
     EXPECT_EQ(recorder.waiting(), 3);
     EXPECT_EQ(unavailable.count(), 1); // one notice for the outage, not one per run
 
@@ -80,7 +80,7 @@ TEST(ResultsRecorder, TheNextProgramDeliversWhatWaitsAndNothingTwice) {
         ResultsRecorder down(dir.filePath(QStringLiteral("missing/results.sqlite")), outbox);
         down.record(run(1));
         down.record(run(2));
-        EXPECT_FALSE(down.flush());
+        EXPECT_FALSE(down.flush(15000));
     } // the program ends with two runs waiting
 
     // Run 1 reached the store some other way meanwhile (a delivery cut off
@@ -95,7 +95,7 @@ TEST(ResultsRecorder, TheNextProgramDeliversWhatWaitsAndNothingTwice) {
 
     ResultsRecorder next(url, outbox);
     next.record(run(3));
-    EXPECT_TRUE(next.flush());
+    EXPECT_TRUE(next.flush(15000));
     EXPECT_EQ(storedIds(url), (std::vector<QString>{run(1).runId, run(2).runId, run(3).runId}));
 }
 
@@ -108,7 +108,7 @@ TEST(ResultsRecorder, AnUnreadableRowInTheOutboxHoldsUpNothing) {
     {
         ResultsRecorder down(dir.filePath(QStringLiteral("missing/results.sqlite")), outbox);
         down.record(run(1));
-        EXPECT_FALSE(down.flush());
+        EXPECT_FALSE(down.flush(15000));
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tamper"));
@@ -123,7 +123,7 @@ TEST(ResultsRecorder, AnUnreadableRowInTheOutboxHoldsUpNothing) {
     ResultsRecorder next(url, outbox);
     next.record(run(2));
     next.record(run(3));
-    EXPECT_FALSE(next.flush()); // the two unreadable rows still wait
+    EXPECT_FALSE(next.flush(15000)); // the two unreadable rows still wait
     EXPECT_EQ(next.waiting(), 2);
     EXPECT_EQ(storedIds(url), (std::vector<QString>{run(2).runId, run(3).runId}));
 }
@@ -135,7 +135,7 @@ TEST(ResultsRecorder, AnUnreachableServerNeitherBlocksNorLosesARun) {
                              dir.filePath(kOutboxFile));
     QSignalSpy unavailable(&recorder, &ResultsRecorder::storeUnavailable);
     recorder.record(run(1));
-    EXPECT_FALSE(recorder.flush());
+    EXPECT_FALSE(recorder.flush(15000));
     EXPECT_EQ(recorder.waiting(), 1);
     ASSERT_EQ(unavailable.count(), 1);
     EXPECT_FALSE(unavailable.first().first().toString().isEmpty());
@@ -155,7 +155,7 @@ TEST(ResultsRecorder, EachResultLandsWholeInTheDropFolderOnce) {
     recorder.record(run(1));
     recorder.record(stopped);
     recorder.record(run(1)); // the same run again is not a new result
-    ASSERT_TRUE(recorder.flush());
+    ASSERT_TRUE(recorder.flush(15000));
 
     // Only the run with a result, under its run id, and nothing half-written.
     EXPECT_EQ(QDir(drop).entryList(QDir::Files | QDir::Hidden),

@@ -146,7 +146,7 @@ TEST_P(ResultsStoreTest, VerifyNamesTheFirstRowChangedOrRemoved) {
         {"the first row removed", "DELETE FROM runs WHERE seq = 1", 1, 2, "removed"},
         // A tamperer who also recomputes the changed row's own hash is
         // caught by the next row.
-        {"a row rewritten with its hash", "UPDATE runs SET weight = 0.3, hash = 'FORGED' WHERE seq = 3", 4,
+        {"a row rewritten with its hash", "UPDATE runs SET weight = 0.30000001192092896, hash = 'FORGED' WHERE seq = 3", 4,
          4, "removed or changed"},
         {"nothing", "", 0, 0, ""},
     };
@@ -159,7 +159,7 @@ TEST_P(ResultsStoreTest, VerifyNamesTheFirstRowChangedOrRemoved) {
             add(n);
         QString error;
         RunRecord third = *m_store.find(QStringLiteral("run-0003"), &error);
-        third.weight = 0.3f;
+        third.weight = 0.3f; // stored as the double nearest 0.3f, as in the SQL below
         const QString forged = third.chainHash(third.previousHash);
         dropGuards();
         if (*c.sql) {
@@ -274,7 +274,7 @@ TEST(StoreLocation, ReadsUrlsAndRefusesAPasswordInThem) {
     EXPECT_EQ(pg->port, 5433);
     EXPECT_EQ(pg->user, QStringLiteral("lab"));
     EXPECT_EQ(pg->database, QStringLiteral("qc"));
-    EXPECT_EQ(pg->options, QStringLiteral("sslmode=require;connect_timeout=5"));
+    EXPECT_EQ(pg->options, QStringLiteral("sslmode=require;connect_timeout=3"));
 
     const auto file = StoreLocation::parse(QStringLiteral("sqlite:results/lab.sqlite"), &error);
     ASSERT_TRUE(file);

@@ -3,6 +3,7 @@
 // these bytes, so both are pinned here, escapes and empty fields included.
 #include "core/results/RunRecord.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,7 +55,9 @@ TEST(RunRecordText, JsonLineAndChainHashArePinned) {
         R"({"name":"control","ok":true,"value":null,"limit":"0.65±0.01"}],)"
         R"("previous_hash":"","hash":""})";
     EXPECT_EQ(json.toStdString(), expected);
-    EXPECT_EQ(run.chainHash(kGenesisHash).toStdString(),
+    RunRecord firstForm = run;
+    firstForm.hashVersion = 1;
+    EXPECT_EQ(firstForm.chainHash(kGenesisHash).toStdString(),
               "62f8320b695991b131edbc9123f71598f5d8ca0343aa5928d8297e4a83d8ae4e");
     const std::optional<RunRecord> back = RunRecord::fromJson(json);
     ASSERT_TRUE(back);
@@ -73,8 +76,65 @@ TEST(RunRecordText, AnEmptyRecordKeepsItsNulls) {
               R"("polymerisation":null,"end_reason":"","report_file":"","report_minute":"",)"
               R"("program_version":"","operator":"","imported":false,"corrects":"",)"
               R"("correction_reason":"","checks":[],"previous_hash":"","hash":""})");
+    run.hashVersion = 1;
     EXPECT_EQ(run.chainHash(kGenesisHash).toStdString(),
               "9d769cd7b0856b108e6939a439c14af7620b31152d22779e693ea4ff9463d2eb");
+}
+
+QByteArray canonicalOf(const RunRecord& run) {
+    return RunRecord::canonicalBytes(
+        [&run](const QString& field) { return run.storedValue(field); });
+}
+
+// The second form's bytes, pinned: stored rows carry hashes of exactly these.
+TEST(RunRecordText, TheSecondFormIsPinned) {
+    RunRecord run;
+    run.runId = QStringLiteral("r");
+    run.unit = 2;
+    run.tube = QStringLiteral("管");
+    run.weight = 0.1f;
+    run.times = {137.5f};
+    run.checks = {{QStringLiteral("repeatability"), true, 0.1, QStringLiteral("0.2")}};
+    const char* const expected =
+        "run_id=1:r\nrecorded_at=0:\nhost=0:\nport=0:\nunit=1:2\nmethod=1:0\nmode=0:\n"
+        "tube=3:\xe7\xae\xa1\nsample=0:\nblank_time=-\nweight=19:0.10000000149011612\n"
+        "w1=-\nw2=-\nw3=-\nw4=-\nw5=-\nt1=5:137.5\nt2=-\nt3=-\nt4=-\nt5=-\n"
+        "average=-\nrelative_viscosity=-\nresult=-\nk_value=-\npolymerisation=-\n"
+        "end_reason=0:\nreport_file=0:\nreport_minute=0:\nprogram_version=0:\noperator=0:\n"
+        "imported=1:0\ncorrects=0:\ncorrection_reason=0:\n"
+        "checks=62:[{\"name\":\"repeatability\",\"ok\":true,\"value\":0.1,\"limit\":\"0.2\"}]\n";
+    EXPECT_EQ(canonicalOf(run).toStdString(), expected);
+    EXPECT_EQ(run.chainHash(kGenesisHash), RunRecord::chainHash(kGenesisHash, expected));
+}
+
+// What the first form could not tell apart, the second does: a value moved
+// across the separator between two fields, and a stored double changed
+// below single precision.
+TEST(RunRecordText, TheSecondFormTellsApartWhatTheFirstCouldNot) {
+    RunRecord a;
+    a.runId = QStringLiteral("r");
+    a.tube = QStringLiteral("1") + QChar(0x1F) + QStringLiteral("2");
+    RunRecord b = a;
+    b.tube = QStringLiteral("1");
+    b.sample = QStringLiteral("2") + QChar(0x1F);
+    RunRecord firstA = a, firstB = b;
+    firstA.hashVersion = firstB.hashVersion = 1;
+    EXPECT_EQ(firstA.chainHash(kGenesisHash), firstB.chainHash(kGenesisHash));
+    EXPECT_NE(a.chainHash(kGenesisHash), b.chainHash(kGenesisHash));
+
+    RunRecord stored;
+    stored.runId = QStringLiteral("r");
+    stored.result = 1.3f;
+    const auto withResult = [&stored](double result) {
+        return RunRecord::canonicalBytes([&](const QString& field) {
+            return field == QLatin1String("result") ? QVariant(result) : stored.storedValue(field);
+        });
+    };
+    const double exact = double(1.3f);
+    const double nudged = std::nextafter(exact, 2.0);
+    ASSERT_EQ(float(nudged), 1.3f); // the same at single precision
+    EXPECT_EQ(withResult(exact), canonicalOf(stored));
+    EXPECT_NE(withResult(nudged), canonicalOf(stored));
 }
 
 } // namespace

@@ -223,7 +223,7 @@ TEST_F(ZelvResults, ExportsCsvPerRfc4180AndJsonLinesWithEveryField) {
     const QByteArray hash = csv.out.right(66).left(64);
     EXPECT_EQ(csv.out, QByteArray(expected).replace("HASH", hash));
     EXPECT_EQ(hash.toStdString(),
-              "597d745887f726becbb88674a28af0ddd728f2eed068eb9bd1656b075df32118");
+              "b930247b559a7c44015033ae9074580c5867e62223b56e692c8ddda68f4c120e");
 
     const Outcome json = results({"export", "--format", "json"});
     ASSERT_EQ(json.exitCode, 0);

@@ -1,34 +1,30 @@
 #include "core/results/ResultsRecorder.h"
 
+#include "core/results/LimsDrop.h"
+#include "core/results/Outbox.h"
+#include "core/results/PostgresSocket.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunChecks.h"
-#include "core/results/RunExport.h"
 #include "core/settings/StationSettings.h"
 #include "core/unit/Report.h"
 #include "core/unit/Viscosity.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSysInfo>
 #include <QTimer>
-#include <QUuid>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <memory>
-#include <set>
 
 Q_LOGGING_CATEGORY(lcRecorder, "zelv.recorder")
 
 namespace {
-constexpr int kRetryMs = 5000;
-
 std::optional<float> finite(float value) {
     return std::isfinite(value) ? std::optional<float>(value) : std::nullopt;
 }
@@ -115,60 +111,95 @@ void announceFailedChecks(MeasuringUnit& unit, const RunRecord& run) {
             unit.appendAlert(checkFailureLine(check));
 }
 
-// The recorder's thread: the outbox, the store and the retries.
+QString WitnessCheck::problem() const {
+    if (position < 0)
+        return QStringLiteral(
+                   "the results store %1 no longer holds the newest row this machine saw "
+                   "there (row %2, hash %3): its history was wiped or replaced")
+            .arg(store)
+            .arg(seen.rows)
+            .arg(seen.hash);
+    if (rows < seen.rows)
+        return QStringLiteral("the results store %1 holds %2 rows, but this machine saw %3 there: "
+                              "rows were removed")
+            .arg(store)
+            .arg(rows)
+            .arg(seen.rows);
+    return {};
+}
+
+// The delivery thread: the store, the retries and the witness.
 class RecorderWorker : public QObject {
     Q_OBJECT
 public:
-    RecorderWorker(const QString& storeUrl, const QString& outboxPath)
-        : m_storeUrl(storeUrl), m_outboxPath(outboxPath),
-          m_outboxConnection(QStringLiteral("zelv-outbox-") +
-                             QUuid::createUuid().toString(QUuid::Id128)) {}
+    RecorderWorker(const QString& storeUrl, const QString& outboxPath, bool dropFolderSet)
+        : m_storeUrl(storeUrl), m_outboxPath(outboxPath), m_dropFolderSet(dropFolderSet) {}
 
     void start() {
+        m_outbox = std::make_unique<Outbox>(m_outboxPath);
         m_retry = new QTimer(this);
         m_retry->setSingleShot(true);
-        m_retry->setInterval(kRetryMs);
+        m_retry->setInterval(ResultsRecorder::kRetryMs);
         connect(m_retry, &QTimer::timeout, this, &RecorderWorker::deliver);
-        openOutbox();
         deliver();
     }
 
     void stop() {
-        m_store.reset();
-        if (QSqlDatabase::contains(m_outboxConnection)) {
-            QSqlDatabase::database(m_outboxConnection, false).close();
-            QSqlDatabase::removeDatabase(m_outboxConnection);
-        }
+        m_retry->stop();
+        closeStore();
+        m_outbox.reset();
     }
 
+    // Any thread: no new store call starts from now on.
+    void requestStop() { m_stopping = true; }
+    // Any thread: when the store call under way began (ms on the monotonic
+    // clock), or 0 when none is.
+    qint64 busySince() const { return m_busySince.load(); }
+    qintptr storeSocket() const { return m_socket.load(); }
+
+    // A run the outbox could not take: kept here until the store takes it.
     void take(const RunRecord& run) {
-        if (!putInOutbox(run))
-            m_unboxed.push_back(run);
+        m_unboxed.push_back(run);
         deliver();
+    }
+
+    // Any thread: whether runs delivered from now on join the LIMS queue.
+    void setDropFolder(const QString& folder) { m_dropFolderSet = !folder.isEmpty(); }
+
+    // deliver(), then says that the attempt `token` has ended.
+    void deliverFor(quint64 token) {
+        deliver();
+        emit attemptedFor(token);
     }
 
     // Delivers what waits, oldest first, until the store fails.
     void deliver() {
+        if (m_stopping || !m_outbox)
+            return;
         if (!ensureStore()) {
-            countWaiting();
-            m_retry->start();
+            retryLater();
             return;
         }
-        while (!m_unboxed.empty()) {
-            if (!deliverOne(m_unboxed.front()))
-                return;
-            m_unboxed.pop_front();
+        bool added = false;
+        bool failed = false;
+        while (!failed && !m_stopping && !m_unboxed.empty()) {
+            failed = !deliverOne(m_unboxed.front(), false, added);
+            if (!failed)
+                m_unboxed.pop_front();
         }
-        for (;;) {
-            const std::optional<RunRecord> next = oldestInOutbox();
+        while (!failed && !m_stopping) {
+            QString error;
+            const std::optional<RunRecord> next = m_outbox->oldest(&error);
             if (!next)
                 break;
-            RunRecord run = *next;
-            if (!deliverOne(run))
-                return;
-            removeFromOutbox(run.runId);
+            failed = !deliverOne(*next, true, added);
         }
-        countWaiting();
+        if (added && !m_historyBroken && m_store)
+            rememberHead();
+        if (failed)
+            retryLater();
+        else
+            attemptEnded();
     }
 
 signals:
@@ -177,60 +208,158 @@ signals:
     void storeAvailable();
     void delivered(const RunRecord& run);
     void outboxFailed(const QString& reason);
-    void dropFailed(const QString& reason);
+    void queuedForLims();
+    void historyBroken(const WitnessCheck& check);
+    // The attempt `token` to deliver what waits has ended.
+    void attemptedFor(quint64 token);
 
 private:
+    // Marks a store call, so that the recorder can cut one that hangs.
+    class StoreCall {
+    public:
+        explicit StoreCall(RecorderWorker& worker) : m_worker(worker) {
+            m_worker.m_busySince = std::max<qint64>(1, monotonicMs());
+        }
+        ~StoreCall() { m_worker.m_busySince = 0; }
+        StoreCall(const StoreCall&) = delete;
+        StoreCall& operator=(const StoreCall&) = delete;
+
+    private:
+        RecorderWorker& m_worker;
+    };
+
+    void retryLater() {
+        if (!m_stopping)
+            m_retry->start();
+        attemptEnded();
+    }
+
+    void attemptEnded() { countWaiting(); }
+
     bool ensureStore() {
         if (m_store && m_store->isOpen())
             return true;
+        closeStore();
         QString error;
         const std::optional<StoreLocation> location = StoreLocation::parse(m_storeUrl, &error);
-        m_store = std::make_unique<ResultsStore>();
-        if (!location || !m_store->open(*location, &error)) {
-            m_store.reset();
+        if (!location) {
             outage(error);
             return false;
         }
+        auto store = std::make_unique<ResultsStore>();
+        store->setStatementTimeout(ResultsRecorder::kStatementTimeoutMs);
+        bool opened = false;
+        {
+            const StoreCall call(*this);
+            opened = store->open(*location, &error);
+        }
+        if (!opened) {
+            outage(error);
+            return false;
+        }
+        m_store = std::move(store);
+        m_socket = m_store->socketDescriptor();
         if (m_outage) {
             m_outage = false;
             emit storeAvailable();
         }
-        return true;
+        checkWitness();
+        return m_store != nullptr;
     }
 
-    bool deliverOne(RunRecord run) {
+    void closeStore() {
+        m_socket = -1;
+        m_store.reset();
+    }
+
+    // A store that does not answer: the connection goes, the next attempt
+    // makes a new one.
+    void storeFailed(const QString& error) {
+        closeStore();
+        outage(error);
+    }
+
+    bool deliverOne(const RunRecord& waiting, bool inOutbox, bool& added) {
+        RunRecord run = waiting;
         QString error;
-        const ResultsStore::Append result = m_store->append(run, &error);
-        if (result == ResultsStore::Append::Failed) {
-            m_store.reset(); // reconnect on the next attempt
-            outage(error);
-            countWaiting();
-            m_retry->start();
+        ResultsStore::Append result = ResultsStore::Append::Failed;
+        std::optional<RunRecord> stored;
+        {
+            const StoreCall call(*this);
+            result = m_store->append(run, &error);
+            // A run already there (its delivery was cut off between the
+            // store's commit and the outbox's removal) goes to the LIMS
+            // queue as the store has it.
+            if (result == ResultsStore::Append::AlreadyThere)
+                stored = m_store->find(run.runId, &error);
+        }
+        if (result == ResultsStore::Append::Failed ||
+            (result == ResultsStore::Append::AlreadyThere && !stored)) {
+            storeFailed(error);
             return false;
         }
+        if (result == ResultsStore::Append::Added)
+            stored = run;
+        const bool forLims = m_dropFolderSet && stored->endReason == RunRecord::kEndResult;
+        // The run leaves the outbox and joins the LIMS queue in one step. An
+        // outbox that cannot be written now keeps the run, and it is tried
+        // again later (the store takes it once).
+        if ((inOutbox || forLims) && !m_outbox->delivered(*stored, forLims, &error)) {
+            emit outboxFailed(error);
+            return false;
+        }
+        if (forLims)
+            emit queuedForLims();
         if (result == ResultsStore::Append::Added) {
-            if (run.endReason == RunRecord::kEndResult)
-                drop(run);
-            emit delivered(run);
+            added = true;
+            emit delivered(*stored);
         }
         return true;
     }
 
-public:
-    void setDropFolder(const QString& folder) { m_dropFolder = folder; }
-
-private:
-    void drop(const RunRecord& run) {
-        if (m_dropFolder.isEmpty())
+    // Compares the store with what this machine saw of it before.
+    void checkWitness() {
+        QString error;
+        const std::optional<ChainPoint> seen = m_outbox->witnessed(m_store->key(), &error);
+        if (!seen)
             return;
-        const RunExporter exporter(ExportFormat::Csv, ExportEncoding::Utf8);
-        QSaveFile file(QDir(m_dropFolder).filePath(run.runId + QStringLiteral(".csv")));
-        file.setDirectWriteFallback(false);
-        const bool written = file.open(QIODevice::WriteOnly) &&
-                             file.write(exporter.begin() + exporter.line(run)) >= 0 && file.commit();
-        if (!written && !m_dropFailed)
-            emit dropFailed(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
-        m_dropFailed = !written;
+        WitnessCheck check;
+        check.store = m_store->key();
+        check.seen = *seen;
+        std::optional<ChainPoint> now;
+        {
+            const StoreCall call(*this);
+            check.position = m_store->positionOf(seen->hash, &error);
+            now = m_store->head(&error);
+        }
+        if (check.position == -2 || !now) {
+            storeFailed(error);
+            return;
+        }
+        check.rows = now->rows;
+        if (!check.holds()) {
+            // The old point stays noted: the wiped history is reported by
+            // every program, at every start, until someone looks into it.
+            m_historyBroken = true;
+            qCCritical(lcRecorder, "%s", qPrintable(check.problem()));
+            emit historyBroken(check);
+        }
+    }
+
+    void rememberHead() {
+        QString error;
+        std::optional<ChainPoint> head;
+        {
+            const StoreCall call(*this);
+            head = m_store->head(&error);
+        }
+        if (!head) {
+            storeFailed(error);
+            return;
+        }
+        if (!m_outbox->witness(m_store->key(), *head, &error))
+            qCWarning(lcRecorder, "The store's newest point could not be noted: %s",
+                      qPrintable(error));
     }
 
     void outage(const QString& reason) {
@@ -240,116 +369,55 @@ private:
         }
     }
 
-    bool openOutbox() {
-        if (QSqlDatabase::database(m_outboxConnection, false).isOpen())
-            return true;
-        if (!QSqlDatabase::contains(m_outboxConnection)) {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_outboxConnection);
-            db.setDatabaseName(m_outboxPath);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        }
-        QSqlDatabase db = QSqlDatabase::database(m_outboxConnection, false);
-        if (!db.open()) {
-            outboxFailure(db.lastError().text());
-            return false;
-        }
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS outbox (seq INTEGER PRIMARY KEY "
-                                       "AUTOINCREMENT, run_id TEXT NOT NULL UNIQUE, run TEXT NOT NULL)"))) {
-            outboxFailure(query.lastError().text());
-            db.close();
-            return false;
-        }
-        return true;
-    }
-
-    bool putInOutbox(const RunRecord& run) {
-        if (!openOutbox())
-            return false;
-        QSqlQuery query(QSqlDatabase::database(m_outboxConnection, false));
-        query.prepare(QStringLiteral("INSERT OR IGNORE INTO outbox (run_id, run) VALUES (?, ?)"));
-        query.addBindValue(run.runId);
-        query.addBindValue(QString::fromUtf8(run.toJson()));
-        if (!query.exec()) {
-            outboxFailure(query.lastError().text());
-            return false;
-        }
-        m_outboxFailed = false;
-        return true;
-    }
-
-    // The oldest run in the outbox that reads back. One that does not (put
-    // there by a later version of the program, or damaged) stays where it
-    // is, still counted as waiting, and holds up none of the runs after it.
-    std::optional<RunRecord> oldestInOutbox() {
-        if (!openOutbox())
-            return std::nullopt;
-        QSqlQuery query(QSqlDatabase::database(m_outboxConnection, false));
-        if (!query.exec(QStringLiteral("SELECT seq, run FROM outbox ORDER BY seq")))
-            return std::nullopt;
-        while (query.next()) {
-            const qint64 seq = query.value(0).toLongLong();
-            if (m_unreadable.count(seq))
-                continue;
-            if (std::optional<RunRecord> run = RunRecord::fromJson(query.value(1).toString().toUtf8()))
-                return run;
-            m_unreadable.insert(seq);
-            qCWarning(lcRecorder, "Outbox row %lld does not read as a run; it stays in %s",
-                      seq, qPrintable(m_outboxPath));
-        }
-        return std::nullopt;
-    }
-
-    void removeFromOutbox(const QString& runId) {
-        QSqlQuery query(QSqlDatabase::database(m_outboxConnection, false));
-        query.prepare(QStringLiteral("DELETE FROM outbox WHERE run_id = ?"));
-        query.addBindValue(runId);
-        if (!query.exec())
-            outboxFailure(query.lastError().text());
-    }
-
     void countWaiting() {
-        int count = int(m_unboxed.size());
-        if (openOutbox()) {
-            QSqlQuery query(QSqlDatabase::database(m_outboxConnection, false));
-            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM outbox")) && query.next())
-                count += query.value(0).toInt();
-        }
+        QString error;
+        const int inOutbox = m_outbox ? m_outbox->waiting(&error) : 0;
+        const int count = int(m_unboxed.size()) + std::max(inOutbox, 0);
         if (count != m_waiting) {
             m_waiting = count;
             emit waitingChanged(count);
         }
     }
 
-    void outboxFailure(const QString& reason) {
-        if (!m_outboxFailed) {
-            m_outboxFailed = true;
-            emit outboxFailed(reason);
-        }
+    static qint64 monotonicMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 
     const QString m_storeUrl;
     const QString m_outboxPath;
-    const QString m_outboxConnection;
+    std::unique_ptr<Outbox> m_outbox;
     std::unique_ptr<ResultsStore> m_store;
     // Runs the outbox could not take, kept until the store takes them.
     std::deque<RunRecord> m_unboxed;
-    std::set<qint64> m_unreadable; // outbox rows that do not read as a run
     QTimer* m_retry = nullptr;
     int m_waiting = -1;
     bool m_outage = false;
-    bool m_outboxFailed = false;
-    QString m_dropFolder;
-    bool m_dropFailed = false;
+    bool m_historyBroken = false;
+    std::atomic<bool> m_dropFolderSet{false};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<qint64> m_busySince{0};
+    std::atomic<qintptr> m_socket{-1};
+
+public:
+    static qint64 nowMs() { return monotonicMs(); }
 };
 
-ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxPath, QObject* parent)
-    : QObject(parent), m_storeText(storeUrl) {
+ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxPath,
+                                 const QString& dropFolder, QObject* parent)
+    : QObject(parent), m_storeText(storeUrl), m_outboxPath(outboxPath),
+      m_outbox(std::make_unique<Outbox>(outboxPath)) {
     qRegisterMetaType<RunRecord>();
-    m_thread.setObjectName(QStringLiteral("results recorder"));
-    m_worker = new RecorderWorker(storeUrl, outboxPath);
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    qRegisterMetaType<WitnessCheck>();
+    m_deliveryThread.setObjectName(QStringLiteral("results delivery"));
+    m_limsThread.setObjectName(QStringLiteral("LIMS drop"));
+    m_worker = new RecorderWorker(storeUrl, outboxPath, !dropFolder.isEmpty());
+    m_worker->moveToThread(&m_deliveryThread);
+    m_lims = new LimsDrop(outboxPath, dropFolder);
+    m_lims->moveToThread(&m_limsThread);
+    connect(&m_deliveryThread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(&m_limsThread, &QThread::finished, m_lims, &QObject::deleteLater);
     connect(m_worker, &RecorderWorker::waitingChanged, this, [this](int count) {
         m_waiting = count;
         emit waitingChanged(count);
@@ -358,32 +426,98 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
     connect(m_worker, &RecorderWorker::storeAvailable, this, &ResultsRecorder::storeAvailable);
     connect(m_worker, &RecorderWorker::delivered, this, &ResultsRecorder::delivered);
     connect(m_worker, &RecorderWorker::outboxFailed, this, &ResultsRecorder::outboxFailed);
-    connect(m_worker, &RecorderWorker::dropFailed, this, &ResultsRecorder::dropFailed);
-    m_thread.start();
+    connect(m_worker, &RecorderWorker::historyBroken, this, &ResultsRecorder::historyBroken);
+    connect(m_worker, &RecorderWorker::queuedForLims, m_lims, &LimsDrop::drain);
+    connect(m_lims, &LimsDrop::waitingChanged, this, [this](int count) {
+        m_waitingForLims = count;
+        emit waitingForLimsChanged(count);
+    });
+    connect(m_lims, &LimsDrop::failed, this, &ResultsRecorder::dropFailed);
+    m_deliveryThread.start();
+    m_limsThread.start();
     QMetaObject::invokeMethod(m_worker, &RecorderWorker::start, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_lims, &LimsDrop::drain, Qt::QueuedConnection);
+
+    // A store call past its limit is waiting on a server that will not
+    // answer: its connection is cut, and the delivery tries again later.
+    m_watchdog.setInterval(1000);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        const qint64 since = m_worker->busySince();
+        if (since > 0 && RecorderWorker::nowMs() - since > kStoreCallLimitMs) {
+            qCWarning(lcRecorder,
+                      "A results store call has waited more than %d ms; its connection "
+                      "(socket %lld) is cut",
+                      kStoreCallLimitMs, static_cast<long long>(m_worker->storeSocket()));
+            abortConnection(m_worker->storeSocket());
+        }
+    });
+    m_watchdog.start();
 }
 
 ResultsRecorder::~ResultsRecorder() {
-    // Queued runs are taken first: the call below waits behind them.
-    QMetaObject::invokeMethod(m_worker, &RecorderWorker::stop, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    m_watchdog.stop();
+    m_worker->requestStop();
+    QMetaObject::invokeMethod(m_worker, &RecorderWorker::stop, Qt::QueuedConnection);
+    m_deliveryThread.quit();
+    if (!m_deliveryThread.wait(kStopGraceMs)) {
+        abortConnection(m_worker->storeSocket());
+        m_deliveryThread.wait();
+    }
+    m_limsThread.quit();
+    m_limsThread.wait();
 }
 
 void ResultsRecorder::record(const RunRecord& run) {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, run] { record(run); }, Qt::QueuedConnection);
+        return;
+    }
+    QString error;
+    if (m_outbox->put(run, &error)) {
+        m_outboxFailed = false;
+        QMetaObject::invokeMethod(m_worker, &RecorderWorker::deliver, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_outboxFailed) {
+        m_outboxFailed = true;
+        emit outboxFailed(error);
+    }
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, run] { worker->take(run); },
                               Qt::QueuedConnection);
 }
 
 void ResultsRecorder::setDropFolder(const QString& folder) {
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, folder] { worker->setDropFolder(folder); },
-                              Qt::QueuedConnection);
+    m_worker->setDropFolder(folder);
+    QMetaObject::invokeMethod(
+        m_lims, [lims = m_lims, folder] { lims->setFolder(folder); }, Qt::QueuedConnection);
 }
 
-bool ResultsRecorder::flush() {
-    QMetaObject::invokeMethod(m_worker, &RecorderWorker::deliver, Qt::BlockingQueuedConnection);
+bool ResultsRecorder::flush(int timeoutMs) {
+    // Only the attempts asked for here count: one already under way may
+    // have begun before the last run was put in the outbox.
+    static std::atomic<quint64> lastToken{0};
+    const quint64 token = ++lastToken;
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    bool tried = false;
+    connect(m_worker, &RecorderWorker::attemptedFor, &loop, [this, token](quint64 ended) {
+        if (ended == token)
+            QMetaObject::invokeMethod(
+                m_lims, [lims = m_lims, token] { lims->drainFor(token); }, Qt::QueuedConnection);
+    });
+    connect(m_lims, &LimsDrop::drainedFor, &loop, [&loop, &tried, token](quint64 ended) {
+        if (ended != token)
+            return;
+        tried = true;
+        loop.quit();
+    });
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, token] { worker->deliverFor(token); }, Qt::QueuedConnection);
+    loop.exec();
     QCoreApplication::sendPostedEvents(this);
-    return m_waiting.load() == 0;
+    // Counts from before an attempt that has not ended say nothing.
+    return tried && m_waiting.load() == 0 && m_waitingForLims.load() == 0;
 }
 
 void ResultsRecorder::watch(MeasuringUnit* unit, const StationSettings& settings) {

@@ -1,27 +1,42 @@
 // Records every run that ends, without ever being in the way of a run.
 //
-// A finished run is handed over on the caller's thread as a copy; everything
-// else happens on the recorder's own thread. There each run is first put in
-// the outbox, a small SQLite file beside the reports, and then delivered to
-// the results store in the order it came, once by its run id. When the store
-// cannot be reached (server down, network gone, disk full) the runs wait in
-// the outbox and the recorder tries again every few seconds; whichever
-// program records next in that folder delivers them too.
+// A finished run goes into the outbox (Outbox: a small SQLite file beside
+// the reports, committed to the disk) at once, on the caller's thread, as
+// the very next step after its report block: nothing on that path waits
+// for the results store. Delivery to the store is a loop of its own on the
+// recorder's delivery thread: oldest first, once by run id, with connect
+// and statement timeouts; when the store cannot be reached (server down or
+// hung, network gone, disk full) the runs wait in the outbox and the
+// recorder tries again every few seconds; whichever program records next in
+// that folder delivers them too. A store call that outlives its limit (a
+// frozen server answers nothing, not even its own statement timeout) has
+// its connection cut from here.
+//
+// Each run with a result that reaches the store joins the LIMS queue when a
+// drop folder is set (LimsDrop, on a thread of its own). After each delivery
+// the recorder notes the store's newest chain point in the outbox (its
+// witness); when it connects, a store whose chain no longer holds that
+// point, or holds fewer rows, is reported (historyBroken).
 //
 // watch() connects a measuring unit, so the station and zelv-run record the
 // same rows from the same code.
 #pragma once
 
+#include "core/results/ResultsStore.h"
 #include "core/results/RunRecord.h"
 #include "core/unit/MeasuringUnit.h"
 
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
+#include <memory>
 
 class StationSettings;
 class RecorderWorker;
+class LimsDrop;
+class Outbox;
 
 // The profile key of the LIMS drop folder.
 inline const QString kLimsFolderKey = QStringLiteral("Results/LimsFolder");
@@ -29,32 +44,58 @@ inline const QString kLimsFolderKey = QStringLiteral("Results/LimsFolder");
 // The outbox file's name, beside the reports.
 inline const QString kOutboxFile = QStringLiteral("zelv-results-outbox.sqlite");
 
+// What a store holds against what this machine saw of it before.
+struct WitnessCheck {
+    QString store;        // the store's key
+    ChainPoint seen;      // the newest point seen here before
+    qint64 position = -1; // where the chain holds that point now, -1: nowhere
+    qint64 rows = 0;      // the rows the store holds now
+
+    bool holds() const { return position >= 0 && rows >= seen.rows; }
+    // What is wrong, in English for the terminal programs; empty when it holds.
+    QString problem() const;
+};
+Q_DECLARE_METATYPE(WitnessCheck)
+
 class ResultsRecorder : public QObject {
     Q_OBJECT
 public:
+    // Connect and statement limits of a PostgreSQL store, and the longest a
+    // single store call may take before its connection is cut.
+    static constexpr int kStatementTimeoutMs = 5000;
+    static constexpr int kStoreCallLimitMs = 10000;
+    static constexpr int kRetryMs = 5000;
+    static constexpr int kStopGraceMs = 1000;
+
     // `storeUrl` as StoreLocation::parse() takes it; `outboxPath` the outbox
-    // file. Leftovers in the outbox are delivered at once.
-    ResultsRecorder(const QString& storeUrl, const QString& outboxPath, QObject* parent = nullptr);
-    // Waits until every run handed over is at least in the outbox.
+    // file; `dropFolder` the LIMS drop folder, or empty. Leftovers in the
+    // outbox are delivered at once (and get their LIMS files).
+    ResultsRecorder(const QString& storeUrl, const QString& outboxPath,
+                    const QString& dropFolder = QString(), QObject* parent = nullptr);
+    // Lets a delivery under way finish for a moment (kStopGraceMs), then cuts
+    // its connection: what is not delivered waits in the outbox.
     ~ResultsRecorder() override;
 
-    // Hands a finished run over (any thread; a copy is queued).
+    // Puts a finished run in the outbox now and has it delivered. Called on
+    // the recorder's own thread (from another, the run is queued to it).
     void record(const RunRecord& run);
     // Records every run of `unit` that ends, as the unit's settings name it.
     void watch(MeasuringUnit* unit, const StationSettings& settings);
 
-    // A LIMS drop folder: every run with a result that reaches the store is
-    // also written there as one CSV file (header and row, UTF-8) named by
-    // its run id, under a temporary name first and then renamed, so a
-    // watcher never reads half a file. Empty: none.
+    // Another LIMS drop folder (see LimsDrop); runs recorded from now on
+    // go there, and so do those still waiting for their file. Empty: none.
     void setDropFolder(const QString& folder);
 
-    // Waits until every run handed over is in the outbox and one delivery
-    // has been tried; true when nothing waits any more.
-    bool flush();
-    // The runs waiting in the outbox, as last counted.
+    // Has what waits delivered, and the LIMS files written, and waits until
+    // that attempt has ended or `timeoutMs` has passed; true when nothing
+    // waits any more, for the store or for the LIMS folder.
+    bool flush(int timeoutMs = 5000);
+    // The runs waiting for the store, as last counted.
     int waiting() const { return m_waiting.load(); }
+    // The runs whose LIMS file is not yet written, as last counted.
+    int waitingForLims() const { return m_waitingForLims.load(); }
     QString storeText() const { return m_storeText; }
+    QString outboxPath() const { return m_outboxPath; }
 
 signals:
     // The number of runs waiting for the store changed.
@@ -65,17 +106,31 @@ signals:
     void storeAvailable();
     // A run is in the store (with its hashes).
     void delivered(const RunRecord& run);
-    // The outbox itself cannot be written: the run is lost unless the store
-    // took it directly.
+    // The outbox itself cannot be written: the run is kept in memory until
+    // the store takes it, and lost if the program ends first.
     void outboxFailed(const QString& reason);
-    // A drop file could not be written (once until one succeeds again).
+    // The number of runs waiting for their LIMS file changed.
+    void waitingForLimsChanged(int count);
+    // A LIMS file could not be written (once until one succeeds again); the
+    // run waits in the LIMS queue and is tried again every 30 seconds.
     void dropFailed(const QString& reason);
+    // The store no longer holds what this machine saw of it.
+    void historyBroken(const WitnessCheck& check);
 
 private:
-    QThread m_thread;
-    RecorderWorker* m_worker = nullptr;
-    std::atomic<int> m_waiting{0};
+    void watchStoreCalls();
+
     QString m_storeText;
+    QString m_outboxPath;
+    std::unique_ptr<Outbox> m_outbox;
+    QThread m_deliveryThread;
+    QThread m_limsThread;
+    RecorderWorker* m_worker = nullptr;
+    LimsDrop* m_lims = nullptr;
+    QTimer m_watchdog;
+    std::atomic<int> m_waiting{0};
+    std::atomic<int> m_waitingForLims{0};
+    bool m_outboxFailed = false;
 };
 
 // The record of the run `unit` just ended: its parameters, the flow times it

@@ -1,5 +1,7 @@
 #include "core/results/ResultsStore.h"
 
+#include "core/results/PostgresSocket.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -90,11 +92,30 @@ QString whereClause(const RunFilter& filter, QVariantList& values) {
     return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
+// The column that says which form of the hashed text a row's hash covers.
+const QString kHashVersionColumn = QStringLiteral("hash_version");
+
+// Every column a record is read from.
+QString selectedColumns() {
+    return RunRecord::fieldNames().join(QStringLiteral(", ")) + QStringLiteral(", ") +
+           kHashVersionColumn;
+}
+
 RunRecord recordFrom(const QSqlRecord& row) {
     RunRecord r;
     for (const QString& name : RunRecord::fieldNames())
         r.setValue(name, row.value(name));
+    r.hashVersion = row.value(kHashVersionColumn).toInt();
     return r;
+}
+
+// The hash a row should carry, from its columns as they are stored.
+QString storedRowHash(const QSqlRecord& row, const RunRecord& record) {
+    if (record.hashVersion == 1)
+        return record.chainHash(record.previousHash);
+    return RunRecord::chainHash(
+        record.previousHash,
+        RunRecord::canonicalBytes([&row](const QString& field) { return row.value(field); }));
 }
 } // namespace
 
@@ -143,7 +164,7 @@ std::optional<StoreLocation> StoreLocation::parse(const QString& url, QString* e
         }
         // An unreachable server must not hold a program for minutes.
         if (!timeoutGiven)
-            options << QStringLiteral("connect_timeout=5");
+            options << QStringLiteral("connect_timeout=3");
         location.options = options.join(QLatin1Char(';'));
         return location;
     }
@@ -229,6 +250,11 @@ bool ResultsStore::open(const StoreLocation& location, QString* error) {
     }
     // The server's notices ("already exists, skipping") are not for the operator.
     if (location.postgres && !exec(QStringLiteral("SET client_min_messages TO WARNING"), error)) {
+        close();
+        return false;
+    }
+    if (location.postgres && m_statementTimeoutMs > 0 &&
+        !exec(QStringLiteral("SET statement_timeout = %1").arg(m_statementTimeoutMs), error)) {
         close();
         return false;
     }
@@ -325,6 +351,22 @@ bool ResultsStore::migrate(QString* error) {
             if (!exec(step, error))
                 return fail();
     }
+    if (version < 3) {
+        // Rows say which form of the hashed text their hash covers: those
+        // already there keep the first, new ones take the unambiguous second.
+        // TRUNCATE passes the row triggers by, so PostgreSQL refuses it too.
+        QStringList steps = {
+            QStringLiteral("ALTER TABLE runs ADD COLUMN hash_version INTEGER NOT NULL DEFAULT 1"),
+        };
+        if (postgres)
+            steps << QStringLiteral(
+                "CREATE TRIGGER runs_no_truncate BEFORE TRUNCATE ON runs FOR EACH "
+                "STATEMENT EXECUTE FUNCTION zelv_runs_append_only()");
+        steps << QStringLiteral("INSERT INTO schema_version (version) VALUES (3)");
+        for (const QString& step : steps)
+            if (!exec(step, error))
+                return fail();
+    }
     return exec(QStringLiteral("COMMIT"), error) || fail();
 }
 
@@ -364,25 +406,19 @@ ResultsStore::Append ResultsStore::append(RunRecord& record, QString* error) {
     if (query.next())
         previous = query.value(0).toString();
     record.previousHash = previous;
+    record.hashVersion = RunRecord::kHashVersion;
     record.hash = record.chainHash(previous);
 
     const QStringList& fields = RunRecord::fieldNames();
     QStringList marks;
-    for (qsizetype i = 0; i < fields.size(); ++i)
+    for (qsizetype i = 0; i <= fields.size(); ++i)
         marks << QStringLiteral("?");
     query.prepare(QStringLiteral("INSERT INTO runs (%1) VALUES (%2)")
-                      .arg(fields.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-    for (const QString& field : fields) {
-        const QVariant value = record.value(field);
-        if (!value.isValid())
-            query.addBindValue(QVariant(QMetaType::fromType<double>()));
-        else if (value.typeId() == QMetaType::Float)
-            query.addBindValue(double(value.toFloat()));
-        else if (value.typeId() == QMetaType::QString)
-            query.addBindValue(value.toString().isNull() ? QStringLiteral("") : value.toString());
-        else
-            query.addBindValue(value);
-    }
+                      .arg(selectedColumns(), marks.join(QStringLiteral(", "))));
+    // The hash covers exactly these values.
+    for (const QString& field : fields)
+        query.addBindValue(record.storedValue(field));
+    query.addBindValue(record.hashVersion);
     if (!query.exec()) {
         *error = errorText(query.lastError());
         rollback();
@@ -398,8 +434,8 @@ ResultsStore::Append ResultsStore::append(RunRecord& record, QString* error) {
 bool ResultsStore::select(const RunFilter& filter,
                           const std::function<bool(const RunRecord&)>& each, QString* error) {
     QVariantList values;
-    QString sql = QStringLiteral("SELECT %1 FROM runs").arg(RunRecord::fieldNames().join(QStringLiteral(", "))) +
-                  whereClause(filter, values);
+    QString sql =
+        QStringLiteral("SELECT %1 FROM runs").arg(selectedColumns()) + whereClause(filter, values);
     // Only a known field can order the rows (never text from outside); the
     // recording order breaks ties.
     const QString direction = filter.newestFirst ? QStringLiteral(" DESC") : QString();
@@ -431,8 +467,7 @@ bool ResultsStore::select(const RunFilter& filter,
 
 std::optional<RunRecord> ResultsStore::find(const QString& runId, QString* error) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("SELECT %1 FROM runs WHERE run_id = ?")
-                      .arg(RunRecord::fieldNames().join(QStringLiteral(", "))));
+    query.prepare(QStringLiteral("SELECT %1 FROM runs WHERE run_id = ?").arg(selectedColumns()));
     query.addBindValue(runId);
     if (!query.exec()) {
         *error = errorText(query.lastError());
@@ -456,11 +491,19 @@ qint64 ResultsStore::count(const RunFilter& filter, QString* error) {
     return query.value(0).toLongLong();
 }
 
-ResultsStore::Verdict ResultsStore::verify(QString* error) {
+ResultsStore::Verdict ResultsStore::verify(QString* error, const QStringList& lookFor) {
     Verdict verdict;
     QString previous = kGenesisHash;
-    RunFilter all;
-    const bool read = select(all, [&](const RunRecord& row) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT %1 FROM runs ORDER BY seq").arg(selectedColumns()))) {
+        *error = errorText(query.lastError());
+        verdict.whole = false;
+        return verdict;
+    }
+    while (query.next()) {
+        const QSqlRecord raw = query.record();
+        const RunRecord row = recordFrom(raw);
         ++verdict.rows;
         QString problem;
         if (row.previousHash != previous)
@@ -469,20 +512,72 @@ ResultsStore::Verdict ResultsStore::verify(QString* error) {
                                            "were removed")
                           : QStringLiteral("it does not follow the row before it: a row between "
                                            "them was removed or changed");
-        else if (row.chainHash(row.previousHash) != row.hash)
+        else if (row.hashVersion != 1 && row.hashVersion != RunRecord::kHashVersion)
+            problem = QStringLiteral("its hash is of a form this program does not know (%1)")
+                          .arg(row.hashVersion);
+        else if (storedRowHash(raw, row) != row.hash)
             problem = QStringLiteral("its content was changed after it was recorded");
         if (!problem.isEmpty()) {
             verdict.whole = false;
             verdict.brokenRow = verdict.rows;
             verdict.brokenRunId = row.runId;
             verdict.problem = problem;
-            return false;
+            break;
         }
+        if (lookFor.contains(row.hash))
+            verdict.found.insert(row.hash, verdict.rows);
         previous = row.hash;
-        return true;
-    }, error);
-    if (!read)
+    }
+    if (query.lastError().isValid()) {
+        *error = errorText(query.lastError());
         verdict.whole = false;
+    }
     verdict.head = previous;
     return verdict;
+}
+
+std::optional<ChainPoint> ResultsStore::head(QString* error) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    // One statement, so the hash and the count are of the same moment.
+    if (!query.exec(QStringLiteral("SELECT (SELECT hash FROM runs ORDER BY seq DESC LIMIT 1), "
+                                   "(SELECT COUNT(*) FROM runs)")) ||
+        !query.next()) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    ChainPoint point;
+    point.hash = query.value(0).isNull() ? kGenesisHash : query.value(0).toString();
+    point.rows = query.value(1).toLongLong();
+    return point;
+}
+
+qint64 ResultsStore::positionOf(const QString& hash, QString* error) {
+    if (hash == kGenesisHash)
+        return 0;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM runs WHERE seq <= (SELECT MIN(seq) FROM runs "
+                       "WHERE hash = ?) "));
+    query.addBindValue(hash);
+    if (!query.exec() || !query.next()) {
+        *error = errorText(query.lastError());
+        return -2;
+    }
+    const qint64 position = query.value(0).toLongLong();
+    return position > 0 ? position : -1;
+}
+
+QString ResultsStore::key() const {
+    return m_location.postgres
+               ? QStringLiteral("postgresql://%1:%2/%3")
+                     .arg(m_location.host)
+                     .arg(m_location.port)
+                     .arg(m_location.database)
+               : QStringLiteral("sqlite:") + QFileInfo(m_location.path).absoluteFilePath();
+}
+
+qintptr ResultsStore::socketDescriptor() const {
+    if (!m_location.postgres || !isOpen())
+        return -1;
+    return postgresSocket(QSqlDatabase::database(m_connection, false).driver()->handle());
 }

@@ -14,7 +14,9 @@
 #include "core/results/RunRecord.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -44,6 +46,13 @@ inline const QString kDefaultStoreFile = QStringLiteral("zelv-results.sqlite");
 // Results/Database, else the default file in the working folder.
 QString storeUrlFromEnvironment(const QString& profileValue);
 
+// A point of the chain: the newest row's hash and how many rows lead to it.
+struct ChainPoint {
+    QString hash;
+    qint64 rows = 0;
+    bool operator==(const ChainPoint&) const = default;
+};
+
 struct RunFilter {
     std::optional<QDate> from; // local dates, both included
     std::optional<QDate> to;
@@ -62,7 +71,7 @@ struct RunFilter {
 
 class ResultsStore {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     ResultsStore();
     ~ResultsStore();
@@ -95,8 +104,32 @@ public:
         QString brokenRunId;
         QString problem;        // what is wrong with it
         QString head;           // the newest row's hash
+        // The hashes looked for that the whole part of the chain holds, with
+        // their positions from 1.
+        QHash<QString, qint64> found;
     };
-    Verdict verify(QString* error);
+    // Walks the chain from its first row and checks every hash; `lookFor`
+    // names hashes whose positions the verdict reports.
+    Verdict verify(QString* error, const QStringList& lookFor = {});
+
+    // The newest row's hash (the genesis hash when there are none) and the
+    // number of rows, as of one moment.
+    std::optional<ChainPoint> head(QString* error);
+    // The position from 1 of the row with this hash, 0 for the genesis hash,
+    // -1 when no row has it, -2 when the store cannot say (error set).
+    qint64 positionOf(const QString& hash, QString* error);
+
+    // Which store this is, the same for every program that opens it: what a
+    // witness of it is filed under.
+    QString key() const;
+
+    // PostgreSQL: each statement may run this long before the server ends
+    // it (0: no limit). Set before open().
+    void setStatementTimeout(int milliseconds) { m_statementTimeoutMs = milliseconds; }
+    // The connection's socket while a PostgreSQL store is open, else -1. Any
+    // thread may shut it down (abortConnection()) to free one that waits on a
+    // server that no longer answers.
+    qintptr socketDescriptor() const;
 
 private:
     bool migrate(QString* error);
@@ -104,4 +137,5 @@ private:
 
     StoreLocation m_location;
     QString m_connection;
+    int m_statementTimeoutMs = 0;
 };

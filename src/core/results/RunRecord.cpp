@@ -242,12 +242,76 @@ QString RunRecord::canonicalText() const {
     return parts.join(QChar(0x1F));
 }
 
-QString RunRecord::chainHash(const QString& previous) const {
+QVariant RunRecord::storedValue(const QString& name) const {
+    const Field* field = findField(name);
+    if (!field)
+        return {};
+    const QVariant value = fieldValue(*this, *field);
+    if (!value.isValid())
+        return QVariant(QMetaType::fromType<double>());
+    if (value.typeId() == QMetaType::Float)
+        return double(value.toFloat());
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QStringLiteral("");
+    return value;
+}
+
+namespace {
+// A number as the second form writes it: the shortest text that reads back
+// as the same double. A value that is not a number at all (text a tamperer
+// put into a number column) is written as its text, which no number's form
+// can equal.
+QByteArray storedNumberText(const QVariant& value, Kind kind) {
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+        const QString text = value.toString();
+        return text.toUtf8().prepend('"');
+    }
+    if (kind == Kind::Int || kind == Kind::Bool)
+        return QByteArray::number(value.toLongLong());
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value.toDouble());
+    return error == std::errc() ? QByteArray(buffer, end - buffer) : QByteArray();
+}
+} // namespace
+
+QByteArray RunRecord::canonicalBytes(const std::function<QVariant(const QString&)>& stored) {
+    QByteArray text;
+    text.reserve(1024);
+    for (const Field& f : fields()) {
+        if (f.text == &RunRecord::previousHash || f.text == &RunRecord::hash)
+            continue;
+        const QString name = QLatin1String(f.name);
+        const QVariant value = stored(name);
+        text += f.name;
+        text += '=';
+        if (!value.isValid() || value.isNull()) {
+            text += "-\n";
+            continue;
+        }
+        const QByteArray bytes = f.kind == Kind::Text || f.kind == Kind::Checks
+                                     ? value.toString().toUtf8()
+                                     : storedNumberText(value, f.kind);
+        text += QByteArray::number(bytes.size());
+        text += ':';
+        text += bytes;
+        text += '\n';
+    }
+    return text;
+}
+
+QString RunRecord::chainHash(const QString& previous, const QByteArray& canonical) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(previous.toUtf8());
     hash.addData(QByteArrayView("\n"));
-    hash.addData(canonicalText().toUtf8());
+    hash.addData(canonical);
     return QString::fromLatin1(hash.result().toHex());
+}
+
+QString RunRecord::chainHash(const QString& previous) const {
+    if (hashVersion == 1)
+        return chainHash(previous, canonicalText().toUtf8());
+    return chainHash(previous,
+                     canonicalBytes([this](const QString& field) { return storedValue(field); }));
 }
 
 QByteArray RunRecord::toJson() const {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,11 @@ struct RunRecord {
     std::vector<RunCheck> checks; // the validity checks of a run with a result
     QString previousHash;     // set by the store
     QString hash;             // set by the store
+    // The form of the text `hash` covers (see canonicalBytes()); not a field
+    // of the exports. Rows recorded before the second form keep the first.
+    int hashVersion = kHashVersion;
+
+    static constexpr int kHashVersion = 2;
 
     // Why a run ended.
     static inline const QString kEndResult = QStringLiteral("result");
@@ -63,12 +69,27 @@ struct RunRecord {
     QVariant value(const QString& field) const;
     void setValue(const QString& field, const QVariant& value);
 
-    // The text the chain hash covers: every field but the two hashes, each in
-    // a fixed text form, joined by unit separators. The checks join only when
-    // there are any, so rows recorded before there were checks keep their hash.
+    // A field's value as the store keeps it: text (never null), a whole
+    // number, a double (a float widened exactly), or an invalid QVariant for
+    // an empty number or a missing flow time.
+    QVariant storedValue(const QString& field) const;
+
+    // The first form of the hashed text: every field but the two hashes,
+    // numbers at single precision, joined by unit separators; the checks join
+    // only when there are any. Kept only so that rows recorded in it verify.
     QString canonicalText() const;
-    // SHA-256 (hex) of the previous row's hash and this row's canonical text.
+    // The second form: every field but the two hashes, in field order, each
+    // as `name=LENGTH:BYTES\n` (UTF-8; LENGTH its bytes in decimal), or as
+    // `name=-\n` for an empty number. Numbers are the shortest text that
+    // reads back as the stored double, so neither a value moved between
+    // fields nor a changed digit below single precision goes unseen.
+    // `stored` gives each field's value as the store keeps it.
+    static QByteArray canonicalBytes(const std::function<QVariant(const QString&)>& stored);
+    // SHA-256 (hex) of the previous row's hash and this row's text in the
+    // form hashVersion names.
     QString chainHash(const QString& previous) const;
+    // The same of a text in the second form.
+    static QString chainHash(const QString& previous, const QByteArray& canonical);
 
     // One JSON object (one line, no line break) with every field, and back.
     QByteArray toJson() const;

@@ -1,0 +1,212 @@
+#include "core/results/Outbox.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+Q_LOGGING_CATEGORY(lcOutbox, "zelv.outbox")
+
+namespace {
+const QString kOutboxTable = QStringLiteral("outbox");
+const QString kLimsTable = QStringLiteral("lims_queue");
+
+QString errorText(const QSqlError& error) {
+    const QString text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+} // namespace
+
+Outbox::Outbox(const QString& path)
+    : m_path(path),
+      m_connection(QStringLiteral("zelv-outbox-") + QUuid::createUuid().toString(QUuid::Id128)) {}
+
+Outbox::~Outbox() {
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    QSqlDatabase::database(m_connection, false).close();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool Outbox::open(QString* error) {
+    if (QSqlDatabase::database(m_connection, false).isOpen())
+        return true;
+    if (!QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.open()) {
+        *error = errorText(db.lastError());
+        return false;
+    }
+    QSqlQuery query(db);
+    // A commit is on the disk before it returns: a run put here survives a
+    // power cut the moment put() is done.
+    const QString steps[] = {
+        QStringLiteral("PRAGMA synchronous = FULL"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "run_id TEXT NOT NULL UNIQUE, run TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS lims_queue (seq INTEGER PRIMARY KEY "
+                       "AUTOINCREMENT, run_id TEXT NOT NULL UNIQUE, run TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS witness (store TEXT PRIMARY KEY, hash TEXT NOT "
+                       "NULL, rows INTEGER NOT NULL, seen_at TEXT NOT NULL)"),
+    };
+    for (const QString& step : steps) {
+        if (!query.exec(step)) {
+            *error = errorText(query.lastError());
+            db.close();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Outbox::put(const RunRecord& run, QString* error) {
+    if (!open(error))
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO outbox (run_id, run) VALUES (?, ?)"));
+    query.addBindValue(run.runId);
+    query.addBindValue(QString::fromUtf8(run.toJson()));
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+std::optional<RunRecord> Outbox::oldestOf(const QString& table, std::set<qint64>& unreadable,
+                                          QString* error) {
+    if (!open(error))
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT seq, run FROM %1 ORDER BY seq").arg(table))) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    while (query.next()) {
+        const qint64 seq = query.value(0).toLongLong();
+        if (unreadable.count(seq))
+            continue;
+        if (std::optional<RunRecord> run = RunRecord::fromJson(query.value(1).toString().toUtf8()))
+            return run;
+        unreadable.insert(seq);
+        qCWarning(lcOutbox, "Row %lld of %s does not read as a run; it stays in %s", seq,
+                  qPrintable(table), qPrintable(m_path));
+    }
+    return std::nullopt;
+}
+
+std::optional<RunRecord> Outbox::oldest(QString* error) {
+    return oldestOf(kOutboxTable, m_unreadable, error);
+}
+
+std::optional<RunRecord> Outbox::oldestForLims(QString* error) {
+    return oldestOf(kLimsTable, m_unreadableLims, error);
+}
+
+bool Outbox::delivered(const RunRecord& stored, bool forLims, QString* error) {
+    if (!open(error))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.transaction()) {
+        *error = errorText(db.lastError());
+        return false;
+    }
+    QSqlQuery query(db);
+    bool done = true;
+    if (forLims) {
+        query.prepare(
+            QStringLiteral("INSERT OR IGNORE INTO lims_queue (run_id, run) VALUES (?, ?)"));
+        query.addBindValue(stored.runId);
+        query.addBindValue(QString::fromUtf8(stored.toJson()));
+        done = query.exec();
+    }
+    if (done) {
+        query.prepare(QStringLiteral("DELETE FROM outbox WHERE run_id = ?"));
+        query.addBindValue(stored.runId);
+        done = query.exec();
+    }
+    if (!done) {
+        *error = errorText(query.lastError());
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = errorText(db.lastError());
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool Outbox::dropped(const QString& runId, QString* error) {
+    if (!open(error))
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("DELETE FROM lims_queue WHERE run_id = ?"));
+    query.addBindValue(runId);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+int Outbox::countOf(const QString& table, QString* error) {
+    if (!open(error))
+        return -1;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) || !query.next()) {
+        *error = errorText(query.lastError());
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+int Outbox::waiting(QString* error) {
+    return countOf(kOutboxTable, error);
+}
+
+int Outbox::waitingForLims(QString* error) {
+    return countOf(kLimsTable, error);
+}
+
+std::optional<ChainPoint> Outbox::witnessed(const QString& storeKey, QString* error) {
+    if (!open(error))
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT hash, rows FROM witness WHERE store = ?"));
+    query.addBindValue(storeKey);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    if (!query.next())
+        return std::nullopt;
+    return ChainPoint{query.value(0).toString(), query.value(1).toLongLong()};
+}
+
+bool Outbox::witness(const QString& storeKey, const ChainPoint& point, QString* error) {
+    if (!open(error))
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral(
+        "INSERT INTO witness (store, hash, rows, seen_at) VALUES (?, ?, ?, ?) ON CONFLICT (store) "
+        "DO UPDATE SET hash = excluded.hash, rows = excluded.rows, seen_at = excluded.seen_at "
+        "WHERE excluded.rows >= witness.rows"));
+    query.addBindValue(storeKey);
+    query.addBindValue(point.hash);
+    query.addBindValue(point.rows);
+    query.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}

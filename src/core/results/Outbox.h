@@ -1,0 +1,70 @@
+// The outbox: a small SQLite file beside the reports that holds, on this
+// machine, everything of the results that is not yet where it goes.
+//
+// - `outbox`: runs that ended and are not yet in the results store. A run is
+//   put here with a synchronous commit the moment it ends, before anything
+//   talks to the store, so a run whose report block is written survives a
+//   kill, a power cut or a store that hangs.
+// - `lims_queue`: runs in the store whose file for the LIMS drop folder is
+//   not yet written. A run moves from the outbox to this queue in one
+//   transaction, so neither the store nor the LIMS folder misses it.
+// - `witness`: for each store this machine records into, the newest chain
+//   point it has seen there. A store whose chain no longer holds that point,
+//   or holds fewer rows, was wiped or replaced behind the programs' backs.
+//
+// Every program that records in the folder shares the file; SQLite's locks
+// keep their writes apart. An Outbox is one connection and belongs to the
+// thread that made it.
+#pragma once
+
+#include "core/results/ResultsStore.h"
+#include "core/results/RunRecord.h"
+
+#include <QString>
+#include <optional>
+#include <set>
+
+class Outbox {
+public:
+    explicit Outbox(const QString& path);
+    ~Outbox();
+    Outbox(const Outbox&) = delete;
+    Outbox& operator=(const Outbox&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    // Puts a run in the outbox; when this returns true it is on the disk.
+    bool put(const RunRecord& run, QString* error);
+    // The oldest run waiting for the store that reads back. One that does
+    // not (put there by a later version, or damaged) stays, still counted,
+    // and holds up none of the runs after it.
+    std::optional<RunRecord> oldest(QString* error);
+    // The run is in the store as `stored`: it leaves the outbox and, with
+    // `forLims`, joins the LIMS queue, both at once.
+    bool delivered(const RunRecord& stored, bool forLims, QString* error);
+    // The runs waiting for the store; -1 when the file cannot be read.
+    int waiting(QString* error);
+
+    // The oldest run waiting for its LIMS file that reads back.
+    std::optional<RunRecord> oldestForLims(QString* error);
+    // Its file is written.
+    bool dropped(const QString& runId, QString* error);
+    int waitingForLims(QString* error);
+
+    // The newest point this machine has seen of the store `storeKey`.
+    std::optional<ChainPoint> witnessed(const QString& storeKey, QString* error);
+    // Notes a newer point; a point with fewer rows than the one noted is
+    // not taken (that is what the witness is there to catch).
+    bool witness(const QString& storeKey, const ChainPoint& point, QString* error);
+
+private:
+    bool open(QString* error);
+    std::optional<RunRecord> oldestOf(const QString& table, std::set<qint64>& unreadable,
+                                      QString* error);
+    int countOf(const QString& table, QString* error);
+
+    const QString m_path;
+    const QString m_connection;
+    std::set<qint64> m_unreadable;     // outbox rows that do not read as a run
+    std::set<qint64> m_unreadableLims; // the same of the LIMS queue
+};
