@@ -361,13 +361,13 @@ int importFile(ResultsStore& store, const QString& path, bool& storeFailed) {
     int batched = 0;
     int batchLine = 0; // the first block of the batch
     QString error;
+    // `line` 0: the batch's commit failed.
     const auto refused = [&](int line) {
-        say(QStringLiteral("zelv-results: %1: the store refused the block at line %2: %3; the "
-                           "blocks from line %4 on were not added")
-                .arg(path)
-                .arg(line)
-                .arg(error)
-                .arg(batchLine));
+        const QString what = line > 0 ? QStringLiteral("refused the block at line %1").arg(line)
+                                      : QStringLiteral("could not commit");
+        say(QStringLiteral("zelv-results: %1: the store %2: %3; the blocks from line %4 on were "
+                           "not added")
+                .arg(path, what, error, QString::number(batchLine)));
         storeFailed = true;
         return kUnusable;
     };
@@ -376,9 +376,7 @@ int importFile(ResultsStore& store, const QString& path, bool& storeFailed) {
     while (std::optional<ImportedBlock> block = report.next()) {
         if (!block->run) {
             say(QStringLiteral("zelv-results: %1: skipped the block at line %2: %3")
-                    .arg(path)
-                    .arg(block->line)
-                    .arg(block->problem));
+                    .arg(path, QString::number(block->line), block->problem));
             ++skipped;
             continue;
         }
@@ -403,14 +401,14 @@ int importFile(ResultsStore& store, const QString& path, bool& storeFailed) {
         }
         if (++batched == kImportBatch) {
             if (!store.commitBatch(&error))
-                return refused(block->line);
+                return refused(0);
             added += std::exchange(pendingAdded, 0);
             there += std::exchange(pendingThere, 0);
             batched = 0;
         }
     }
     if (store.inBatch() && !store.commitBatch(&error))
-        return refused(batchLine);
+        return refused(0);
     added += pendingAdded;
     there += pendingThere;
     if (report.readError().isEmpty() && !report.isReport()) {

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimeZone>
 #include <functional>
@@ -560,6 +562,45 @@ TEST_P(ZelvImport, BatchesKeepOneChainWhileTheStationAppends) {
     EXPECT_EQ(verify.exitCode, 0);
     EXPECT_TRUE(
         verify.out.startsWith(QStringLiteral("whole: %1 rows").arg(kBlocks + live).toUtf8()));
+}
+
+TEST_P(ZelvImport, ARefusedRunDropsItsBatchAndSaysFromWhereOn) {
+    constexpr int kBlocks = 1600;
+    QByteArray report;
+    for (int n = 1; n <= kBlocks; ++n)
+        report += reportBlock(finishedRun(n, n), kMethodGb11, 1);
+    ASSERT_TRUE(writeFile(file("241215.txt"), report));
+    // The lab's database refuses one run (a rule of its own).
+    if (m_test->postgres()) {
+        ASSERT_EQ(m_test->raw(QStringLiteral(
+                      "ALTER TABLE runs ADD CONSTRAINT lab_rule CHECK (sample <> '00001500')")),
+                  QString());
+    } else {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rule"));
+        db.setDatabaseName(m_test->url());
+        ASSERT_TRUE(db.open());
+        EXPECT_TRUE(QSqlQuery(db).exec(QStringLiteral(
+            "CREATE TRIGGER lab_rule BEFORE INSERT ON runs WHEN NEW.sample = '00001500' "
+            "BEGIN SELECT RAISE(ABORT, 'refused by the lab'); END")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rule"));
+
+    const Outcome o = results({"import", "241215.txt"});
+    EXPECT_EQ(o.exitCode, 3);
+    EXPECT_TRUE(o.out.isEmpty()) << o.out.constData();
+    // Each block takes 14 lines; the second batch begins at block 1001.
+    const auto lineOfBlock = [](int n) { return 14 * (n - 1) + 2; };
+    const QString said = QString::fromUtf8(o.err);
+    EXPECT_TRUE(said.startsWith(
+        QStringLiteral("zelv-results: 241215.txt: the store refused the block at line %1: ")
+            .arg(lineOfBlock(1500))))
+        << o.err.constData();
+    EXPECT_TRUE(said.contains(
+        QStringLiteral("; the blocks from line %1 on were not added").arg(lineOfBlock(1001))))
+        << o.err.constData();
+    expectWhole(1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ZelvImport, ::testing::Values("sqlite", "postgres"),
