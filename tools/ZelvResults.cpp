@@ -40,6 +40,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 const char kUsage[] =
@@ -427,37 +428,99 @@ int verifyChain(ResultsStore& store, const Options& o) {
     return status;
 }
 
+// Imports one file in batches of kImportBatch blocks, each one transaction.
+// A run the station recorded itself is already there, like one imported
+// before. When the store fails, `storeFailed` is set and the blocks from the
+// failed batch's first on are not added.
+constexpr int kImportBatch = 1000;
+
+int importFile(ResultsStore& store, const QString& path, bool& storeFailed) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        say(QStringLiteral("zelv-results: cannot read %1: %2").arg(path, file.errorString()));
+        return kUnusable;
+    }
+    ReportImport report(file, path);
+    int added = 0;
+    int there = 0;
+    int skipped = 0;
+    int batched = 0;
+    int batchLine = 0; // the first block of the batch
+    QString error;
+    // `line` 0: the batch's commit failed.
+    const auto refused = [&](int line) {
+        const QString what = line > 0 ? QStringLiteral("refused the block at line %1").arg(line)
+                                      : QStringLiteral("could not commit");
+        say(QStringLiteral("zelv-results: %1: the store %2: %3; the blocks from line %4 on were "
+                           "not added")
+                .arg(path, what, error, QString::number(batchLine)));
+        storeFailed = true;
+        return kUnusable;
+    };
+    int pendingAdded = 0;
+    int pendingThere = 0;
+    while (std::optional<ImportedBlock> block = report.next()) {
+        if (!block->run) {
+            say(QStringLiteral("zelv-results: %1: skipped the block at line %2: %3")
+                    .arg(path, QString::number(block->line), block->problem));
+            ++skipped;
+            continue;
+        }
+        if (!store.inBatch()) {
+            batchLine = block->line;
+            if (!store.beginBatch(&error))
+                return refused(block->line);
+        }
+        const std::optional<bool> recorded = store.hasRecordedRun(*block->run, &error);
+        if (!recorded)
+            return refused(block->line);
+        switch (*recorded ? ResultsStore::Append::AlreadyThere
+                          : store.append(*block->run, &error)) {
+        case ResultsStore::Append::Added:
+            ++pendingAdded;
+            break;
+        case ResultsStore::Append::AlreadyThere:
+            ++pendingThere;
+            break;
+        case ResultsStore::Append::Failed:
+            return refused(block->line);
+        }
+        if (++batched == kImportBatch) {
+            if (!store.commitBatch(&error))
+                return refused(0);
+            added += std::exchange(pendingAdded, 0);
+            there += std::exchange(pendingThere, 0);
+            batched = 0;
+        }
+    }
+    if (store.inBatch() && !store.commitBatch(&error))
+        return refused(0);
+    added += pendingAdded;
+    there += pendingThere;
+    if (report.readError().isEmpty() && !report.isReport()) {
+        say(QStringLiteral("zelv-results: %1 is not a report file: %2")
+                .arg(path, report.notReportText()));
+        return kUnusable;
+    }
+    std::printf("%s: %d added, %d already there, %d skipped\n", qPrintable(path), added, there,
+                skipped);
+    if (!report.readError().isEmpty()) {
+        say(QStringLiteral("zelv-results: cannot read %1 to its end: %2")
+                .arg(path, report.readError()));
+        return kUnusable;
+    }
+    return 0;
+}
+
 int importFiles(ResultsStore& store, const Options& o) {
     int status = 0;
     for (const QString& path : o.files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            say(QStringLiteral("zelv-results: cannot read %1: %2").arg(path, file.errorString()));
+        bool storeFailed = false;
+        if (importFile(store, path, storeFailed) != 0)
             status = kUnusable;
-            continue;
-        }
-        ImportedReport report = importReport(file.readAll(), path);
-        int added = 0;
-        int there = 0;
-        for (RunRecord& run : report.runs) {
-            QString error;
-            switch (store.append(run, &error)) {
-            case ResultsStore::Append::Added:
-                ++added;
-                break;
-            case ResultsStore::Append::AlreadyThere:
-                ++there;
-                break;
-            case ResultsStore::Append::Failed:
-                say(QStringLiteral("zelv-results: %1: the store refused a run: %2")
-                        .arg(path, error));
-                return kUnusable;
-            }
-        }
-        for (const QString& skipped : report.skipped)
-            say(QStringLiteral("zelv-results: %1: skipped the block at %2").arg(path, skipped));
-        std::printf("%s: %d added, %d already there, %lld skipped\n", qPrintable(path), added,
-                    there, static_cast<long long>(report.skipped.size()));
+        // The store failing ends the import: the files after would fail alike.
+        if (storeFailed)
+            break;
     }
     return status;
 }

@@ -1,5 +1,6 @@
 // Old report files read back into runs: every kind of block, each block once
-// however often its file is imported, and a damaged block named and skipped.
+// however often its file is imported (with the run ids earlier imports gave
+// it), a damaged block named and skipped, and lines no report has not held.
 #include "core/results/ReportImport.h"
 #include "core/text/Gbk.h"
 #include "core/unit/Report.h"
@@ -109,6 +110,46 @@ TEST(ReportImport, ADamagedBlockIsNamedAndSkippedTheRestRead) {
     EXPECT_TRUE(imported.skipped[0].startsWith(QLatin1String("line 2:"))) << imported.skipped[0].toStdString();
     EXPECT_TRUE(imported.skipped[0].contains(QLatin1String("3 flow times"))) << imported.skipped[0].toStdString();
     EXPECT_TRUE(importReport(QByteArray("hello\r\n"), QStringLiteral("x.txt")).runs.empty());
+}
+
+TEST(ReportImport, RunIdsStayAsEarlierImportsMadeThem) {
+    // A store that imported this block before holds these ids: a change in
+    // how a block is read must not change them, or every block would be
+    // imported a second time.
+    const QByteArray block = toGbk(QStringLiteral(
+        "\r\n   测定时间: 2024-12-15 09:30\r\n   通道号  : COM1- 3单元\r\n   粘度管号: 008\r\n"
+        "   样品号  : 00000012\r\n   测试次数: 2\r\n   空白时间:  95.00s\r\n   样品重量: "
+        "0.2500g\r\n"
+        "    1------  137.50s\r\n    2------  138.00s\r\n   平均时间: 137.75s\r\n"
+        "   特性粘度: 0.3969(dl/g)\r\n\r\n\r\n"));
+    const ImportedReport imported = importReport(block + block, QStringLiteral("241215.txt"));
+    ASSERT_EQ(imported.runs.size(), 2u) << imported.skipped.join(u'\n').toStdString();
+    EXPECT_EQ(imported.runs[0].runId, QStringLiteral("6cefb3ab-daf7-5e34-ba7b-a88717197751"));
+    EXPECT_EQ(imported.runs[1].runId, QStringLiteral("8bad0c6e-fd3d-5e6e-8172-d4ee16e8ec69"));
+}
+
+TEST(ReportImport, LinesAndBlocksLongerThanAReportsAreSkippedNotHeld) {
+    const UnitRecord run =
+        finished(1, 1, 8, 1, {137.5f, 138.0f}, kMethodGb11, "2024-12-15T09:30:00");
+    const QByteArray good = reportBlock(run, kMethodGb11, 1);
+    QByteArray longLine = good;
+    longLine.insert(longLine.indexOf(toGbk(QStringLiteral("   粘度管号"))),
+                    QByteArray(5000, 'x') + "\r\n");
+    QByteArray longTail = good + QByteArray(200, ' ').append("\r\n").repeated(100);
+    QByteArray runsOn = good;
+    for (int i = 0; i < 100; ++i)
+        runsOn += "   note\r\n";
+    // A good block, then one with a line of 5000 bytes, one followed by 100
+    // blank lines (it reads), one followed by 100 lines of text, a good one.
+    const QByteArray file = good + longLine + longTail + runsOn + good;
+    const ImportedReport imported = importReport(file, QStringLiteral("241215.txt"));
+    EXPECT_EQ(imported.runs.size(), 3u);
+    ASSERT_EQ(imported.skipped.size(), 2) << imported.skipped.join(u'\n').toStdString();
+    EXPECT_TRUE(imported.skipped[0].startsWith(
+        QStringLiteral("line 16: line 18 is longer than a report's lines")))
+        << imported.skipped[0].toStdString();
+    EXPECT_TRUE(imported.skipped[1].contains(QStringLiteral("longer than a report's blocks")))
+        << imported.skipped[1].toStdString();
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 // The results store on both databases: rows kept exactly, each run once, a
 // chain that names the row someone changed or removed, the filters, the
-// schema's version, and appends from two connections at once.
+// schema's version, appends from two connections at once, batches of appends,
+// and the recorded run behind a report block.
 #include "TestStores.h"
 #include "core/results/ResultsStore.h"
 
 #include <QThread>
 #include <bit>
-#include <limits>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 
 namespace {
@@ -259,6 +261,111 @@ TEST_P(ResultsStoreTest, AppendsFromTwoConnectionsAtOnceKeepOneChain) {
     const ResultsStore::Verdict verdict = m_store.verify(&error);
     EXPECT_TRUE(verdict.whole) << verdict.problem.toStdString();
     EXPECT_EQ(verdict.rows, 2 * kEach);
+}
+
+TEST_P(ResultsStoreTest, ABatchIsKeptWholeOrNotAtAllAndKeepsTheChain) {
+    add(1);
+    ResultsStore reader; // another program's connection
+    open(reader);
+    QString error;
+    ASSERT_TRUE(m_store.beginBatch(&error)) << error.toStdString();
+    for (int n = 2; n <= 4; ++n) {
+        RunRecord run = sampleRun(n);
+        ASSERT_EQ(m_store.append(run, &error), ResultsStore::Append::Added) << error.toStdString();
+    }
+    RunRecord again = sampleRun(3);
+    EXPECT_EQ(m_store.append(again, &error), ResultsStore::Append::AlreadyThere);
+    // The other connection sees none of it before the commit, and all after.
+    EXPECT_EQ(reader.count({}, &error), 1) << error.toStdString();
+    ASSERT_TRUE(m_store.commitBatch(&error)) << error.toStdString();
+    EXPECT_EQ(reader.count({}, &error), 4) << error.toStdString();
+    EXPECT_FALSE(m_store.inBatch());
+    EXPECT_EQ(m_store.count({}, &error), 4);
+
+    ASSERT_TRUE(m_store.beginBatch(&error));
+    RunRecord dropped = sampleRun(5);
+    ASSERT_EQ(m_store.append(dropped, &error), ResultsStore::Append::Added);
+    m_store.rollbackBatch();
+    EXPECT_EQ(m_store.count({}, &error), 4);
+    // The chain goes on from the last row kept, not from the one rolled back.
+    add(5);
+    const ResultsStore::Verdict verdict = m_store.verify(&error);
+    EXPECT_TRUE(verdict.whole) << verdict.problem.toStdString();
+    EXPECT_EQ(verdict.rows, 5);
+}
+
+TEST_P(ResultsStoreTest, BatchesAndSingleAppendsFromTwoConnectionsKeepOneChain) {
+    constexpr int kBatches = 6;
+    constexpr int kPerBatch = 10;
+    bool batchesOk = false;
+    QThread* importer = QThread::create([&] {
+        ResultsStore store;
+        QString error;
+        const auto location = StoreLocation::parse(m_test->url(), &error);
+        if (!store.open(*location, &error))
+            return;
+        for (int b = 0; b < kBatches; ++b) {
+            if (!store.beginBatch(&error))
+                return;
+            for (int n = 0; n < kPerBatch; ++n) {
+                RunRecord run = sampleRun(5000 + b * kPerBatch + n);
+                if (store.append(run, &error) != ResultsStore::Append::Added)
+                    return;
+            }
+            if (!store.commitBatch(&error))
+                return;
+        }
+        batchesOk = true;
+    });
+    importer->start();
+    for (int n = 0; n < 25; ++n)
+        add(n);
+    importer->wait();
+    delete importer;
+    EXPECT_TRUE(batchesOk);
+    QString error;
+    const ResultsStore::Verdict verdict = m_store.verify(&error);
+    EXPECT_TRUE(verdict.whole) << verdict.problem.toStdString();
+    EXPECT_EQ(verdict.rows, 25 + kBatches * kPerBatch);
+}
+
+TEST_P(ResultsStoreTest, FindsTheRecordedRunBehindAReportBlock) {
+    RunRecord recorded = sampleRun(1);
+    recorded.times = {137.504f, 138.0f}; // the report prints 137.50
+    QString error;
+    ASSERT_EQ(m_store.append(recorded, &error), ResultsStore::Append::Added) << error.toStdString();
+    // An imported block's run, as a report gives it back.
+    RunRecord block = sampleRun(1);
+    block.runId = QStringLiteral("imported-1");
+    block.imported = true;
+    block.times = {137.5f, 138.0f};
+    EXPECT_EQ(m_store.hasRecordedRun(block, &error), true) << error.toStdString();
+
+    struct Case {
+        const char* what;
+        std::function<void(RunRecord&)> change;
+    };
+    const Case others[] = {
+        {"another file",
+         [](RunRecord& r) { r.reportFile = QStringLiteral("/data/报告/241216.txt"); }},
+        {"another minute",
+         [](RunRecord& r) { r.reportMinute = QStringLiteral("2024-12-15 09:31"); }},
+        {"another unit", [](RunRecord& r) { r.unit += 1; }},
+        {"a time a hundredth off", [](RunRecord& r) { r.times[0] = 137.51f; }},
+        {"a time fewer", [](RunRecord& r) { r.times.pop_back(); }},
+        {"a time more", [](RunRecord& r) { r.times.push_back(138.5f); }},
+    };
+    for (const Case& c : others) {
+        RunRecord other = block;
+        c.change(other);
+        EXPECT_EQ(m_store.hasRecordedRun(other, &error), false) << c.what;
+    }
+    // A row imported before is no recorded run: identical blocks in one file
+    // are runs of their own.
+    RunRecord imported = block;
+    imported.unit = 5;
+    ASSERT_EQ(m_store.append(imported, &error), ResultsStore::Append::Added) << error.toStdString();
+    EXPECT_EQ(m_store.hasRecordedRun(imported, &error), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ResultsStoreTest, ::testing::Values("sqlite", "postgres"),

@@ -1,10 +1,19 @@
 // zelv-results and zelv-calc's corrections as processes: the export's bytes,
 // its filters and encodings, where it writes (whole files, devices, pipes,
-// links, a full disk), verify's verdict and exit status, import, and a
-// correction recorded as a new row.
+// links, a full disk), verify's verdict and exit status, import (on both
+// databases: damaged blocks, files that are no report, runs the station
+// recorded itself, batches beside a writing station), and a correction
+// recorded as a new row.
 #include "TestStores.h"
+#include "core/link/LinkSupervisor.h"
+#include "core/link/Protocol.h"
+#include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
+#include "core/settings/StationSettings.h"
 #include "core/text/Gbk.h"
+#include "core/unit/FieldText.h"
+#include "core/unit/MeasuringUnit.h"
+#include "core/unit/NumberText.h"
 #include "core/unit/Report.h"
 #include "core/unit/Viscosity.h"
 
@@ -14,8 +23,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
 #include <QTimeZone>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -31,8 +45,8 @@ struct Outcome {
     QByteArray err;
 };
 
-Outcome runTool(const char* program, const QStringList& args, const QString& folder) {
-    QProcess process;
+void startTool(QProcess& process, const char* program, const QStringList& args,
+               const QString& folder) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("ZELV_RESULTS_DB"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
@@ -40,8 +54,17 @@ Outcome runTool(const char* program, const QStringList& args, const QString& fol
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder);
     process.start(QString::fromLatin1(program), args);
-    EXPECT_TRUE(process.waitForFinished(30000));
+}
+
+Outcome finish(QProcess& process, int ms = 30000) {
+    EXPECT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(ms));
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+Outcome runTool(const char* program, const QStringList& args, const QString& folder) {
+    QProcess process;
+    startTool(process, program, args, folder);
+    return finish(process);
 }
 
 // A run whose every text field tests the CSV quoting or the encodings.
@@ -79,10 +102,9 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // What a path names on the disk, the link itself for a link.
@@ -272,7 +294,7 @@ TEST_F(ZelvResults, AFullDiskLeavesNoFileBehindAndSaysSo) {
         GTEST_SKIP() << "no tmpfs can be mounted here (" << small.refusal()
                      << "); a full device is still tested through /dev/full in "
                         "WritesDevicesAndPipesInPlace";
-    writeFile(folder + QStringLiteral("/runs.csv"), "old\r\n");
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/runs.csv"), "old\r\n"));
 
     const Outcome over = results({"export", "-o", folder + QStringLiteral("/runs.csv")});
     EXPECT_EQ(over.exitCode, 3);
@@ -331,7 +353,7 @@ TEST_F(ZelvResults, WritesTheFileALinkNamesAndKeepsTheLink) {
     EXPECT_EQ(dash.out, expected);
 
     ASSERT_TRUE(QDir(m_test.folder()).mkdir(QStringLiteral("shared")));
-    writeFile(inFolder(QStringLiteral("shared/runs.csv")), "old\r\n");
+    ASSERT_TRUE(writeFile(inFolder(QStringLiteral("shared/runs.csv")), "old\r\n"));
     struct Case {
         const char* link;
         const char* pointsTo; // relative to the link's folder
@@ -343,7 +365,7 @@ TEST_F(ZelvResults, WritesTheFileALinkNamesAndKeepsTheLink) {
         const QString link = inFolder(QString::fromLatin1(c.link));
         ASSERT_EQ(::symlink(c.pointsTo, QFile::encodeName(link).constData()), 0);
         QFile::remove(inFolder(QString::fromLatin1(c.written)));
-        writeFile(inFolder(QString::fromLatin1(c.written)), "old\r\n");
+        ASSERT_TRUE(writeFile(inFolder(QString::fromLatin1(c.written)), "old\r\n"));
         const Outcome o = results({"export", "-o", QString::fromLatin1(c.link)});
         EXPECT_EQ(o.exitCode, 0) << c.link << ": " << o.err.constData();
         EXPECT_EQ(fileKind(link), "link") << c.link;
@@ -415,7 +437,7 @@ TEST_F(ZelvResults, RefusesWhatGbkCannotHoldNamingTheRowAndField) {
     emoji.unit = 4;
     emoji.operatorName = QStringLiteral("😀emoji€");
     add(emoji);
-    writeFile(inFolder(QStringLiteral("runs.csv")), "old\r\n");
+    ASSERT_TRUE(writeFile(inFolder(QStringLiteral("runs.csv")), "old\r\n"));
 
     for (const char* format : {"csv", "json"}) {
         const Outcome over =
@@ -585,5 +607,312 @@ TEST_F(ZelvResults, ACorrectionIsANewRowNamingTheRunAndTheReason) {
                 m_test.folder());
     EXPECT_EQ(unknown.exitCode, 3);
 }
+
+// A sample run of unit 3 as the station ends it, `minute` minutes into
+// 2024-12-15 (UTC, as the tools run).
+UnitRecord finishedRun(int sample, int minute, std::vector<float> times = {137.5f, 138.0f}) {
+    UnitRecord u;
+    u.m_unitIndex = 2;
+    u.m_tubeNo = 8;
+    u.m_sampleNo = sample;
+    u.m_blankTime = 95.0f;
+    u.m_sampleWeight = 0.25f;
+    const QDateTime at =
+        QDateTime(QDate(2024, 12, 15), QTime(9, 0), QTimeZone::utc()).addSecs(60 * minute);
+    takeResult(u, times.data(), int(times.size()), at.toSecsSinceEpoch());
+    computeFigures(u, kMethodGb11);
+    return u;
+}
+
+// The line of `bytes` that `offset` lies on, from 1.
+int lineAt(const QByteArray& bytes, qsizetype offset) {
+    return int(bytes.left(offset).count('\n')) + 1;
+}
+
+// zelv-results import on each database.
+class ZelvImport : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        m_test = std::make_unique<TestStore>(QString::fromLatin1(GetParam()));
+        SKIP_WITHOUT(*m_test);
+        QString error;
+        ASSERT_TRUE(m_store.open(*StoreLocation::parse(m_test->url(), &error), &error))
+            << error.toStdString();
+    }
+    Outcome results(const QStringList& args) {
+        return runTool(ZELV_RESULTS_PATH, QStringList{"--db", m_test->url()} + args, folder());
+    }
+    QString folder() const { return m_test->folder(); }
+    QString file(const QString& name) const { return folder() + QLatin1Char('/') + name; }
+    void expectWhole(qint64 rows) {
+        QString error;
+        const ResultsStore::Verdict verdict = m_store.verify(&error);
+        EXPECT_TRUE(verdict.whole) << verdict.problem.toStdString() << error.toStdString();
+        EXPECT_EQ(verdict.rows, rows);
+    }
+
+    std::unique_ptr<TestStore> m_test;
+    ResultsStore m_store;
+};
+
+TEST_P(ZelvImport, SkipsEachBadBlockByFileAndLineAndImportsTheBlocksAroundIt) {
+    struct Bad {
+        const char* what;
+        std::function<QByteArray(QByteArray)> damage; // the good block, damaged
+        QString faultyLine; // text that begins the line the message names; empty: none
+        QString message;    // part of the message
+    };
+    const auto replaced = [](const QString& from, const QByteArray& to) {
+        return [from, to](QByteArray block) { return block.replace(toGbk(from), to); };
+    };
+    const QByteArray nul(1, '\0');
+    const Bad table[] = {
+        {"a NUL in the sample number", replaced("样品号  : ", toGbk("样品号  : ") + nul), "样品号",
+         "holds the control character U+0000"},
+        {"an escape in the tube number", replaced("粘度管号: ", toGbk("粘度管号: ") + "\x1b"),
+         "粘度管号", "holds the control character U+001B"},
+        {"unit 0", replaced("- 3单元", toGbk("- 0单元")), "通道号", "names unit 0;"},
+        {"unit 99", replaced("- 3单元", toGbk("-99单元")), "通道号", "names unit 99;"},
+        {"unit 2147483648", replaced("- 3单元", toGbk("-2147483648单元")), "通道号",
+         "names unit 2147483648;"},
+        {"a flow time of -5", replaced(" 137.50s", "  -5.00s"), "1------", "the flow time -5.00s"},
+        {"a flow time of 1e38", replaced(" 137.50s", toGbk(fixedText(1e38f, 2) + "s")), "1------",
+         "the flow time 99999996802856924650656260769173209088.00s"},
+        {"a weight the dialog refuses", replaced("0.2500g", "12.0000g"), "样品重量",
+         QStringLiteral("样品重量 \"12.0000\": ") + kNumberRange.arg(0).arg(10)},
+        {"a block cut off before its result",
+         [](QByteArray block) { return block.left(block.indexOf(toGbk("   特性粘度"))); },
+         {},
+         "it ends before its 特性粘度 line"},
+        {"a block cut off in its result",
+         [](QByteArray block) { return block.left(block.indexOf("(dl/g)") - 2); }, "特性粘度",
+         "is cut off"},
+    };
+    // good, bad, good, bad, ..., good: each bad block between two that read.
+    QByteArray report;
+    struct Expected {
+        int blockLine;
+        int faultyLine;
+    };
+    std::vector<Expected> expected;
+    int sample = 1;
+    report += reportBlock(finishedRun(sample, sample), kMethodGb11, 1);
+    for (const Bad& bad : table) {
+        ++sample;
+        const QByteArray damaged =
+            bad.damage(reportBlock(finishedRun(sample, sample), kMethodGb11, 1));
+        const qsizetype at = report.size();
+        report += damaged;
+        Expected e{lineAt(report, at + damaged.indexOf(toGbk("测定时间"))), 0};
+        if (!bad.faultyLine.isEmpty())
+            e.faultyLine = lineAt(report, at + damaged.indexOf(toGbk(bad.faultyLine)));
+        expected.push_back(e);
+        ++sample;
+        report += reportBlock(finishedRun(sample, sample), kMethodGb11, 1);
+    }
+    ASSERT_TRUE(writeFile(file("241215.txt"), report));
+
+    const Outcome o = results({"import", "241215.txt"});
+    EXPECT_EQ(o.exitCode, 0) << o.err.constData();
+    const std::size_t good = std::size(table) + 1;
+    EXPECT_EQ(o.out, QStringLiteral("241215.txt: %1 added, 0 already there, %2 skipped\n")
+                         .arg(good)
+                         .arg(std::size(table))
+                         .toUtf8());
+    const QStringList said = QString::fromUtf8(o.err).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(said.size(), qsizetype(std::size(table))) << o.err.constData();
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const QString& line = said[qsizetype(i)];
+        const QString block =
+            QStringLiteral("zelv-results: 241215.txt: skipped the block at line %1: ")
+                .arg(expected[i].blockLine);
+        EXPECT_TRUE(line.startsWith(block)) << table[i].what << ": " << line.toStdString();
+        EXPECT_TRUE(line.contains(table[i].message)) << table[i].what << ": " << line.toStdString();
+        if (expected[i].faultyLine) {
+            EXPECT_TRUE(line.contains(QStringLiteral("line %1").arg(expected[i].faultyLine)))
+                << table[i].what << ": " << line.toStdString();
+        }
+    }
+
+    // Exactly the good blocks are in the store, whole.
+    std::vector<QString> samples;
+    QString error;
+    m_store.select(
+        {},
+        [&](const RunRecord& r) {
+            samples.push_back(r.sample);
+            return true;
+        },
+        &error);
+    std::vector<QString> goodSamples;
+    for (std::size_t n = 0; n < good; ++n)
+        goodSamples.push_back(QStringLiteral("%1").arg(1 + 2 * n, 8, 10, QLatin1Char('0')));
+    EXPECT_EQ(samples, goodSamples);
+    expectWhole(qint64(good));
+}
+
+TEST_P(ZelvImport, SaysWhenAFileIsNoReportAndImportsTheOthers) {
+    const QByteArray block = reportBlock(finishedRun(12, 30), kMethodGb11, 1);
+    ASSERT_TRUE(writeFile(file("utf8.txt"), fromGbk(block).toUtf8()));
+    QByteArray binary;
+    quint32 state = 12345;
+    for (int i = 0; i < 8192; ++i) {
+        state = state * 1103515245u + 12345u;
+        binary += char(state >> 24);
+    }
+    ASSERT_TRUE(writeFile(file("image.bin"), binary));
+    ASSERT_TRUE(writeFile(file("notes.txt"), toGbk(QStringLiteral("今天的记录\r\n"))));
+    ASSERT_TRUE(writeFile(file("241215.txt"), block));
+
+    const Outcome o = results({"import", "utf8.txt", "image.bin", "notes.txt", "241215.txt"});
+    EXPECT_EQ(o.exitCode, 3);
+    EXPECT_EQ(o.out, "241215.txt: 1 added, 0 already there, 0 skipped\n");
+    const QString err = QString::fromUtf8(o.err);
+    EXPECT_TRUE(err.contains(QStringLiteral("utf8.txt is not a report file: its text is UTF-8")))
+        << o.err.constData();
+    EXPECT_TRUE(err.contains(QStringLiteral("image.bin is not a report file: it is not text")))
+        << o.err.constData();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("notes.txt is not a report file: it holds no 测定时间 line")))
+        << o.err.constData();
+    expectWhole(1);
+}
+
+TEST_P(ZelvImport, RunsTheStationRecordedAreAlreadyThere) {
+    // The station's own path: units end runs, append their report blocks to
+    // the working folder's files and record each run.
+    const QString home = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder()));
+    {
+        StationSettings settings;
+        settings.setTubeFileFolder(folder());
+        LinkSupervisor link;
+        std::vector<std::unique_ptr<MeasuringUnit>> units;
+        for (int slot = 0; slot < Wire::kUnitCount; ++slot) {
+            units.push_back(std::make_unique<MeasuringUnit>(slot, settings, link));
+            link.registerUnit(units.back().get());
+        }
+        ResultsRecorder recorder(m_test->url(), file(kOutboxFile));
+        QSignalSpy delivered(&recorder, &ResultsRecorder::delivered);
+        for (const auto& unit : units)
+            recorder.watch(unit.get(), settings);
+        // Three sample runs and a blank run; the instrument's times are not
+        // the hundredths the report prints.
+        for (int slot = 0; slot < 4; ++slot) {
+            UnitRecord parameters;
+            parameters.m_mode = slot == 3 ? 0 : 1;
+            parameters.m_tubeNo = 8;
+            parameters.m_sampleNo = 20 + slot;
+            parameters.m_sampleWeight = 0.25f;
+            parameters.m_blankTime = 95.0f;
+            parameters.m_measureCount = 2;
+            units[std::size_t(slot)]->start(parameters, QStringLiteral("8"));
+            const std::vector<std::uint8_t> frame =
+                encodeResultFrame(slot + 1, 2, {137.504f + float(slot), 138.0013f});
+            link.handleBlock(
+                QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())));
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return delivered.count() == 4 && recorder.waiting() == 0; }, 15000));
+    }
+    ASSERT_TRUE(QDir::setCurrent(home));
+    QStringList daily = QDir(folder()).entryList({QStringLiteral("??????.txt")}, QDir::Files);
+    ASSERT_EQ(daily.size(), 1) << daily.join(' ').toStdString();
+    ASSERT_TRUE(QFile::exists(file(QStringLiteral("空白.txt"))));
+    // One block the station never recorded (another program wrote it).
+    {
+        QFile report(file(daily[0]));
+        ASSERT_TRUE(report.open(QIODevice::Append));
+        report.write(reportBlock(finishedRun(99, 5), kMethodGb11, 1));
+    }
+
+    const Outcome o = results({"import", daily[0], QStringLiteral("空白.txt")});
+    EXPECT_EQ(o.exitCode, 0) << o.err.constData();
+    EXPECT_EQ(QString::fromUtf8(o.out),
+              daily[0] + QStringLiteral(": 1 added, 3 already there, 0 skipped\n"
+                                        "空白.txt: 0 added, 1 already there, 0 skipped\n"));
+    QString error;
+    RunFilter importedOnes;
+    importedOnes.sample = QStringLiteral("99");
+    EXPECT_EQ(m_store.count(importedOnes, &error), 1);
+    expectWhole(5);
+}
+
+TEST_P(ZelvImport, BatchesKeepOneChainWhileTheStationAppends) {
+    constexpr int kBlocks = 2500; // more than two batches
+    QByteArray report;
+    for (int n = 1; n <= kBlocks; ++n)
+        report += reportBlock(finishedRun(n, n), kMethodGb11, 1);
+    ASSERT_TRUE(writeFile(file("241215.txt"), report));
+
+    QProcess import;
+    startTool(import, ZELV_RESULTS_PATH, {"--db", m_test->url(), "import", "241215.txt"}, folder());
+    ASSERT_TRUE(import.waitForStarted());
+    // The station records runs meanwhile, between the import's batches.
+    int live = 0;
+    QString error;
+    while (live < 200 && !import.waitForFinished(0)) {
+        RunRecord run = fixedRun();
+        run.runId = QStringLiteral("live-%1").arg(live++);
+        ASSERT_EQ(m_store.append(run, &error), ResultsStore::Append::Added) << error.toStdString();
+    }
+    const Outcome o = finish(import, 120000);
+    EXPECT_EQ(o.exitCode, 0) << o.err.constData();
+    EXPECT_EQ(
+        o.out,
+        QStringLiteral("241215.txt: %1 added, 0 already there, 0 skipped\n").arg(kBlocks).toUtf8());
+    expectWhole(kBlocks + live);
+
+    const Outcome again = results({"import", "241215.txt"});
+    EXPECT_EQ(
+        again.out,
+        QStringLiteral("241215.txt: 0 added, %1 already there, 0 skipped\n").arg(kBlocks).toUtf8());
+    const Outcome verify = results({"verify"});
+    EXPECT_EQ(verify.exitCode, 0);
+    EXPECT_TRUE(
+        verify.out.startsWith(QStringLiteral("whole: %1 rows").arg(kBlocks + live).toUtf8()));
+}
+
+TEST_P(ZelvImport, ARefusedRunDropsItsBatchAndSaysFromWhereOn) {
+    constexpr int kBlocks = 1600;
+    QByteArray report;
+    for (int n = 1; n <= kBlocks; ++n)
+        report += reportBlock(finishedRun(n, n), kMethodGb11, 1);
+    ASSERT_TRUE(writeFile(file("241215.txt"), report));
+    // The lab's database refuses one run (a rule of its own).
+    if (m_test->postgres()) {
+        ASSERT_EQ(m_test->raw(QStringLiteral(
+                      "ALTER TABLE runs ADD CONSTRAINT lab_rule CHECK (sample <> '00001500')")),
+                  QString());
+    } else {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rule"));
+        db.setDatabaseName(m_test->url());
+        ASSERT_TRUE(db.open());
+        EXPECT_TRUE(QSqlQuery(db).exec(QStringLiteral(
+            "CREATE TRIGGER lab_rule BEFORE INSERT ON runs WHEN NEW.sample = '00001500' "
+            "BEGIN SELECT RAISE(ABORT, 'refused by the lab'); END")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rule"));
+
+    const Outcome o = results({"import", "241215.txt"});
+    EXPECT_EQ(o.exitCode, 3);
+    EXPECT_TRUE(o.out.isEmpty()) << o.out.constData();
+    // Each block takes 14 lines; the second batch begins at block 1001.
+    const auto lineOfBlock = [](int n) { return 14 * (n - 1) + 2; };
+    const QString said = QString::fromUtf8(o.err);
+    EXPECT_TRUE(said.startsWith(
+        QStringLiteral("zelv-results: 241215.txt: the store refused the block at line %1: ")
+            .arg(lineOfBlock(1500))))
+        << o.err.constData();
+    EXPECT_TRUE(said.contains(
+        QStringLiteral("; the blocks from line %1 on were not added").arg(lineOfBlock(1001))))
+        << o.err.constData();
+    expectWhole(1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ZelvImport, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/results/ResultsStore.h"
 
 #include "core/results/PostgresSocket.h"
+#include "core/unit/NumberText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -209,6 +210,8 @@ bool ResultsStore::isOpen() const {
 }
 
 void ResultsStore::close() {
+    m_batch = false; // closing the connection rolls an open batch back
+    m_prepared.clear();
     if (!QSqlDatabase::contains(m_connection))
         return;
     {
@@ -367,44 +370,77 @@ bool ResultsStore::migrate(QString* error) {
             if (!exec(step, error))
                 return fail();
     }
+    // Finding the run a station recorded behind an imported report block.
+    if (version < 4 && !addReportMatchIndex(4, error))
+        return fail();
     return exec(QStringLiteral("COMMIT"), error) || fail();
 }
 
-ResultsStore::Append ResultsStore::append(RunRecord& record, QString* error) {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+// A schema step of its own: an index on where a run's report block went, so
+// an import finds the recorded run behind a block without reading every row.
+bool ResultsStore::addReportMatchIndex(int version, QString* error) {
+    return exec(QStringLiteral(
+                    "CREATE INDEX runs_report ON runs (report_file, report_minute, unit)"),
+                error) &&
+           exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)").arg(version),
+                error);
+}
+
+bool ResultsStore::lockChain(QString* error) {
     const bool postgres = m_location.postgres;
     // The chain has one newest row at a time: appends are serialised across
     // every program that writes to the store.
     if (!exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), error))
-        return Append::Failed;
+        return false;
     auto rollback = [&] {
         QString ignored;
         exec(QStringLiteral("ROLLBACK"), &ignored);
     };
     if (postgres && !exec(QStringLiteral("LOCK TABLE runs IN SHARE ROW EXCLUSIVE MODE"), error)) {
         rollback();
-        return Append::Failed;
+        return false;
     }
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM runs WHERE run_id = ?"));
-    query.addBindValue(record.runId);
-    if (!query.exec()) {
-        *error = errorText(query.lastError());
-        rollback();
-        return Append::Failed;
-    }
-    if (query.next()) {
-        rollback();
-        return Append::AlreadyThere;
-    }
-    QString previous = kGenesisHash;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    m_head = kGenesisHash;
     if (!query.exec(QStringLiteral("SELECT hash FROM runs ORDER BY seq DESC LIMIT 1"))) {
         *error = errorText(query.lastError());
         rollback();
-        return Append::Failed;
+        return false;
     }
     if (query.next())
-        previous = query.value(0).toString();
+        m_head = query.value(0).toString();
+    return true;
+}
+
+QSqlQuery* ResultsStore::prepared(const QString& sql, QString* error) {
+    std::unique_ptr<QSqlQuery>& query = m_prepared[sql];
+    if (!query) {
+        auto made = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection, false));
+        made->setForwardOnly(true);
+        if (!made->prepare(sql)) {
+            *error = errorText(made->lastError());
+            m_prepared.erase(sql);
+            return nullptr;
+        }
+        query = std::move(made);
+    }
+    return query.get();
+}
+
+ResultsStore::Append ResultsStore::addRow(RunRecord& record, QString* error) {
+    QSqlQuery* find = prepared(QStringLiteral("SELECT 1 FROM runs WHERE run_id = ?"), error);
+    if (!find)
+        return Append::Failed;
+    find->addBindValue(record.runId);
+    if (!find->exec()) {
+        *error = errorText(find->lastError());
+        return Append::Failed;
+    }
+    const bool there = find->next();
+    find->finish();
+    if (there)
+        return Append::AlreadyThere;
+    const QString previous = m_head;
     record.previousHash = previous;
     record.hashVersion = RunRecord::kHashVersion;
     record.hash = record.chainHash(previous);
@@ -413,22 +449,109 @@ ResultsStore::Append ResultsStore::append(RunRecord& record, QString* error) {
     QStringList marks;
     for (qsizetype i = 0; i <= fields.size(); ++i)
         marks << QStringLiteral("?");
-    query.prepare(QStringLiteral("INSERT INTO runs (%1) VALUES (%2)")
-                      .arg(selectedColumns(), marks.join(QStringLiteral(", "))));
+    QSqlQuery* insert = prepared(QStringLiteral("INSERT INTO runs (%1) VALUES (%2)")
+                                     .arg(selectedColumns(), marks.join(QStringLiteral(", "))),
+                                 error);
+    if (!insert)
+        return Append::Failed;
+    QSqlQuery& query = *insert;
     // The hash covers exactly these values.
     for (const QString& field : fields)
         query.addBindValue(record.storedValue(field));
     query.addBindValue(record.hashVersion);
     if (!query.exec()) {
         *error = errorText(query.lastError());
-        rollback();
         return Append::Failed;
     }
-    if (!exec(QStringLiteral("COMMIT"), error)) {
-        rollback();
-        return Append::Failed;
-    }
+    query.finish();
+    m_head = record.hash;
     return Append::Added;
+}
+
+ResultsStore::Append ResultsStore::append(RunRecord& record, QString* error) {
+    if (m_batch) {
+        const Append added = addRow(record, error);
+        if (added == Append::Failed)
+            rollbackBatch();
+        return added;
+    }
+    if (!lockChain(error))
+        return Append::Failed;
+    const Append added = addRow(record, error);
+    if (added == Append::Added && exec(QStringLiteral("COMMIT"), error))
+        return Append::Added;
+    QString ignored;
+    exec(QStringLiteral("ROLLBACK"), &ignored);
+    return added == Append::AlreadyThere ? added : Append::Failed;
+}
+
+bool ResultsStore::beginBatch(QString* error) {
+    if (m_batch) {
+        *error = QStringLiteral("a batch is already under way");
+        return false;
+    }
+    m_batch = lockChain(error);
+    return m_batch;
+}
+
+bool ResultsStore::commitBatch(QString* error) {
+    if (!m_batch) {
+        *error = QStringLiteral("no batch is under way");
+        return false;
+    }
+    m_batch = false;
+    if (exec(QStringLiteral("COMMIT"), error))
+        return true;
+    QString ignored;
+    exec(QStringLiteral("ROLLBACK"), &ignored);
+    return false;
+}
+
+void ResultsStore::rollbackBatch() {
+    if (!m_batch)
+        return;
+    m_batch = false;
+    QString ignored;
+    exec(QStringLiteral("ROLLBACK"), &ignored);
+}
+
+std::optional<bool> ResultsStore::hasRecordedRun(const RunRecord& run, QString* error) {
+    QSqlQuery* recorded =
+        prepared(QStringLiteral("SELECT t1, t2, t3, t4, t5 FROM runs WHERE report_file "
+                                "= ? AND report_minute = ? AND unit = ? AND imported = 0"),
+                 error);
+    if (!recorded) {
+        rollbackBatch();
+        return std::nullopt;
+    }
+    QSqlQuery& query = *recorded;
+    query.addBindValue(run.reportFile);
+    query.addBindValue(run.reportMinute);
+    query.addBindValue(run.unit);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        rollbackBatch();
+        return std::nullopt;
+    }
+    // The report prints each time to hundredths; the row holds it as the
+    // instrument sent it.
+    const auto printed = [](float seconds) { return fixedText(double(seconds), 2); };
+    bool found = false;
+    while (!found && query.next()) {
+        std::size_t count = 0;
+        bool same = true;
+        for (int i = 0; i < RunRecord::kMaxTimes && same && !query.value(i).isNull(); ++i, ++count)
+            same = count < run.times.size() &&
+                   printed(float(query.value(i).toDouble())) == printed(run.times[count]);
+        found = same && count == run.times.size();
+    }
+    if (!found && query.lastError().isValid()) {
+        *error = errorText(query.lastError());
+        rollbackBatch();
+        return std::nullopt;
+    }
+    query.finish();
+    return found;
 }
 
 bool ResultsStore::select(const RunFilter& filter,

@@ -18,7 +18,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+
+class QSqlQuery;
 
 // Where the store lives, from a URL:
 //   postgresql://user@host:5432/database?sslmode=require   (or postgres://)
@@ -71,7 +75,7 @@ struct RunFilter {
 
 class ResultsStore {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     ResultsStore();
     ~ResultsStore();
@@ -89,6 +93,23 @@ public:
     // Adds the run as the chain's newest row, unless a row with its run id is
     // there already; sets the record's previousHash and hash.
     Append append(RunRecord& record, QString* error);
+
+    // Many appends as one transaction: the chain's lock is taken once and its
+    // newest hash kept in memory, so a file of old reports is not a disk sync
+    // per run. From beginBatch() to commitBatch() append() adds to the batch;
+    // every other writer waits meanwhile, so keep a batch short (a thousand
+    // rows). The batch's rows are kept together or not at all: a failure in
+    // append() or hasRecordedRun() rolls the whole batch back and ends it.
+    bool beginBatch(QString* error);
+    bool commitBatch(QString* error);
+    void rollbackBatch();
+    bool inBatch() const { return m_batch; }
+
+    // Whether a station recorded this run itself (a row not imported) with
+    // the same report file, report minute, unit and flow times, the times as
+    // a report prints them (to hundredths): the run behind an imported block.
+    // None when the store cannot say.
+    std::optional<bool> hasRecordedRun(const RunRecord& run, QString* error);
 
     // The rows that pass the filter, in the order of recording (or newest
     // first); `each` returns false to stop early.
@@ -133,9 +154,21 @@ public:
 
 private:
     bool migrate(QString* error);
+    bool addReportMatchIndex(int version, QString* error);
     bool exec(const QString& sql, QString* error);
+    // Begins a transaction holding the chain's lock and reads its newest hash.
+    bool lockChain(QString* error);
+    // Adds the row within the lock; the caller ends the transaction.
+    Append addRow(RunRecord& record, QString* error);
+    // The statement `sql`, prepared once for this connection: an import runs
+    // the same few for every block, and parsing them again would cost more
+    // than running them.
+    QSqlQuery* prepared(const QString& sql, QString* error);
 
     StoreLocation m_location;
     QString m_connection;
     int m_statementTimeoutMs = 0;
+    bool m_batch = false;
+    QString m_head; // the chain's newest hash while it is locked
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
 };
