@@ -278,6 +278,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         if (!modal || !modal->close())
             break;
     }
+    // The results window keeps its place for the next time.
+    if (m_resultsWindow)
+        m_resultsWindow->close();
     // From here on no received block reaches a unit.
     m_link->dropAllUnits();
     event->accept();
