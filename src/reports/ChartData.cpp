@@ -1,7 +1,7 @@
 #include "reports/ChartData.h"
 
-#include "reports/ReportTexts.h"
 #include "core/results/RunChecks.h"
+#include "reports/ReportTexts.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -85,8 +85,20 @@ std::optional<double> chartTime(const QString& recordedAt) {
 int ChartData::pointCount() const {
     int n = 0;
     for (const ChartSeries& s : series)
-        n += int(s.points.size());
+        if (!s.reference)
+            n += int(s.points.size());
     return n;
+}
+
+QString ChartData::summary() const {
+    QString text = QStringLiteral("%1 个点").arg(pointCount());
+    if (kind == ChartKind::Result && control)
+        text += QStringLiteral("，%1 个点违反判异规则").arg(flagged.size());
+    else if (kind == ChartKind::Result)
+        text += QStringLiteral("，基准点不足两个，未算控制限");
+    else if (kind == ChartKind::Spread)
+        text += QStringLiteral("，%1 个点超出重复性限").arg(flagged.size());
+    return text;
 }
 
 std::vector<std::vector<int>> westernElectricRules(const std::vector<double>& values, double centre,
@@ -214,7 +226,7 @@ ChartData ChartData::spread(const std::vector<RunRecord>& runs, const CheckLimit
     chart.yLabel = QStringLiteral("最大偏差 |t − 平均| (s)");
     const QSet<QString> corrected = correctedRuns(runs);
     ChartSeries spreads{QStringLiteral("流出时间偏差"), ChartSeries::Style::Points, {}};
-    ChartSeries limit{QStringLiteral("重复性限"), ChartSeries::Style::Step, {}};
+    ChartSeries limit{QStringLiteral("重复性限"), ChartSeries::Style::Step, {}, true};
     struct Entry {
         ChartPoint spread;
         double limit;

@@ -34,6 +34,9 @@ struct ChartSeries {
     QString name;
     Style style = Style::LineAndPoints;
     std::vector<ChartPoint> points;
+    // A line drawn for reference (the spread chart's repeatability limit),
+    // not runs: its points are not counted as the chart's points.
+    bool reference = false;
 };
 
 // A horizontal line across the chart (centre line, control limits).
@@ -91,7 +94,12 @@ struct ChartData {
     // times) beside its method's repeatability limit; runs over it are flagged.
     static ChartData spread(const std::vector<RunRecord>& runs, const CheckLimits& limits);
 
+    // The runs the chart shows: the points of every series but the
+    // reference lines.
     int pointCount() const;
+    // The operator's one line under the chart: how many runs, and how many
+    // of them are flagged and why.
+    QString summary() const;
 };
 
 // The Western Electric rules broken at each point of `values`, judged

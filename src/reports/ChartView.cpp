@@ -1,5 +1,7 @@
 #include "reports/ChartView.h"
 
+#include "reports/ChartTimeTicker.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -17,6 +19,8 @@ const QColor kPalette[] = {QColor(31, 119, 180),  QColor(44, 160, 44),  QColor(2
                            QColor(148, 103, 189), QColor(140, 86, 75),  QColor(23, 190, 207),
                            QColor(188, 189, 34),  QColor(127, 127, 127)};
 const QColor kFlagColour(214, 39, 40);
+// The legend's entries per row under the axes.
+constexpr int kLegendColumns = 6;
 // How near (pixels) the pointer must be to a point to name it.
 constexpr double kPickDistance = 12;
 // Beyond this many points in a graph, its markers are drawn without
@@ -43,11 +47,21 @@ ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
     axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
-    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
-    ticker->setDateTimeFormat(QStringLiteral("yyyy-MM-dd\nHH:mm"));
-    ticker->setDateTimeSpec(Qt::LocalTime);
-    xAxis->setTicker(ticker);
+    xAxis->setTicker(QSharedPointer<ChartTimeTicker>::create());
     xAxis->setLabel(QStringLiteral("时间"));
+
+    // The title above the axes, the legend in a row of its own below them:
+    // inside the axes it would hide points, at the right the newest ones.
+    plotLayout()->insertRow(0);
+    m_title = new QCPTextElement(this, QString(), QFont(font().family(), 11, QFont::Bold));
+    plotLayout()->addElement(0, 0, m_title);
+    axisRect()->insetLayout()->take(legend);
+    plotLayout()->addElement(2, 0, legend);
+    plotLayout()->setRowStretchFactor(2, 0.001);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setWrap(kLegendColumns);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setMargins(QMargins(4, 0, 4, 4));
     legend->setVisible(true);
     setMouseTracking(true);
     setMinimumSize(320, 240);
@@ -57,13 +71,7 @@ void ChartView::setChart(const ChartData& chart) {
     m_chart = chart;
     clearPlottables();
     clearItems();
-    if (plotLayout()->rowCount() > 1) {
-        plotLayout()->removeAt(0);
-        plotLayout()->simplify();
-    }
-    plotLayout()->insertRow(0);
-    auto* title = new QCPTextElement(this, chart.title, QFont(font().family(), 11, QFont::Bold));
-    plotLayout()->addElement(0, 0, title);
+    m_title->setText(chart.title);
     yAxis->setLabel(chart.yLabel);
 
     double xMin = std::numeric_limits<double>::max();
@@ -72,9 +80,8 @@ void ChartView::setChart(const ChartData& chart) {
         const ChartSeries& series = chart.series[s];
         QCPGraph* graph = addGraph();
         graph->setName(series.name);
-        const QColor colour = chart.kind == ChartKind::Spread && s == 1
-                                  ? QColor(Qt::darkGray)
-                                  : kPalette[s % std::size(kPalette)];
+        const QColor colour =
+            series.reference ? QColor(Qt::darkGray) : kPalette[s % std::size(kPalette)];
         QPen pen(colour);
         pen.setWidthF(1.0);
         QVector<double> keys;

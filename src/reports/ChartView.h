@@ -1,8 +1,8 @@
 // A chart on the screen and in files: draws a ChartData with QCustomPlot on a
-// date axis, with a legend, the limits as dashed lines and the flagged points
-// in red. The wheel zooms and a drag pans (along the time axis and the value
-// axis); the point under the pointer is named in a tooltip. The same drawing
-// is saved as PNG, PDF or SVG, so a file shows what the window shows.
+// time axis (ChartTimeTicker), with the title above and the legend below the
+// axes, the limits as dashed lines and the flagged points in red. The wheel zooms and a drag pans
+// (along the time axis and the value axis); the point under the pointer is named in a tooltip. The
+// same drawing is saved as PNG, PDF or SVG, so a file shows what the window shows.
 #pragma once
 
 #include "reports/ChartCanvas.h"
@@ -38,4 +38,5 @@ protected:
 
 private:
     ChartData m_chart;
+    QCPTextElement* m_title = nullptr;
 };

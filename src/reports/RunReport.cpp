@@ -2,8 +2,6 @@
 
 #include "reports/ReportTexts.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,41 +24,9 @@ QString esc(const QString& text) {
     return text.toHtmlEscaped();
 }
 
-QString number(const std::optional<float>& value, int decimals) {
-    if (!value || !std::isfinite(*value))
-        return QStringLiteral("—");
-    return QString::number(double(*value), 'f', decimals);
-}
-
-QString checkValue(const RunCheck& check) {
-    if (!check.value)
-        return QStringLiteral("—");
-    return QString::number(*check.value, 'g', 6);
-}
-
 QString row(const QString& label, const QString& value) {
     return QStringLiteral("<tr><th align=\"left\" width=\"30%\">%1</th><td>%2</td></tr>")
         .arg(esc(label), esc(value));
-}
-
-QString localTime(const QString& recordedAt) {
-    const QDateTime time = QDateTime::fromString(recordedAt, Qt::ISODateWithMs);
-    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                          : recordedAt;
-}
-
-QString endReasonText(const QString& reason) {
-    if (reason == RunRecord::kEndResult)
-        return QStringLiteral("有结果");
-    if (reason == RunRecord::kEndStopped)
-        return QStringLiteral("已停止");
-    if (reason == RunRecord::kEndFault)
-        return QStringLiteral("故障");
-    if (reason == RunRecord::kEndRejected)
-        return QStringLiteral("结果无效");
-    if (reason == RunRecord::kEndLineLost)
-        return QStringLiteral("通信中断");
-    return reason;
 }
 
 const char kStyle[] = "body { font-size: 10pt; }"
@@ -83,13 +50,15 @@ QString RunReport::runHtml(const RunRecord& run) const {
                 .arg(blank ? QStringLiteral("空白测定报告") : QStringLiteral("粘度检验报告"));
 
     html += QStringLiteral("<h2>运行</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">");
-    html += row(QStringLiteral("样品编号"), blank ? QStringLiteral("(空白)") : run.sample);
-    html += row(QStringLiteral("粘度管"), run.tube);
+    html += row(QStringLiteral("样品号"), blank ? QStringLiteral("(空白)") : run.sample);
+    html += row(QStringLiteral("粘度管号"), run.tube);
     html += row(QStringLiteral("测定方法"), methodName(run.method));
     html += row(
         QStringLiteral("工作站"),
         QStringLiteral("%1  端口 %2  单元 %3").arg(run.host, run.port, QString::number(run.unit)));
-    html += row(QStringLiteral("记录时间"), localTime(run.recordedAt));
+    // The report block's own time where the run wrote one.
+    html += row(QStringLiteral("测定时间"),
+                run.reportMinute.isEmpty() ? localTimeText(run.recordedAt) : run.reportMinute);
     html += row(QStringLiteral("结束方式"), endReasonText(run.endReason));
     html += row(QStringLiteral("操作员"), run.operatorName);
     html += row(QStringLiteral("运行编号"), run.runId);
@@ -110,39 +79,47 @@ QString RunReport::runHtml(const RunRecord& run) const {
         QString r = QStringLiteral("<tr><th align=\"left\">%1</th>").arg(esc(label));
         for (std::size_t i = 0; i < columns; ++i)
             r += QStringLiteral("<td align=\"right\">%1</td>")
-                     .arg(i < times.size() ? QString::number(double(times[i]), 'f', 2) : QString());
+                     .arg(i < times.size() ? figureText(ReportFigure::FlowTime, times[i])
+                                           : QString());
         return r + QStringLiteral("</tr>");
     };
     html += timesRow(QStringLiteral("预热"), run.warmups);
-    html += timesRow(QStringLiteral("计时"), run.times);
+    html += timesRow(QStringLiteral("测定"), run.times);
     html += QStringLiteral("</table>");
 
     html += QStringLiteral("<h2>结果</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">");
-    html += row(QStringLiteral("平均流出时间 (s)"), number(run.average, 2));
+    html += row(QStringLiteral("平均时间 (s)"), figureText(ReportFigure::FlowTime, run.average));
     if (!blank) {
-        html += row(QStringLiteral("空白时间 t0 (s)"), number(run.blankTime, 2));
-        html += row(QStringLiteral("样品质量 (g)"), number(run.weight, 4));
-        html += row(QStringLiteral("相对粘度 ηr"), number(run.relativeViscosity, 4));
-        html += row(resultName(run.method), number(run.result, 4));
-        if (run.method == 4) {
-            html += row(QStringLiteral("K 值"), number(run.kValue, 2));
-            html += row(QStringLiteral("聚合度"), number(run.polymerisation, 0));
+        html +=
+            row(QStringLiteral("空白时间 (s)"), figureText(ReportFigure::BlankTime, run.blankTime));
+        html +=
+            row(QStringLiteral("样品重量 (g)"), figureText(ReportFigure::SampleWeight, run.weight));
+        // Not in the report file; four decimals, as the results window shows it.
+        html += row(QStringLiteral("相对粘度 ηr"),
+                    run.relativeViscosity ? QString::number(double(*run.relativeViscosity), 'f', 4)
+                                          : QStringLiteral("—"));
+        html += row(resultName(run.method), figureText(resultFigure(run.method), run.result));
+        if (resultFigure(run.method) == ReportFigure::ViscosityNumber) {
+            html += row(QStringLiteral("K值"), figureText(ReportFigure::KValue, run.kValue));
+            html += row(QStringLiteral("平均聚合度"),
+                        figureText(ReportFigure::PolyDegree, run.polymerisation));
         }
     }
     html += QStringLiteral("</table>");
 
     if (!run.checks.empty()) {
         html += QStringLiteral(
-            "<h2>有效性检查</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">"
-            "<tr><th align=\"left\">检查</th><th>判定</th><th>测得值</th>"
+            "<h2>有效性检验</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">"
+            "<tr><th align=\"left\">检验</th><th>判定</th><th>测得值</th>"
             "<th>限值</th></tr>");
         for (const RunCheck& check : run.checks)
             html += QStringLiteral("<tr><td>%1</td><td align=\"center\"%2>%3</td>"
                                    "<td align=\"right\">%4</td><td align=\"right\">%5</td></tr>")
                         .arg(esc(checkName(check.name)),
                              check.ok ? QString() : QStringLiteral(" class=\"fail\""),
-                             check.ok ? QStringLiteral("通过") : QStringLiteral("不通过"),
-                             esc(checkValue(check)), esc(check.limit));
+                             check.ok ? QStringLiteral("合格") : QStringLiteral("不合格"),
+                             esc(checkValueText(check, run.method)),
+                             esc(checkLimitText(check, run.method)));
         html += QStringLiteral("</table>");
     }
 
@@ -167,44 +144,55 @@ QString RunReport::runHtml(const RunRecord& run) const {
     return html;
 }
 
-QString RunReport::html() const {
-    QString html =
-        QStringLiteral("<html><head><style>%1</style></head><body>").arg(QLatin1String(kStyle));
-    for (std::size_t i = 0; i < m_runs.size(); ++i) {
-        if (i > 0)
-            html += QStringLiteral("<p style=\"page-break-before: always\"></p>");
-        html += runHtml(m_runs[i]);
-    }
-    if (m_runs.empty())
-        html += QStringLiteral("<p>没有符合条件的运行。</p>");
-    return html + QStringLiteral("</body></html>");
+QString RunReport::pageHtml(std::size_t index) const {
+    const QString body = index < m_runs.size() ? runHtml(m_runs[index])
+                                               : QStringLiteral("<p>没有符合条件的运行。</p>");
+    return QStringLiteral("<html><head><style>%1</style></head><body>%2</body></html>")
+        .arg(QLatin1String(kStyle), body);
 }
 
-void RunReport::render(QPagedPaintDevice* device, QTextDocument& document) const {
+int RunReport::pageCount() const {
+    return int(std::max<std::size_t>(m_runs.size(), 1));
+}
+
+void RunReport::render(QPagedPaintDevice* device) const {
     QFont font;
     font.setFamilies(kFontFamilies);
     font.setPointSizeF(10);
-    document.setDefaultFont(font);
-    document.setHtml(html());
-    // Lay the text out on the page in points, then scale to the device.
-    const QPageLayout layout = device->pageLayout();
-    const QRectF page = layout.paintRect(QPageLayout::Point);
-    document.setPageSize(page.size());
+    // Laid out in points, then scaled to the device.
+    const QRectF page = device->pageLayout().paintRect(QPageLayout::Point);
     QPainter painter(device);
-    const double scale = double(device->logicalDpiX()) / 72.0;
-    painter.scale(scale, scale);
-    const int pages = document.pageCount();
-    for (int p = 0; p < pages; ++p) {
+    const double deviceScale = double(device->logicalDpiX()) / 72.0;
+    painter.scale(deviceScale, deviceScale);
+    for (int p = 0; p < pageCount(); ++p) {
         if (p > 0)
             device->newPage();
+        QTextDocument document;
+        document.setDefaultFont(font);
+        document.setHtml(pageHtml(std::size_t(p)));
+        const double scale = fitToPage(document, page.size());
         painter.save();
-        painter.translate(0, -page.height() * p);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, page.height() * p, page.width(), page.height());
-        painter.setClipRect(context.clip);
-        document.documentLayout()->draw(&painter, context);
+        painter.scale(scale, scale);
+        document.drawContents(&painter);
         painter.restore();
     }
+}
+
+double RunReport::fitToPage(QTextDocument& document, const QSizeF& page) {
+    // A run with many checks and corrections, or a long header, is set
+    // smaller rather than run over onto a second page: a run is one page.
+    // Laid out wider by the factor it is scaled down, the text still fills
+    // the page's width; that makes it shorter again, hence a few passes.
+    double scale = 1;
+    for (int pass = 0; pass < 4; ++pass) {
+        document.setTextWidth(page.width() / scale);
+        const double height = document.size().height();
+        if (height * scale <= page.height())
+            return scale;
+        scale = page.height() / height;
+    }
+    document.setTextWidth(page.width() / scale);
+    return std::min(scale, page.height() / document.size().height());
 }
 
 bool RunReport::writePdf(const QString& path, QString* error) const {
@@ -224,8 +212,7 @@ bool RunReport::writePdf(const QString& path, QString* error) const {
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("zelv"));
         writer.setTitle(QStringLiteral("粘度检验报告"));
-        QTextDocument document;
-        render(&writer, document);
+        render(&writer);
     }
     file.close();
     if (file.error() != QFileDevice::NoError) {
@@ -236,6 +223,5 @@ bool RunReport::writePdf(const QString& path, QString* error) const {
 }
 
 void RunReport::print(QPrinter* printer) const {
-    QTextDocument document;
-    render(printer, document);
+    render(printer);
 }

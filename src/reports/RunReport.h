@@ -1,7 +1,8 @@
 // The PDF report of one run or a selection of runs: the lab's header, then
 // per run the station, the method, every warm-up and timed flow time, the
 // figures, the checks with value and limit, the correction it makes or that
-// was made to it, and a signature line. One page per run.
+// was made to it, and a signature line. One page per run: a run that would
+// not fit is set smaller.
 //
 // Chinese text is set in Noto Sans CJK SC, Latin text in DejaVu Sans;
 // QPdfWriter embeds the glyphs it uses, so the file reads the same on a
@@ -15,6 +16,7 @@
 
 class QPagedPaintDevice;
 class QPrinter;
+class QSizeF;
 class QTextDocument;
 
 class RunReport {
@@ -27,8 +29,10 @@ public:
     void setHeader(const QString& header) { m_header = header; }
     const QString& header() const { return m_header; }
 
-    // The report as HTML, one run after the other with a page break between.
-    QString html() const;
+    // The pages: one per run (one saying there is none for no runs).
+    int pageCount() const;
+    // Page `index` as HTML.
+    QString pageHtml(std::size_t index) const;
 
     // Writes the report to a PDF file (A4); false with the reason when it
     // could not be written.
@@ -37,7 +41,10 @@ public:
     void print(QPrinter* printer) const;
 
 private:
-    void render(QPagedPaintDevice* device, QTextDocument& document) const;
+    void render(QPagedPaintDevice* device) const;
+    // Lays `document` out to fill a page of `page` points and returns the
+    // scale at which it fits the page's height.
+    static double fitToPage(QTextDocument& document, const QSizeF& page);
     QString runHtml(const RunRecord& run) const;
 
     std::vector<RunRecord> m_runs;

@@ -1,7 +1,7 @@
 #include "ui/ChartsDialog.h"
 
-#include "reports/ChartData.h"
 #include "reports/ChartCanvas.h"
+#include "reports/ChartData.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -46,6 +46,7 @@ ChartsDialog::ChartsDialog(ResultsStore& store, const RunFilter& filter, const C
     auto* saveButton = new QPushButton(QStringLiteral("保存图片..."), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("chartSummary"));
     QString canvasError;
     m_view = createChartCanvas(this, &canvasError);
     // Without the chart module the dialog says why, and draws nothing.
@@ -73,8 +74,8 @@ ChartsDialog::ChartsDialog(ResultsStore& store, const RunFilter& filter, const C
 
     const auto showControls = [this] {
         const bool result = ChartKind(m_kind->currentData().toInt()) == ChartKind::Result;
-        for (QWidget* w : std::initializer_list<QWidget*>{m_sample, m_prefix, m_useBaseline, m_baselineFrom,
-                                                          m_baselineTo})
+        for (QWidget* w : std::initializer_list<QWidget*>{m_sample, m_prefix, m_useBaseline,
+                                                          m_baselineFrom, m_baselineTo})
             w->setEnabled(result);
     };
     connect(m_kind, &QComboBox::currentIndexChanged, this, showControls);
@@ -95,10 +96,13 @@ void ChartsDialog::draw() {
     filter.limit = -1;
     filter.offset = 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool read = m_store.select(filter, [&](const RunRecord& r) {
-        runs.push_back(r);
-        return true;
-    }, &error);
+    const bool read = m_store.select(
+        filter,
+        [&](const RunRecord& r) {
+            runs.push_back(r);
+            return true;
+        },
+        &error);
     QApplication::restoreOverrideCursor();
     if (!read) {
         zelvWarning(this, QStringLiteral("结果库读取失败：%1").arg(error));
@@ -124,14 +128,15 @@ void ChartsDialog::draw() {
         break;
     }
     m_view->setChart(chart);
-    m_summary->setText(QStringLiteral("%1 个点，%2 个点违反规则").arg(chart.pointCount()).arg(chart.flagged.size()));
+    m_summary->setText(chart.summary());
 }
 
 void ChartsDialog::save() {
     if (!m_view)
         return;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图表"), QStringLiteral("图表.png"),
-                                                      QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf);;SVG 图形 (*.svg)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("保存图表"), QStringLiteral("图表.png"),
+        QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf);;SVG 图形 (*.svg)"));
     if (path.isEmpty())
         return;
     if (!m_view->saveTo(path))

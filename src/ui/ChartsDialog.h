@@ -6,7 +6,7 @@
 // names the point under the pointer, and is saved as PNG, PDF or SVG.
 //
 // Object names: chartKind, sampleEdit, prefixCheck, baselineFrom,
-// baselineTo, useBaseline, drawButton, saveButton, chartView.
+// baselineTo, useBaseline, drawButton, saveButton, chartView, chartSummary.
 #pragma once
 
 #include "core/checks/CheckLimits.h"

@@ -1,5 +1,6 @@
 #include "ui/CheckLimitsDialog.h"
 
+#include "reports/ReportTexts.h"
 #include "ui/MessageBox.h"
 
 #include <QDialogButtonBox>
@@ -14,14 +15,13 @@
 #include <cmath>
 
 namespace {
-const char* const kMethodNames[] = {"国标1:1", "涤纶2:3", "邻二氯苯1:1", "聚氯乙烯"};
-
 QString numberText(const std::optional<double>& value) {
     return value ? QString::number(*value) : QString();
 }
 
 // A cell's number; empty cells are "none" where `optional`, else refused.
-bool cellNumber(QTableWidget* table, int row, int column, bool optional, std::optional<double>& value) {
+bool cellNumber(QTableWidget* table, int row, int column, bool optional,
+                std::optional<double>& value) {
     const QTableWidgetItem* item = table->item(row, column);
     const QString text = item ? item->text().trimmed() : QString();
     if (text.isEmpty()) {
@@ -44,10 +44,11 @@ CheckLimitsDialog::CheckLimitsDialog(const CheckLimits& limits, QWidget* parent)
     auto* methodsBox = new QGroupBox(QStringLiteral("各测定方法"), this);
     m_methods = new QTableWidget(4, 3, methodsBox);
     m_methods->setObjectName(QStringLiteral("methodLimits"));
-    m_methods->setHorizontalHeaderLabels(
-        {QStringLiteral("重复性限 ±s"), QStringLiteral("相对粘度 ≥"), QStringLiteral("相对粘度 <")});
+    m_methods->setHorizontalHeaderLabels({QStringLiteral("重复性限 ±s"),
+                                          QStringLiteral("相对粘度 ≥"),
+                                          QStringLiteral("相对粘度 <")});
     for (int row = 0; row < 4; ++row) {
-        m_methods->setVerticalHeaderItem(row, new QTableWidgetItem(QString::fromUtf8(kMethodNames[row])));
+        m_methods->setVerticalHeaderItem(row, new QTableWidgetItem(methodName(row + 1)));
         const MethodLimits& m = limits.forMethod(row + 1);
         m_methods->setItem(row, 0, new QTableWidgetItem(QString::number(m.repeatability)));
         m_methods->setItem(row, 1, new QTableWidgetItem(numberText(m.minRelative)));

@@ -1,29 +1,30 @@
 #include "ui/MainWindow.h"
 
-#include "core/link/Protocol.h"
 #include "core/link/LinkSupervisor.h"
+#include "core/link/Protocol.h"
 #include "core/link/ProtocolTrace.h"
 #include "core/link/SerialChannel.h"
-#include "ui/Icons.h"
+#include "core/results/ResultsRecorder.h"
+#include "core/results/ResultsStore.h"
+#include "core/settings/StationSettings.h"
 #include "core/text/Strings.h"
+#include "core/unit/MeasuringUnit.h"
 #include "ui/AboutDialog.h"
-#include "ui/UnitWindow.h"
-#include "ui/TubeDeletionDialog.h"
-#include "ui/WorkspacePainter.h"
+#include "ui/CheckLimitsDialog.h"
+#include "ui/Icons.h"
 #include "ui/InstanceIdentity.h"
 #include "ui/MessageBox.h"
 #include "ui/PortSettingsDialog.h"
-#include "ui/TextViewer.h"
-#include "ui/UnitWindowStyle.h"
-#include "core/settings/StationSettings.h"
-#include "ui/UnitDocument.h"
-#include "ui/CheckLimitsDialog.h"
 #include "ui/ResultsWindow.h"
-#include "core/results/ResultsStore.h"
-#include "core/results/ResultsRecorder.h"
-#include "core/unit/MeasuringUnit.h"
-#include "ui/UnitView.h"
+#include "ui/TextViewer.h"
 #include "ui/TraceWindow.h"
+#include "ui/TubeDeletionDialog.h"
+#include "ui/UnitDocument.h"
+#include "ui/UnitView.h"
+#include "ui/UnitWindow.h"
+#include "ui/UnitWindowStyle.h"
+#include "ui/UnitWorkspace.h"
+#include "ui/WorkspacePainter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,8 +33,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimerEvent>
 #include <QToolBar>
@@ -88,7 +89,7 @@ MainWindow::MainWindow(StationSettings& app)
     m_identity = std::make_unique<InstanceIdentity>(app.instanceName());
     m_identity->listenWhenFree();
 
-    m_workspace = new QMdiArea(this);
+    m_workspace = new UnitWorkspace(this);
     setCentralWidget(m_workspace);
     // The painter of the workspace's background hooks on at once.
     m_client.attach(m_workspace);
@@ -182,8 +183,8 @@ MeasuringUnit* MainWindow::unitInSlot(int slot) const {
 UnitWindow* MainWindow::windowOfSlot(int slot) const {
     MeasuringUnit* unit = m_link->unitInSlot(slot);
     for (QMdiSubWindow* window : m_workspace->subWindowList())
-        if (auto* frame = qobject_cast<UnitWindow*>(window); frame && unit &&
-                                                              &frame->view()->unit() == unit)
+        if (auto* frame = qobject_cast<UnitWindow*>(window);
+            frame && unit && &frame->view()->unit() == unit)
             return frame;
     return nullptr;
 }
@@ -233,14 +234,16 @@ void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
     };
     connect(recorder, &ResultsRecorder::storeUnavailable, this, [notice](const QString& reason) {
         notice(QStringLiteral("结果库"),
-               QStringLiteral("结果库暂时无法连接：%1\n\n测定照常进行，报告文件照常写出；结果暂存在本机，"
-                              "结果库恢复后自动送出。")
+               QStringLiteral(
+                   "结果库暂时无法连接：%1\n\n测定照常进行，报告文件照常写出；结果暂存在本机，"
+                   "结果库恢复后自动送出。")
                    .arg(reason));
     });
     connect(recorder, &ResultsRecorder::outboxFailed, this, [notice](const QString& reason) {
-        notice(QStringLiteral("结果库"),
-               QStringLiteral("结果无法暂存到本机（%1）。报告文件照常写出；请检查磁盘空间和目录权限。")
-                   .arg(reason));
+        notice(
+            QStringLiteral("结果库"),
+            QStringLiteral("结果无法暂存到本机（%1）。报告文件照常写出；请检查磁盘空间和目录权限。")
+                .arg(reason));
     });
     connect(recorder, &ResultsRecorder::waitingForLimsChanged, this, [this](int count) {
         if (!m_limsWaiting)
@@ -303,6 +306,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         if (!modal || !modal->close())
             break;
     }
+    // The results window keeps its place for the next time.
+    if (m_resultsWindow)
+        m_resultsWindow->close();
     // From here on no received block reaches a unit.
     m_link->dropAllUnits();
     event->accept();
@@ -351,7 +357,7 @@ void MainWindow::buildActions() {
     connect(m_actions[ID_FILE_NEW], &QAction::triggered, this, [this] { newUnitWindow(); });
 
     addCommand(ID_FILE_OPEN, QStringLiteral("打开(&O)...\tCtrl+O"),
-              QKeySequence(Qt::CTRL | Qt::Key_O))
+               QKeySequence(Qt::CTRL | Qt::Key_O))
         ->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
     connect(m_actions[ID_FILE_OPEN], &QAction::triggered, this, [this] {
         if (auto* frame = qobject_cast<UnitWindow*>(m_workspace->activeSubWindow()))
@@ -393,14 +399,14 @@ void MainWindow::buildActions() {
         action->setShortcuts(command.keys);
         action->setEnabled(false);
     }
-    m_actions[ID_EDIT_CUT]->setIcon(s->standardIcon(QStyle::SP_DialogDiscardButton));
-    m_actions[ID_EDIT_COPY]->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
-    m_actions[ID_EDIT_PASTE]->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_actions[ID_EDIT_CUT]->setIcon(cutIcon());
+    m_actions[ID_EDIT_COPY]->setIcon(copyIcon());
+    m_actions[ID_EDIT_PASTE]->setIcon(pasteIcon());
     m_actions[ID_FILE_PRINT]->setIcon(s->standardIcon(QStyle::SP_DriveHDIcon));
 
     for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
         QAction* toggle = addCommand(id, id == ID_VIEW_TOOLBAR ? QStringLiteral("工具栏(&T)")
-                                                              : QStringLiteral("状态栏(&S)"));
+                                                               : QStringLiteral("状态栏(&S)"));
         toggle->setCheckable(true);
         toggle->setChecked(true);
         connect(toggle, &QAction::triggered, this, [this, id](bool on) {
@@ -471,12 +477,14 @@ void MainWindow::addViewMenu() {
 
 ResultsWindow* MainWindow::onResults() {
     if (!m_resultsWindow) {
-        const QString url = m_recorder ? m_recorder->storeText()
-                                       : storeUrlFromEnvironment(m_app.profileValue(
-                                             QStringLiteral("Results/Database")).toString());
+        const QString url =
+            m_recorder ? m_recorder->storeText()
+                       : storeUrlFromEnvironment(
+                             m_app.profileValue(QStringLiteral("Results/Database")).toString());
         m_resultsWindow = new ResultsWindow(url, m_app, this);
         if (m_recorder) {
-            connect(m_recorder, &ResultsRecorder::delivered, m_resultsWindow, &ResultsWindow::addRecorded);
+            connect(m_recorder, &ResultsRecorder::delivered, m_resultsWindow,
+                    &ResultsWindow::addRecorded);
             connect(m_resultsWindow, &ResultsWindow::dropFolderChanged, m_recorder,
                     &ResultsRecorder::setDropFolder);
         }

@@ -6,32 +6,19 @@
 
 namespace {
 // The field each column sorts by.
-const char* const kSortFields[] = {"recorded_at", "unit", "method", "mode", "tube", "sample",
-                                   "average", "relative_viscosity", "result", "checks", "end_reason"};
+const char* const kSortFields[] = {"recorded_at", "unit",   "method",    "mode",
+                                   "tube",        "sample", "average",   "relative_viscosity",
+                                   "result",      "checks", "end_reason"};
 
 QString numberText(const std::optional<float>& value, int decimals) {
     return value ? QString::number(double(*value), 'f', decimals) : QString();
 }
+
+// A figure of the report file, as the file prints it; empty for none.
+QString figureCell(ReportFigure figure, const std::optional<float>& value) {
+    return value ? figureText(figure, value) : QString();
+}
 } // namespace
-
-QString localTimeText(const QString& utcIso) {
-    const QDateTime time = QDateTime::fromString(utcIso, Qt::ISODateWithMs);
-    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : utcIso;
-}
-
-QString endReasonText(const QString& reason) {
-    if (reason == RunRecord::kEndResult)
-        return QStringLiteral("完成");
-    if (reason == RunRecord::kEndStopped)
-        return QStringLiteral("停止");
-    if (reason == RunRecord::kEndFault)
-        return QStringLiteral("故障停止");
-    if (reason == RunRecord::kEndRejected)
-        return QStringLiteral("结果无效");
-    if (reason == RunRecord::kEndLineLost)
-        return QStringLiteral("串口断开");
-    return reason;
-}
 
 ResultsTableModel::ResultsTableModel(QObject* parent) : QAbstractTableModel(parent) {
     m_filter.newestFirst = true;
@@ -131,10 +118,13 @@ std::vector<RunRecord> ResultsTableModel::corrections(const QString& runId) {
     RunFilter filter;
     filter.corrects = runId;
     QString error;
-    m_store->select(filter, [&](const RunRecord& r) {
-        found.push_back(r);
-        return true;
-    }, &error);
+    m_store->select(
+        filter,
+        [&](const RunRecord& r) {
+            found.push_back(r);
+            return true;
+        },
+        &error);
     return found;
 }
 
@@ -150,15 +140,14 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
     const RunRecord* run = runAt(index.row());
     if (!run)
         return {};
-    const bool failedCheck =
-        std::any_of(run->checks.begin(), run->checks.end(), [](const RunCheck& c) { return !c.ok; });
+    const bool failedCheck = std::any_of(run->checks.begin(), run->checks.end(),
+                                         [](const RunCheck& c) { return !c.ok; });
     if (role == Qt::ForegroundRole && index.column() == Checks && failedCheck)
         return QBrush(QColor(0xC0, 0x00, 0x00));
     if (role == Qt::TextAlignmentRole && index.column() >= Average && index.column() <= Result)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
-    const bool pvc = run->method == 4;
     switch (index.column()) {
     case Time:
         return localTimeText(run->recordedAt);
@@ -167,17 +156,18 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
     case Method:
         return methodName(run->method);
     case Mode:
-        return run->mode == QLatin1String("blank") ? QStringLiteral("空白") : QStringLiteral("样品");
+        return run->mode == QLatin1String("blank") ? QStringLiteral("空白")
+                                                   : QStringLiteral("样品");
     case Tube:
         return run->tube;
     case Sample:
         return run->sample;
     case Average:
-        return numberText(run->average, 2);
+        return figureCell(ReportFigure::FlowTime, run->average);
     case Relative:
         return numberText(run->relativeViscosity, 4);
     case Result:
-        return numberText(run->result, pvc ? 2 : 4);
+        return figureCell(resultFigure(run->method), run->result);
     case Checks: {
         if (run->checks.empty())
             return QString();
@@ -198,8 +188,9 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
 QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const titles[] = {"时间", "单元", "方法", "模式", "管号", "样品号",
-                                         "平均时间(s)", "相对粘度", "结果", "检验", "结束"};
+    static const char* const titles[] = {"时间", "单元",   "方法",        "模式",
+                                         "管号", "样品号", "平均时间(s)", "相对粘度",
+                                         "结果", "检验",   "结束"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
 }
 
@@ -215,10 +206,13 @@ void ResultsTableModel::fetchMore(const QModelIndex& parent) {
     page.offset = int(m_rows.size());
     std::vector<RunRecord> more;
     QString error;
-    if (!m_store->select(page, [&](const RunRecord& r) {
-            more.push_back(r);
-            return true;
-        }, &error)) {
+    if (!m_store->select(
+            page,
+            [&](const RunRecord& r) {
+                more.push_back(r);
+                return true;
+            },
+            &error)) {
         m_exhausted = true;
         emit failed(error);
         return;

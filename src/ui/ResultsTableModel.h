@@ -15,7 +15,20 @@ class ResultsTableModel : public QAbstractTableModel {
 public:
     static constexpr int kPageSize = 200;
 
-    enum Column { Time, Unit, Method, Mode, Tube, Sample, Average, Relative, Result, Checks, End, ColumnCount };
+    enum Column {
+        Time,
+        Unit,
+        Method,
+        Mode,
+        Tube,
+        Sample,
+        Average,
+        Relative,
+        Result,
+        Checks,
+        End,
+        ColumnCount
+    };
 
     explicit ResultsTableModel(QObject* parent = nullptr);
     ~ResultsTableModel() override;
@@ -59,7 +72,5 @@ private:
     bool m_exhausted = true;
 };
 
-// The texts the table and the details show.
-QString localTimeText(const QString& utcIso);
-// (the method's and a check's names come from reports/ReportTexts.h)
-QString endReasonText(const QString& reason);
+// The texts the table and the details show (the time, the method's, a
+// check's and an end's names) come from reports/ReportTexts.h.

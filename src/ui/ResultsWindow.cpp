@@ -11,10 +11,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -24,6 +27,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextBrowser>
@@ -38,9 +42,12 @@ QString cell(const std::optional<float>& value, int decimals) {
 QString timesRow(const std::vector<float>& times) {
     QStringList texts;
     for (float t : times)
-        texts << QString::number(double(t), 'f', 2);
+        texts << figureText(ReportFigure::FlowTime, t);
     return texts.isEmpty() ? QStringLiteral("—") : texts.join(QStringLiteral("　"));
 }
+
+// The size the window asks for where the screen has room.
+constexpr QSize kPreferredSize(1320, 640);
 
 // The encodings offered for an export, with what each is for.
 const std::pair<const char*, const char*> kEncodings[] = {
@@ -64,20 +71,19 @@ QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corre
     row(QStringLiteral("粘度管号"), run.tube);
     if (sample) {
         row(QStringLiteral("样品号"), run.sample);
-        row(QStringLiteral("空白时间(s)"), cell(run.blankTime, 2));
-        row(QStringLiteral("样品重量(g)"), cell(run.weight, 4));
+        row(QStringLiteral("空白时间(s)"), figureText(ReportFigure::BlankTime, run.blankTime));
+        row(QStringLiteral("样品重量(g)"), figureText(ReportFigure::SampleWeight, run.weight));
     }
     row(QStringLiteral("预热时间(s)"), timesRow(run.warmups));
     row(QStringLiteral("测定时间(s)"), timesRow(run.times));
-    row(QStringLiteral("平均时间(s)"), cell(run.average, 2));
+    row(QStringLiteral("平均时间(s)"), figureText(ReportFigure::FlowTime, run.average));
     if (sample) {
         row(QStringLiteral("相对粘度"), cell(run.relativeViscosity, 4));
-        if (run.method == 4) {
-            row(QStringLiteral("粘数(mL/g)"), cell(run.result, 2));
-            row(QStringLiteral("K值"), cell(run.kValue, 2));
-            row(QStringLiteral("平均聚合度"), cell(run.polymerisation, 2));
-        } else {
-            row(QStringLiteral("特性粘度(dl/g)"), cell(run.result, 4));
+        row(resultName(run.method), figureText(resultFigure(run.method), run.result));
+        if (resultFigure(run.method) == ReportFigure::ViscosityNumber) {
+            row(QStringLiteral("K值"), figureText(ReportFigure::KValue, run.kValue));
+            row(QStringLiteral("平均聚合度"),
+                figureText(ReportFigure::PolyDegree, run.polymerisation));
         }
     }
     row(QStringLiteral("结束"), endReasonText(run.endReason));
@@ -101,8 +107,8 @@ QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corre
                         .arg(checkName(c.name),
                              c.ok ? QStringLiteral("#006000") : QStringLiteral("#c00000"),
                              c.ok ? QStringLiteral("合格") : QStringLiteral("不合格"),
-                             c.value ? QString::number(*c.value, 'g', 6) : QStringLiteral("—"),
-                             c.limit.toHtmlEscaped());
+                             checkValueText(c, run.method).toHtmlEscaped(),
+                             checkLimitText(c, run.method).toHtmlEscaped());
         html += QStringLiteral("</table>");
     }
     if (!corrections.empty()) {
@@ -110,7 +116,8 @@ QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corre
         for (const RunRecord& c : corrections)
             html += QStringLiteral("<li>%1 %2：%3（结果 %4）</li>")
                         .arg(localTimeText(c.recordedAt), c.operatorName.toHtmlEscaped(),
-                             c.correctionReason.toHtmlEscaped(), cell(c.result, 4));
+                             c.correctionReason.toHtmlEscaped(),
+                             figureText(resultFigure(c.method), c.result));
         html += QStringLiteral("</ul>");
     }
     return html;
@@ -215,7 +222,7 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
     layout->addLayout(filters);
     layout->addWidget(split, 1);
     layout->addLayout(bottom);
-    resize(1320, 640);
+    placeOnScreen();
 
     // Typed filters apply once the typing pauses; the others at once.
     m_typing = new QTimer(this);
@@ -238,6 +245,7 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
             &ResultsWindow::showDetails);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ResultsWindow::showCount);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &ResultsWindow::showCount);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ResultsWindow::fitColumns);
     connect(m_model, &ResultsTableModel::failed, this, [this](const QString& reason) {
         zelvWarning(this, QStringLiteral("结果库读取失败：%1").arg(reason));
     });
@@ -260,6 +268,36 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
 }
 
 ResultsWindow::~ResultsWindow() = default;
+
+void ResultsWindow::placeOnScreen() {
+    const QByteArray saved = m_settings.profileValue(kGeometryKey).toByteArray();
+    // restoreGeometry() brings a place saved on a larger or another screen
+    // back onto this one.
+    if (!saved.isEmpty() && restoreGeometry(saved))
+        return;
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Room for the frame the window system puts round it.
+    const QRect available = screen->availableGeometry().adjusted(0, 0, -16, -40);
+    const QSize size(std::min(kPreferredSize.width(), available.width() * 9 / 10),
+                     std::min(kPreferredSize.height(), available.height() * 8 / 10));
+    resize(size);
+    move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void ResultsWindow::fitColumns() {
+    // The header measures its columns when the table is read anew, not when
+    // rows are added to it: the first runs into an empty table, or a run the
+    // recorder adds, would otherwise show cut short ("202…", "COM…").
+    m_table->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+}
+
+void ResultsWindow::closeEvent(QCloseEvent* event) {
+    m_settings.setProfileValue(kGeometryKey, saveGeometry());
+    QWidget::closeEvent(event);
+}
 
 void ResultsWindow::addRecorded(const RunRecord& run) {
     m_model->addRecorded(run);
@@ -296,7 +334,8 @@ void ResultsWindow::showDetails() {
     m_details->setHtml(runDetailsHtml(*run, m_model->corrections(run->runId)));
 }
 
-bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QString* error) {
+bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QString* error,
+                             qint64* written) {
     const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) ||
                       path.endsWith(QLatin1String(".jsonl"), Qt::CaseInsensitive);
     const RunExporter exporter(json ? ExportFormat::Json : ExportFormat::Csv,
@@ -313,8 +352,8 @@ bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QStri
                              int(std::min<qint64>(m_model->total(), INT_MAX)), this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(1000);
-    bool written = file.write(exporter.begin());
-    int done = 0;
+    bool writing = file.write(exporter.begin());
+    qint64 done = 0;
     QString unencodable;
     const bool read = m_model->store().select(
         filter,
@@ -327,10 +366,10 @@ bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QStri
                                   run.value(unencodable).toString());
                 return false;
             }
-            written = written && file.write(line);
+            writing = writing && file.write(line);
             if (++done % 500 == 0)
-                progress.setValue(done);
-            return written && !progress.wasCanceled();
+                progress.setValue(int(std::min<qint64>(done, INT_MAX)));
+            return writing && !progress.wasCanceled();
         },
         error);
     if (progress.wasCanceled()) {
@@ -339,10 +378,12 @@ bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QStri
     }
     if (!read || !unencodable.isEmpty())
         return false;
-    if (!written || !file.commit()) {
+    if (!writing || !file.commit()) {
         *error = file.errorString();
         return false;
     }
+    if (written)
+        *written = done;
     return true;
 }
 
@@ -362,8 +403,16 @@ void ResultsWindow::onExport() {
         return;
     const QString encoding = QString::fromLatin1(kEncodings[labels.indexOf(chosen)].first);
     QString error;
-    if (!exportTo(path, encoding, &error))
+    qint64 written = 0;
+    if (!exportTo(path, encoding, &error, &written)) {
         zelvWarning(this, QStringLiteral("无法导出到 %1：%2").arg(path, error));
+        return;
+    }
+    zelvMessageBox(this, QStringLiteral("导出结果"),
+                   QStringLiteral("已导出 %1 条结果到文件：\n%2")
+                       .arg(QString::number(written),
+                            QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
+                   QMessageBox::Information);
 }
 
 void ResultsWindow::onDropFolder() {

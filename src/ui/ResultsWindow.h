@@ -11,6 +11,10 @@
 // exportButton, limsButton, chartButton, pdfButton, printButton, countLabel.
 // 图表 draws the filtered runs; PDF 报告 and 打印 take the chosen run, or the
 // runs shown when none is chosen.
+//
+// The window keeps its size and place in the profile (kGeometryKey) when it
+// is closed, and the station closes it when it ends. The first time, it
+// takes most of the screen it opens on, in the middle of it.
 #pragma once
 
 #include "core/results/RunRecord.h"
@@ -32,6 +36,8 @@ class ResultsWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxReportRuns = 500;
+    // The profile key of the window's size and place (QWidget::saveGeometry).
+    static inline const QString kGeometryKey = QStringLiteral("ResultsWindow/Geometry");
 
     ResultsWindow(const QString& storeUrl, StationSettings& settings, QWidget* parent = nullptr);
     ~ResultsWindow() override;
@@ -40,12 +46,19 @@ public:
     // A run the recorder has just put in the store.
     void addRecorded(const RunRecord& run);
     // Writes the filtered runs to `path`; false with the reason on failure.
-    bool exportTo(const QString& path, const QString& encoding, QString* error);
+    // `written` gets the number of runs in the file.
+    bool exportTo(const QString& path, const QString& encoding, QString* error,
+                  qint64* written = nullptr);
 
 signals:
     void dropFolderChanged(const QString& folder);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void placeOnScreen();
+    void fitColumns();
     void applyFilter();
     void showDetails();
     void onExport();

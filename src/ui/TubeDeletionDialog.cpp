@@ -1,9 +1,9 @@
 #include "ui/TubeDeletionDialog.h"
 
-#include "ui/DialogUnits.h"
-#include "core/text/Gbk.h"
-#include "ui/MessageBox.h"
 #include "core/settings/TubeList.h"
+#include "core/text/Gbk.h"
+#include "ui/DialogUnits.h"
+#include "ui/MessageBox.h"
 
 #include <QItemSelectionModel>
 #include <QListWidget>
@@ -16,6 +16,40 @@ namespace {
 // are; beyond it the list is filled anew, so striking out stays one pass
 // over the list however the struck entries lie.
 constexpr std::size_t kRunsRemovedInPlace = 64;
+
+// The tubes as the operator counts them: numbers by their value (5, 8, 12),
+// then every text that is not a number, in the order `sorted` has them.
+// Numbers of equal value ("7", "07") keep that order too.
+QStringList byNumber(const QStringList& sorted) {
+    struct Entry {
+        int value; // -1: not a number
+        int index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(std::size_t(sorted.size()));
+    for (int i = 0; i < sorted.size(); ++i) {
+        const QString& text = sorted[i];
+        int value = text.isEmpty() ? -1 : 0;
+        for (const QChar c : text) {
+            if (c < u'0' || c > u'9') {
+                value = -1;
+                break;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        entries.push_back({value, i});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if ((a.value < 0) != (b.value < 0))
+            return b.value < 0;
+        return a.value < b.value;
+    });
+    QStringList texts;
+    texts.reserve(sorted.size());
+    for (const Entry& e : entries)
+        texts.append(sorted[e.index]);
+    return texts;
+}
 } // namespace
 
 TubeDeletionDialog::TubeDeletionDialog(TubeList& tubes, QWidget* pParent)
@@ -52,7 +86,7 @@ TubeDeletionDialog::TubeDeletionDialog(TubeList& tubes, QWidget* pParent)
     connect(strike, &QPushButton::clicked, this, &TubeDeletionDialog::onDelete);
 
     // Entries are only added here, so sorting once keeps the box sorted.
-    m_list->addItems(m_tubes.sortedTexts());
+    m_list->addItems(byNumber(m_tubes.sortedTexts()));
     m_list->setFocus();
 }
 

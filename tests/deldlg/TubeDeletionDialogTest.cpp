@@ -1,6 +1,6 @@
 #include "ui/TubeDeletionDialog.h"
-#include "ui/MessageBox.h"
 #include "core/settings/TubeList.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +127,14 @@ TEST_F(TubeDeletionDialogTest, StrikingOutAndClosing) {
          {"7", "8"},
          1},
         {"empty list", {}, {}, {"d", "ok"}, {}, {}, 1},
+        // Numbers by their value, then the rest; "007" and "7" are one number.
+        {"numbers by value",
+         {"12", "5", "8", "A", "7", "007", "100"},
+         {"5", "007", "7", "8", "12", "100", "A"},
+         {"c4", "d", "ok"},
+         {"5", "007", "7", "8", "100", "A"},
+         {"5", "8", "A", "7", "007", "100"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

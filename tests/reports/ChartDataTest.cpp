@@ -69,7 +69,11 @@ TEST(ChartData, ResultBySampleOrPrefix) {
     const ChartData product = ChartData::result(runs, {{}, QStringLiteral("A0"), {}, {}});
     EXPECT_EQ(ys(product.series[0]),
               (std::vector<double>{double(0.80f), double(0.81f), double(0.82f)}));
-    EXPECT_EQ(product.yLabel, QStringLiteral("特性粘数 (dl/g)"));
+    // The report file's names for the result.
+    EXPECT_EQ(product.yLabel, QStringLiteral("特性粘度 (dl/g)"));
+    const ChartData pvc = ChartData::result({sampleRun(day(1), QStringLiteral("V1"), 104.3f, 4)},
+                                            {QStringLiteral("V1"), {}, {}, {}});
+    EXPECT_EQ(pvc.yLabel, QStringLiteral("粘数 (mL/g)"));
 }
 
 // 25 results, one a day: the limits come from the baseline alone, so a
@@ -212,6 +216,40 @@ TEST(ChartData, SpreadAgainstTheMethodsRepeatabilityLimit) {
         EXPECT_NEAR(spread[i], expected[i], 1e-5) << i;
     EXPECT_EQ(ys(chart.series[1]), (std::vector<double>{0.2, 0.2, 0.5, 0.2}));
     EXPECT_EQ(chart.flagged, (std::vector<FlaggedPoint>{{0, 1, {}}, {0, 3, {}}}));
+    // Four runs: the limit line beside them is no point of the chart.
+    EXPECT_TRUE(chart.series[1].reference);
+    EXPECT_EQ(chart.pointCount(), 4);
+}
+
+// The line under the chart counts the runs and says what the red ones mean.
+TEST(ChartData, SummaryCountsTheRunsAndTheFlaggedOnes) {
+    std::vector<RunRecord> product;
+    for (int i = 0; i < 10; ++i)
+        product.push_back(sampleRun(day(i + 1), QStringLiteral("P1"), i % 2 ? 0.81f : 0.79f));
+    product.push_back(sampleRun(day(11), QStringLiteral("P1"), 0.95f));
+    std::vector<RunRecord> spreads;
+    for (int i = 0; i < 5; ++i)
+        spreads.push_back(timedRun(day(i + 1), 1, {100.0f, i == 2 ? 100.8f : 100.1f}));
+    const struct {
+        const char* what;
+        ChartData chart;
+        const char* summary;
+    } cases[] = {
+        {"blank",
+         ChartData::blank({blankRun(day(1), QStringLiteral("008"), 95.0f),
+                           blankRun(day(2), QStringLiteral("012"), 96.0f)}),
+         "2 个点"},
+        {"result",
+         ChartData::result(product,
+                           {QStringLiteral("P1"), {}, QDate(2026, 3, 1), QDate(2026, 3, 10)}),
+         "11 个点，1 个点违反判异规则"},
+        {"result without a baseline",
+         ChartData::result({product[0]}, {QStringLiteral("P1"), {}, {}, {}}),
+         "1 个点，基准点不足两个，未算控制限"},
+        {"spread", ChartData::spread(spreads, CheckLimits()), "5 个点，1 个点超出重复性限"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.chart.summary(), QString::fromUtf8(c.summary)) << c.what;
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "reports/ChartView.h"
 #include "ReportFixture.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +90,77 @@ TEST_F(ChartViewTest, WheelZoomsAndDragPans) {
     const QCPRange panned = m_view.xAxis->range();
     EXPECT_NEAR(panned.size(), zoomed.size(), zoomed.size() * 1e-9);
     EXPECT_LT(panned.lower, zoomed.lower) << "dragging right shows earlier times";
+}
+
+// The legend stands below the axes, clear of every point, the newest too.
+TEST_F(ChartViewTest, TheLegendHidesNoPoint) {
+    std::vector<RunRecord> runs;
+    for (int i = 0; i < 5; ++i)
+        runs.push_back(timedRun(day(i + 1), 1, {100.0f, i == 4 ? 100.9f : 100.1f}));
+    const struct {
+        const char* what;
+        ChartData chart;
+    } cases[] = {{"spread", ChartData::spread(runs, CheckLimits())}, {"result", resultChart()}};
+    for (const auto& c : cases) {
+        m_view.setChart(c.chart);
+        m_view.replot();
+        const QRect plot = m_view.axisRect()->rect();
+        const QRect legend = m_view.legend->outerRect();
+        EXPECT_FALSE(legend.intersects(plot)) << c.what;
+        EXPECT_GT(legend.top(), plot.bottom()) << c.what << ": below the axes";
+        EXPECT_TRUE(m_view.rect().contains(legend)) << c.what;
+        for (const ChartSeries& series : c.chart.series)
+            for (const ChartPoint& p : series.points) {
+                EXPECT_TRUE(plot.contains(pixelOf(p))) << c.what;
+                EXPECT_FALSE(legend.contains(pixelOf(p))) << c.what;
+            }
+    }
+}
+
+// The time axis never shows two ticks of a day alike, whatever the span, and
+// names the day under the first tick and wherever it changes.
+TEST_F(ChartViewTest, TimeLabelsTellEveryTickApart) {
+    const double t0 = xOf(QStringLiteral("2026-04-10T10:00:00"));
+    const struct {
+        const char* what;
+        double span; // s
+    } cases[] = {{"3 s", 3},           {"40 s", 40},        {"5 minutes", 300}, {"2 hours", 7200},
+                 {"36 hours", 129600}, {"10 days", 864000}, {"3 months", 8e6},  {"3 years", 9.5e7}};
+    const QRegularExpression date(QStringLiteral("\\d{4}-\\d\\d-\\d\\d"));
+    for (const auto& c : cases) {
+        m_view.xAxis->setRange(t0, t0 + c.span);
+        m_view.replot();
+        const QVector<double> ticks = m_view.xAxis->tickVector();
+        const QVector<QString> labels = m_view.xAxis->tickVectorLabels();
+        ASSERT_GE(labels.size(), 2) << c.what;
+        ASSERT_EQ(labels.size(), ticks.size()) << c.what;
+        const auto dayOf = [](double x) {
+            return QDateTime::fromMSecsSinceEpoch(qint64(x * 1000)).toLocalTime().date();
+        };
+        // Read with the date last named, every label names one tick.
+        QSet<QString> read;
+        for (qsizetype i = 0; i < ticks.size(); ++i)
+            read.insert(dayOf(ticks[i]).toString(Qt::ISODate) + labels[i].section('\n', 0, 0));
+        EXPECT_EQ(read.size(), labels.size())
+            << c.what << ": "
+            << QStringList(labels.begin(), labels.end()).join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(labels.first().contains(date)) << c.what;
+        for (qsizetype i = 1; i < ticks.size(); ++i) {
+            if (dayOf(ticks[i]) != dayOf(ticks[i - 1])) {
+                EXPECT_TRUE(labels[i].contains(date)) << c.what << " " << labels[i].toStdString();
+            }
+        }
+    }
+    // Runs a minute apart, as the chart fits them.
+    std::vector<RunRecord> runs;
+    for (int i = 0; i < 5; ++i)
+        runs.push_back(sampleRun(QStringLiteral("2026-04-10T10:0%1:00").arg(i),
+                                 QStringLiteral("P1"), 0.8f + 0.01f * float(i)));
+    m_view.setChart(ChartData::result(runs, {QStringLiteral("P1"), {}, {}, {}}));
+    m_view.replot();
+    const QVector<QString> labels = m_view.xAxis->tickVectorLabels();
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+        << QStringList(labels.begin(), labels.end()).join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ChartViewTest, SavesPngPdfAndSvg) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -72,6 +73,18 @@ QString pdfText(const QString& path) {
     // which compatibility normalisation folds back.
     return QString::fromUtf8(process.readAllStandardOutput())
         .normalized(QString::NormalizationForm_KC);
+}
+
+int pdfPages(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral(ZELV_PDFINFO_PATH), {path});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return -1;
+    const QString info = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"),
+                                                             QRegularExpression::MultilineOption)
+                                              .match(info);
+    return pages.hasMatch() ? pages.captured(1).toInt() : -1;
 }
 
 double xOf(const QString& at) {

@@ -14,6 +14,8 @@ RunRecord timedRun(const QString& at, int method, std::vector<float> times);
 
 // The text pdftotext reads from the file; empty when it could not.
 QString pdfText(const QString& path);
+// The number of pages pdfinfo finds in the file; -1 when it could not.
+int pdfPages(const QString& path);
 
 // recorded_at's text as the chart's x value.
 double xOf(const QString& at);

@@ -8,18 +8,28 @@
 #include "ui/ChartsDialog.h"
 #include "ui/ResultsTableModel.h"
 
+#include "ui/MessageBox.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimeZone>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +70,9 @@ protected:
             ASSERT_EQ(store.append(r, &error), ResultsStore::Append::Added);
         }
         m_settings.setProfileCompany(QStringLiteral("zelv-results-window-test"));
+        // Each test opens the window as for the first time.
+        QSettings(m_settings.profileCompany(), QStringLiteral("ZELV"))
+            .remove(ResultsWindow::kGeometryKey);
         m_window = new ResultsWindow(m_url, m_settings);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
@@ -111,6 +124,106 @@ TEST_F(ResultsWindowTest, AClickedRunShowsItsFlowTimesChecksAndReport) {
     EXPECT_TRUE(details.contains(QStringLiteral("138.03"))) << details.toStdString();
     EXPECT_TRUE(details.contains(QStringLiteral("重复性"))) << details.toStdString();
     EXPECT_TRUE(details.contains(QStringLiteral("不合格"))) << details.toStdString();
+    // The check's value as the flow times are printed, value and limit with units.
+    EXPECT_TRUE(details.contains(QStringLiteral("0.25 s"))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("±0.2 s"))) << details.toStdString();
+}
+
+// Opened on an empty store, the window widens its columns for the runs
+// that come afterwards: no "202…" for a time, no "COM…" for a unit.
+TEST_F(ResultsWindowTest, ColumnsWidenForRunsThatArriveAfterOpeningEmpty) {
+    ResultsWindow window(m_dir.filePath(QStringLiteral("empty.sqlite")), m_settings);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* table = window.findChild<QTableView*>(QStringLiteral("runTable"));
+    ASSERT_EQ(window.model().rowCount(), 0);
+    for (int n = 1; n <= 3; ++n)
+        window.addRecorded(stored(n));
+    ASSERT_EQ(window.model().rowCount(), 3);
+    QHeaderView* header = table->horizontalHeader();
+    // The width the column's texts need, as the view measures them.
+    const QAbstractItemView* view = table;
+    for (int column = 0; column < ResultsTableModel::ColumnCount; ++column) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return header->sectionSize(column) >= view->sizeHintForColumn(column); }, 2000))
+            << "column " << column << ": " << header->sectionSize(column) << " < "
+            << view->sizeHintForColumn(column);
+    }
+}
+
+// 导出 says how many runs went into which file.
+TEST_F(ResultsWindowTest, ExportSaysHowManyRunsWentToWhichFile) {
+    QTest::keyClicks(child<QLineEdit>("tubeFilter"), QStringLiteral("9"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds().size() == 3; }, 3000));
+    QStringList boxes;
+    setMessageBoxHook(
+        [&boxes](const QString&, const QString& text, QMessageBox::Icon) { boxes << text; });
+    const QString path = m_dir.filePath(QStringLiteral("runs.csv"));
+    // The file dialog gets the name typed, the encoding question a Return.
+    bool named = false;
+    bool encoded = false;
+    QDeadlineTimer deadline(10000);
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (deadline.hasExpired()) { // the test fails rather than hangs
+            QTest::keyClick(modal, Qt::Key_Escape);
+            return;
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return;
+            if (name->text() != path) {
+                name->setCompleter(nullptr);
+                name->selectAll();
+                QTest::keyClicks(name, path);
+            }
+            named = true;
+            QTest::keyClick(name, Qt::Key_Return);
+        } else if (qobject_cast<QInputDialog*>(modal)) {
+            encoded = true;
+            QTest::keyClick(modal, Qt::Key_Return);
+        }
+    });
+    answer.start(20);
+    QTest::mouseClick(child<QPushButton>("exportButton"), Qt::LeftButton);
+    answer.stop();
+    setMessageBoxHook({});
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(encoded);
+    EXPECT_EQ(
+        boxes,
+        QStringList{
+            QStringLiteral("已导出 3 条结果到文件：\n%1").arg(QDir::toNativeSeparators(path))});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\n"), 4); // header and three runs
+}
+
+// The window opens within the screen, and where the operator left it.
+TEST_F(ResultsWindowTest, OpensWithinTheScreenAndReopensWhereItWasLeft) {
+    const QRect available = m_window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(m_window->frameGeometry()))
+        << m_window->frameGeometry().width() << "x" << m_window->frameGeometry().height();
+    const QRect chosen(available.topLeft() + QPoint(30, 40),
+                       m_window->minimumSizeHint().expandedTo(QSize(600, 380)));
+    m_window->setGeometry(chosen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->geometry() == chosen; }, 2000));
+    m_window->close();  // as the window system's close button does
+    m_window = nullptr; // it deletes itself
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(QSettings(m_settings.profileCompany(), QStringLiteral("ZELV"))
+                     .value(ResultsWindow::kGeometryKey)
+                     .toByteArray()
+                     .isEmpty());
+
+    m_window = new ResultsWindow(m_url, m_settings);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    EXPECT_EQ(m_window->geometry(), chosen);
 }
 
 TEST_F(ResultsWindowTest, NewRunsAppearAtTheTopWhenTheyPassTheFilter) {
@@ -195,6 +308,25 @@ TEST_F(ResultsWindowTest, DrawsTheFilteredRunsAsAControlChart) {
     ASSERT_FALSE(chart.series.empty());
     EXPECT_EQ(chart.series[0].points.size(), 6u);
     EXPECT_TRUE(chart.control.has_value());
+}
+
+// The spread chart counts the runs, not the points of the limit line drawn
+// beside them.
+TEST_F(ResultsWindowTest, TheSpreadChartCountsRunsNotItsLimitLine) {
+    useChartModuleFolder(QStringLiteral(ZELV_CHART_MODULE_DIR));
+    QTest::mouseClick(child<QPushButton>("chartButton"), Qt::LeftButton);
+    auto* charts = m_window->findChild<ChartsDialog*>();
+    ASSERT_TRUE(charts);
+    auto* kind = charts->findChild<QComboBox*>(QStringLiteral("chartKind"));
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Down);
+    QTest::keyClick(kind, Qt::Key_Down); // 流出时间离散
+    QTest::mouseClick(charts->findChild<QPushButton*>(QStringLiteral("drawButton")),
+                      Qt::LeftButton);
+    ASSERT_EQ(charts->view()->chart().kind, ChartKind::Spread);
+    // Six runs, each 0.25 s or more off its mean against the default 0.2 s.
+    EXPECT_EQ(charts->findChild<QLabel*>(QStringLiteral("chartSummary"))->text(),
+              QStringLiteral("6 个点，6 个点超出重复性限"));
 }
 
 // Without the chart module the dialog opens all the same, says why there is

@@ -2,10 +2,10 @@
 // saving a unit document, the port settings.
 #include "StationFixture.h"
 
-#include "ui/UnitWindow.h"
 #include "ui/PortSettingsDialog.h"
 #include "ui/TextViewer.h"
 #include "ui/UnitDocument.h"
+#include "ui/UnitWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -255,8 +256,8 @@ TEST_F(Viewer, SavingAUnitWritesAnEmptyFileAndRenamesTheWindow) {
         EXPECT_EQ(proposed, QStringLiteral("测定单元2"));
         return path;
     });
-    auto* unit = qobject_cast<UnitWindow*>(
-        frame->workspace()->subWindowList(QMdiArea::CreationOrder).at(1));
+    auto* unit =
+        qobject_cast<UnitWindow*>(frame->workspace()->subWindowList(QMdiArea::CreationOrder).at(1));
     frame->workspace()->setActiveSubWindow(unit);
     frame->commandAction(MainWindow::ID_FILE_SAVE)->trigger();
     QFile file(path);
@@ -308,8 +309,8 @@ TEST_F(Menus, ThePortDialogShowsTheLineInUse) {
     QTimer::singleShot(0, frame.get(), [&] {
         auto* dialog = qobject_cast<PortSettingsDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
-        for (const char* name : {"portBox", "baudBox", "dataBitsBox", "stopBitsBox", "parityBox",
-                                 "flowControlBox"}) {
+        for (const char* name :
+             {"portBox", "baudBox", "dataBitsBox", "stopBitsBox", "parityBox", "flowControlBox"}) {
             auto* box = dialog->findChild<QComboBox*>(QLatin1String(name));
             ASSERT_TRUE(box) << name;
             shown.append(box->currentText());
@@ -320,4 +321,25 @@ TEST_F(Menus, ThePortDialogShowsTheLineInUse) {
     frame->commandAction(MainWindow::ID_PORT_SETTINGS)->trigger();
     EXPECT_EQ(shown, QStringList({"COM1", "4800", "8", "1", "无", "没有"}));
     EXPECT_TRUE(allDisabled);
+}
+
+// The limits dialog names the methods as the 测定方法 menu does.
+TEST_F(Menus, TheLimitsDialogNamesTheMethodsAsTheMenuDoes) {
+    startStation();
+    QStringList menu;
+    for (QAction* action : methodMenu(frame.get())->actions())
+        menu << action->text();
+    QStringList dialog;
+    QTimer::singleShot(0, frame.get(), [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        auto* table = modal->findChild<QTableWidget*>(QStringLiteral("methodLimits"));
+        ASSERT_TRUE(table);
+        for (int row = 0; row < table->rowCount(); ++row)
+            dialog << table->verticalHeaderItem(row)->text();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    frame->findChild<QAction*>(QStringLiteral("checkLimitsAction"))->trigger();
+    EXPECT_EQ(menu, (QStringList{"国标1:1", "涤纶2:3", "邻二氯苯", "聚氯乙烯"}));
+    EXPECT_EQ(dialog, menu);
 }

@@ -2,15 +2,17 @@
 
 #include "core/link/SerialChannel.h"
 #include "ui/DialogUnits.h"
-#include "ui/UnitWindow.h"
 #include "ui/InstanceIdentity.h"
 #include "ui/Startup.h"
 #include "ui/UnitView.h"
+#include "ui/UnitWindow.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -51,7 +53,7 @@ TEST_F(Shell, StartUpTilesTheUnitsIntoTheirColumns) {
     const QSize workspace = frame->workspace()->viewport()->size();
     const auto column = [&](QMdiSubWindow* window) {
         return UnitWindow::columnRect(window->windowTitle(), workspace,
-                                       window->minimumSizeHint().height());
+                                      window->minimumSizeHint().height());
     };
     for (QMdiSubWindow* window : frame->workspace()->subWindowList()) {
         EXPECT_EQ(window->geometry(), column(window)) << window->windowTitle().toStdString();
@@ -189,7 +191,8 @@ TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
         frame = std::make_unique<MainWindow>(*app);
         ASSERT_EQ(frame->onCreate(), 0);
         UnitWindow* window = frame->newUnitWindow();
-        EXPECT_EQ(window->view()->unit().record().m_sampleWeight, c.weight) << "method " << c.method;
+        EXPECT_EQ(window->view()->unit().record().m_sampleWeight, c.weight)
+            << "method " << c.method;
         frame.reset();
     }
 }
@@ -197,8 +200,8 @@ TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
 TEST_F(Shell, AMaximisedUnitKeepsTheTitleAndAMinimisedOneItsColumn) {
     startStation();
     const QString title = frame->windowTitle();
-    auto* unit3 = qobject_cast<UnitWindow*>(
-        frame->workspace()->subWindowList(QMdiArea::CreationOrder).at(2));
+    auto* unit3 =
+        qobject_cast<UnitWindow*>(frame->workspace()->subWindowList(QMdiArea::CreationOrder).at(2));
     unit3->showMaximized();
     EXPECT_TRUE(unit3->isMaximized());
     EXPECT_EQ(frame->windowTitle(), title);
@@ -207,7 +210,7 @@ TEST_F(Shell, AMaximisedUnitKeepsTheTitleAndAMinimisedOneItsColumn) {
 
     const QRect column =
         UnitWindow::columnRect(unit3->windowTitle(), frame->workspace()->viewport()->size(),
-                                unit3->minimumSizeHint().height());
+                               unit3->minimumSizeHint().height());
     EXPECT_EQ(unit3->geometry(), column);
     unit3->showMinimized();
     EXPECT_TRUE(QTest::qWaitFor([&] { return unit3->pos() == column.topLeft(); }, 2000))
@@ -228,4 +231,30 @@ TEST(InstanceIdentityHandOver, ASecondCopyTakesTheNameWhenTheFirstEnds) {
     first.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return second.isListening(); }, 5000));
     EXPECT_TRUE(InstanceIdentity::otherInstanceRunning(name));
+}
+
+// Ctrl+Tab goes through the six units in their order and round again;
+// Ctrl+Shift+Tab goes back the same way.
+TEST_F(Shell, CtrlTabGoesThroughEveryUnitInOrder) {
+    startStation();
+    QMdiArea* workspace = frame->workspace();
+    const QList<QMdiSubWindow*> units = workspace->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(units.size(), 6);
+    workspace->setActiveSubWindow(units[0]);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
+        return units.indexOf(workspace->activeSubWindow()) + 1;
+    };
+    QList<int> forward;
+    for (int i = 0; i < 7; ++i)
+        forward << press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(forward, (QList<int>{2, 3, 4, 5, 6, 1, 2}));
+    QList<int> back;
+    for (int i = 0; i < 3; ++i)
+        back << press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(back, (QList<int>{1, 6, 5}));
 }

@@ -71,9 +71,9 @@ protected:
     }
 };
 
-const QString kStatusLine = QStringLiteral("rx F0 E0 03 01 06 | unit 3 status 6 (计时)");
-const QString kTimedLine =
-    QStringLiteral("rx F0 E0 03 02 00 00 0A 43 | unit 3 timed time 138.00 s");
+// The window reads the blocks in the operator's words.
+const QString kStatusLine = QStringLiteral("rx F0 E0 03 01 06 | 单元3 状态 6（计时）");
+const QString kTimedLine = QStringLiteral("rx F0 E0 03 02 00 00 0A 43 | 单元3 测定 138.00s");
 } // namespace
 
 TEST_F(TraceInTheStation, TheFileGivenAtStartHoldsTheGreetingFromTheFirstPoll) {

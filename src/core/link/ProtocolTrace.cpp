@@ -11,6 +11,98 @@
 #include <QThread>
 
 namespace {
+// What the trace says of the blocks, in the file's words (English, which the
+// service engineer's tools read) and in the operator's (Chinese, for the
+// trace window).
+struct TraceWords {
+    QString unit;         // %1 number
+    QString noUnit;       // %1 the byte
+    QString unknownBytes; // %1 count
+    QString presenceQuery;
+    QString presenceConfirm;
+    QString startRun; // %1 unit, %2 warm-ups, %3 timed runs
+    QString stopRun;  // %1 unit
+    QString incomplete;
+    QString unknownBlock;
+    QString presenceList; // followed by the units present
+    QString nonePresent;
+    QString oneAbsent;     // %1 unit
+    QString severalAbsent; // %1 units
+    QString unnamed;       // %1 count
+    QString status;        // %1 unit, %2 code
+    QString fault;         // %1 unit, %2 code
+    QString meaning;       // %1 the status text
+    QString cutShort;      // %1 unit, %2 bytes left
+    QString unknownType;   // %1 unit, %2 type byte
+    QString badCount;      // %1 unit, %2 count
+    QString warmupTime;    // %1 unit, %2 seconds
+    QString timedTime;     // %1 unit, %2 seconds
+    QString result;        // %1 unit, %2 count; the times follow
+    QString ignored;       // %1 count
+    QString acknowledge;   // %1 unit
+    QString separator;
+};
+
+const TraceWords& wordsFor(TraceLanguage language) {
+    static const TraceWords english{
+        QStringLiteral("unit %1"),
+        QStringLiteral("no unit (%1)"),
+        QStringLiteral("%1 unknown byte(s)"),
+        QStringLiteral("presence query"),
+        QStringLiteral("presence confirmation"),
+        QStringLiteral("start unit %1: %2 warm-up, %3 timed"),
+        QStringLiteral("stop unit %1"),
+        QStringLiteral("incomplete command"),
+        QStringLiteral("unknown block"),
+        QStringLiteral("presence list: "),
+        QStringLiteral("none"),
+        QStringLiteral(", unit %1 absent"),
+        QStringLiteral(", units %1 absent"),
+        QStringLiteral(", %1 entry(ies) naming no unit"),
+        QStringLiteral("%1 status %2"),
+        QStringLiteral("%1 fault %2"),
+        QStringLiteral(" (%1)"),
+        QStringLiteral("%1 frame cut short (%2 byte(s))"),
+        QStringLiteral("%1 unknown frame type %2"),
+        QStringLiteral("%1 result with bad count %2"),
+        QStringLiteral("%1 warm-up time %2 s"),
+        QStringLiteral("%1 timed time %2 s"),
+        QStringLiteral("%1 result: %2 times"),
+        QStringLiteral("%1 byte(s) ignored"),
+        QStringLiteral("acknowledge %1"),
+        QStringLiteral("; "),
+    };
+    static const TraceWords chinese{
+        QStringLiteral("单元%1"),
+        QStringLiteral("无此单元(%1)"),
+        QStringLiteral("%1 个无法识别的字节"),
+        QStringLiteral("查询在位单元"),
+        QStringLiteral("确认在位单元"),
+        QStringLiteral("启动单元%1：预热 %2 次，测定 %3 次"),
+        QStringLiteral("停止单元%1"),
+        QStringLiteral("命令不完整"),
+        QStringLiteral("无法识别的数据"),
+        QStringLiteral("在位单元："),
+        QStringLiteral("无"),
+        QStringLiteral("，单元 %1 不在位"),
+        QStringLiteral("，单元 %1 不在位"),
+        QStringLiteral("，%1 项不对应任何单元"),
+        QStringLiteral("%1 状态 %2"),
+        QStringLiteral("%1 故障 %2"),
+        QStringLiteral("（%1）"),
+        QStringLiteral("%1 数据帧不完整（%2 字节）"),
+        QStringLiteral("%1 未知数据帧类型 %2"),
+        QStringLiteral("%1 结果次数无效 %2"),
+        QStringLiteral("%1 预热 %2s"),
+        QStringLiteral("%1 测定 %2s"),
+        QStringLiteral("%1 结果：%2 次"),
+        QStringLiteral("忽略 %1 字节"),
+        QStringLiteral("%1 确认启动"),
+        QStringLiteral("；"),
+    };
+    return language == TraceLanguage::Chinese ? chinese : english;
+}
+
 const std::uint8_t* bytesOf(const QByteArray& block) {
     return reinterpret_cast<const std::uint8_t*>(block.constData());
 }
@@ -25,22 +117,22 @@ QString byteHex(std::uint8_t value) {
 
 // The unit a frame or acknowledgement names, numbered as the operator knows
 // them (the wire's 7..12 wrap onto 1..6, as the station dispatches them).
-QString unitName(std::uint8_t unitByte) {
+QString unitName(const TraceWords& w, std::uint8_t unitByte) {
     if (const auto slot = unitIndexFromWire(unitByte))
-        return QStringLiteral("unit %1").arg(*slot + 1);
-    return QStringLiteral("no unit (%1)").arg(byteHex(unitByte));
+        return w.unit.arg(*slot + 1);
+    return w.noUnit.arg(byteHex(unitByte));
 }
 
 // Host to instrument: each command of the block, read as the instrument
 // reads the stream.
-QString sentSummary(const QByteArray& block) {
+QString sentSummary(const TraceWords& w, const QByteArray& block) {
     QStringList parts;
     const std::uint8_t* bytes = bytesOf(block);
     std::size_t offset = 0;
     std::size_t unknown = 0;
     const auto flushUnknown = [&] {
         if (unknown > 0)
-            parts << QStringLiteral("%1 unknown byte(s)").arg(unknown);
+            parts << w.unknownBytes.arg(unknown);
         unknown = 0;
     };
     while (offset < std::size_t(block.size())) {
@@ -53,34 +145,31 @@ QString sentSummary(const QByteArray& block) {
         flushUnknown();
         switch (command.kind) {
         case HostCommand::PresenceQuery:
-            parts << QStringLiteral("presence query");
+            parts << w.presenceQuery;
             break;
         case HostCommand::PresenceConfirm:
-            parts << QStringLiteral("presence confirmation");
+            parts << w.presenceConfirm;
             break;
         case HostCommand::StartRun:
-            parts << QStringLiteral("start unit %1: %2 warm-up, %3 timed")
-                         .arg(command.unit)
-                         .arg(command.warmups)
-                         .arg(command.measures);
+            parts << w.startRun.arg(command.unit).arg(command.warmups).arg(command.measures);
             break;
         case HostCommand::StopRun:
-            parts << QStringLiteral("stop unit %1").arg(command.unit);
+            parts << w.stopRun.arg(command.unit);
             break;
         default:
-            parts << QStringLiteral("incomplete command");
+            parts << w.incomplete;
             offset = std::size_t(block.size());
             continue;
         }
         offset += std::size_t(command.length);
     }
     if (parts.isEmpty())
-        return QStringLiteral("unknown block");
+        return w.unknownBlock;
     flushUnknown();
-    return parts.join(QStringLiteral("; "));
+    return parts.join(w.separator);
 }
 
-QString presenceSummary(const std::uint8_t* bytes, std::size_t length) {
+QString presenceSummary(const TraceWords& w, const std::uint8_t* bytes, std::size_t length) {
     QStringList present;
     QStringList absent;
     int unnamed = 0;
@@ -91,50 +180,45 @@ QString presenceSummary(const std::uint8_t* bytes, std::size_t length) {
         else
             (entry.present ? present : absent) << QString::number(*entry.slot + 1);
     }
-    QString text = QStringLiteral("presence list: ") +
-                   (present.isEmpty() ? QStringLiteral("none") : present.join(QLatin1Char(' ')));
+    QString text =
+        w.presenceList + (present.isEmpty() ? w.nonePresent : present.join(QLatin1Char(' ')));
     if (!absent.isEmpty())
-        text += (absent.size() == 1 ? QStringLiteral(", unit %1 absent")
-                                    : QStringLiteral(", units %1 absent"))
-                    .arg(absent.join(QLatin1Char(' ')));
+        text +=
+            (absent.size() == 1 ? w.oneAbsent : w.severalAbsent).arg(absent.join(QLatin1Char(' ')));
     if (unnamed > 0)
-        text += QStringLiteral(", %1 entry(ies) naming no unit").arg(unnamed);
+        text += w.unnamed.arg(unnamed);
     return text;
 }
 
-QString statusSummary(const QString& unit, std::uint8_t status) {
+QString statusSummary(const TraceWords& w, const QString& unit, std::uint8_t status) {
     const StatusInfo info = decodeStatusByte(status);
-    QString text = QStringLiteral("%1 %2 %3")
-                       .arg(unit, info.fault ? QStringLiteral("fault") : QStringLiteral("status"))
-                       .arg(info.code);
+    QString text = (info.fault ? w.fault : w.status).arg(unit).arg(info.code);
     const QString meaning = loadQString(info.textId);
     if (!meaning.isEmpty())
-        text += QStringLiteral(" (%1)").arg(meaning);
+        text += w.meaning.arg(meaning);
     return text;
 }
 
 // Instrument to host: the unit frames one by one, as the station walks them;
 // a frame it cannot size ends the walk, as it ends the station's.
-QString framesSummary(const std::uint8_t* bytes, std::size_t length) {
+QString framesSummary(const TraceWords& w, const std::uint8_t* bytes, std::size_t length) {
     QStringList parts;
     std::size_t consumed = 0;
     bool broken = false;
     walkUnitFrames(bytes, length, [&](const std::uint8_t* frame, std::size_t left) {
-        const QString unit = unitName(frame[2]);
+        const QString unit = unitName(w, frame[2]);
         const FrameSize size = unitFrameLength(frame, left);
         switch (size.kind) {
         case FrameSize::Incomplete:
-            parts << QStringLiteral("%1 frame cut short (%2 byte(s))").arg(unit).arg(left);
+            parts << w.cutShort.arg(unit).arg(left);
             broken = true;
             return 0;
         case FrameSize::UnknownType:
-            parts << QStringLiteral("%1 unknown frame type %2").arg(unit, byteHex(size.type));
+            parts << w.unknownType.arg(unit, byteHex(size.type));
             broken = true;
             return 0;
         case FrameSize::BadCount:
-            parts << QStringLiteral("%1 result with bad count %2")
-                         .arg(unit)
-                         .arg(int(static_cast<std::int8_t>(frame[4])));
+            parts << w.badCount.arg(unit).arg(int(static_cast<std::int8_t>(frame[4])));
             broken = true;
             return 0;
         case FrameSize::Complete:
@@ -142,18 +226,17 @@ QString framesSummary(const std::uint8_t* bytes, std::size_t length) {
         }
         switch (size.type) {
         case Wire::kTypeStatus:
-            parts << statusSummary(unit, frame[4]);
+            parts << statusSummary(w, unit, frame[4]);
             break;
         case Wire::kTypeWarmupTime:
-            parts
-                << QStringLiteral("%1 warm-up time %2 s").arg(unit, seconds(decodeTime(frame + 4)));
+            parts << w.warmupTime.arg(unit, seconds(decodeTime(frame + 4)));
             break;
         case Wire::kTypeMeasureTime:
-            parts << QStringLiteral("%1 timed time %2 s").arg(unit, seconds(decodeTime(frame + 4)));
+            parts << w.timedTime.arg(unit, seconds(decodeTime(frame + 4)));
             break;
         case Wire::kTypeResult: {
             const int count = static_cast<std::int8_t>(frame[4]);
-            QString text = QStringLiteral("%1 result: %2 times").arg(unit).arg(count);
+            QString text = w.result.arg(unit).arg(count);
             for (int i = 0; i < count; ++i)
                 text += QLatin1Char(' ') + seconds(decodeTime(frame + 5 + 4 * i));
             parts << text;
@@ -164,29 +247,29 @@ QString framesSummary(const std::uint8_t* bytes, std::size_t length) {
         return size.length;
     });
     if (!broken && consumed < length)
-        parts << QStringLiteral("%1 byte(s) ignored").arg(length - consumed);
-    return parts.join(QStringLiteral("; "));
+        parts << w.ignored.arg(length - consumed);
+    return parts.join(w.separator);
 }
 
-QString receivedSummary(const QByteArray& block) {
+QString receivedSummary(const TraceWords& w, const QByteArray& block) {
     const std::uint8_t* bytes = bytesOf(block);
     const auto length = std::size_t(block.size());
     switch (classifyBlock(bytes, length)) {
     case BlockKind::PresenceList:
-        return presenceSummary(bytes, length);
+        return presenceSummary(w, bytes, length);
     case BlockKind::StartAck: {
         // Only its first four bytes count; the rest of the block is dropped.
-        QString text = QStringLiteral("acknowledge %1").arg(unitName(bytes[3]));
+        QString text = w.acknowledge.arg(unitName(w, bytes[3]));
         if (length > 4)
-            text += QStringLiteral("; %1 byte(s) ignored").arg(length - 4);
+            text += w.separator + w.ignored.arg(length - 4);
         return text;
     }
     case BlockKind::UnitFrames:
-        return framesSummary(bytes, length);
+        return framesSummary(w, bytes, length);
     case BlockKind::Ignored:
         break;
     }
-    return QStringLiteral("unknown block");
+    return w.unknownBlock;
 }
 } // namespace
 
@@ -194,16 +277,19 @@ QString traceHex(const QByteArray& block) {
     return QString::fromLatin1(block.toHex(' ').toUpper());
 }
 
-QString traceSummary(TraceDirection direction, const QByteArray& block) {
-    return direction == TraceDirection::Sent ? sentSummary(block) : receivedSummary(block);
+QString traceSummary(TraceDirection direction, const QByteArray& block, TraceLanguage language) {
+    const TraceWords& words = wordsFor(language);
+    return direction == TraceDirection::Sent ? sentSummary(words, block)
+                                             : receivedSummary(words, block);
 }
 
-QString traceLine(qint64 msecsSinceEpoch, TraceDirection direction, const QByteArray& block) {
+QString traceLine(qint64 msecsSinceEpoch, TraceDirection direction, const QByteArray& block,
+                  TraceLanguage language) {
     return QStringLiteral("%1 %2 %3 | %4")
         .arg(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch)
                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
              direction == TraceDirection::Sent ? QStringLiteral("tx") : QStringLiteral("rx"),
-             traceHex(block), traceSummary(direction, block));
+             traceHex(block), traceSummary(direction, block, language));
 }
 
 ProtocolTrace::ProtocolTrace(QObject* parent) : QObject(parent) {
@@ -283,17 +369,14 @@ void ProtocolTrace::writerLoop() {
 }
 
 void ProtocolTrace::writeBatch(const std::vector<Entry>& batch) {
-    QStringList lines;
-    lines.reserve(qsizetype(batch.size()));
-    for (const Entry& entry : batch)
-        lines << traceLine(entry.msecsSinceEpoch, entry.direction, entry.block);
     QString failure;
     {
         QMutexLocker lock(&m_fileLock);
         if (m_file) {
             QByteArray bytes;
-            for (const QString& line : lines)
-                bytes += line.toUtf8() + '\n';
+            for (const Entry& entry : batch)
+                bytes +=
+                    traceLine(entry.msecsSinceEpoch, entry.direction, entry.block).toUtf8() + '\n';
             // Flushed with every batch, so a trace followed with `tail -f`
             // or left behind by a crash holds every line written so far.
             if (m_file->write(bytes) != bytes.size() || !m_file->flush()) {
@@ -304,6 +387,7 @@ void ProtocolTrace::writeBatch(const std::vector<Entry>& batch) {
     }
     if (!failure.isEmpty())
         emit writeFailed(failure);
-    for (const QString& line : lines)
-        emit lineTraced(line);
+    for (const Entry& entry : batch)
+        emit lineTraced(
+            traceLine(entry.msecsSinceEpoch, entry.direction, entry.block, TraceLanguage::Chinese));
 }

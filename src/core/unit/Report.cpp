@@ -36,12 +36,6 @@ QString intText(const char* format, int value) {
     return QString::fromLatin1(buffer);
 }
 
-// "%#6.2f" and "%#6.4f": at least six characters. The # flag changes nothing
-// with decimals, so the shared fixed-point text serves.
-QString field(float value, int precision) {
-    return fixedText(value, precision, 6);
-}
-
 // Rows 1, 2 and 3, shared by both blocks.
 QString heading(const UnitRecord& unit, int portNumber) {
     return QStringLiteral("\n   测定时间: ") + reportTimeText(unit.m_resultTime) +
@@ -59,13 +53,14 @@ QString timeRows(const UnitRecord& unit) {
     const int count = qBound(0, unit.m_timeCount, int(std::size(unit.m_time)));
     for (int i = 0; i < count; ++i) {
         rows += QStringLiteral("\n   ") + intText("%2d", i + 1) + QStringLiteral("------  ") +
-                field(unit.m_time[i], 2) + QLatin1Char('s');
+                reportFigureText(ReportFigure::FlowTime, unit.m_time[i]) + QLatin1Char('s');
     }
     return rows;
 }
 
 QString averageRow(const UnitRecord& unit) {
-    return QStringLiteral("\n   平均时间: ") + field(unit.m_avgTime, 2) + QLatin1Char('s');
+    return QStringLiteral("\n   平均时间: ") +
+           reportFigureText(ReportFigure::FlowTime, unit.m_avgTime) + QLatin1Char('s');
 }
 
 // The text uses \n; the file has CR LF and code page 936.
@@ -74,22 +69,41 @@ QByteArray fileBytes(QString text) {
 }
 } // namespace
 
+QString reportFigureText(ReportFigure figure, float value) {
+    // "%#6.2f" and "%#6.4f": at least six characters. The # flag changes
+    // nothing with decimals, so the shared fixed-point text serves.
+    const int decimals =
+        figure == ReportFigure::SampleWeight || figure == ReportFigure::IntrinsicViscosity ? 4 : 2;
+    return fixedText(value, decimals, 6);
+}
+
+ReportFigure resultFigure(int measureMethod) {
+    return measureMethod == kMethodPvc ? ReportFigure::ViscosityNumber
+                                       : ReportFigure::IntrinsicViscosity;
+}
+
 QByteArray sampleReportBlock(const UnitRecord& unit, int measureMethod, int portNumber) {
     QString text = heading(unit, portNumber);
     text += QStringLiteral("\n   样品号  : ") + intText("%08d", unit.m_sampleNo);
     text += countRow(unit);
-    text += QStringLiteral("\n   空白时间: ") + field(unit.m_blankTime, 2) + QLatin1Char('s');
-    text += QStringLiteral("\n   样品重量: ") + field(unit.m_sampleWeight, 4) + QLatin1Char('g');
+    text += QStringLiteral("\n   空白时间: ") +
+            reportFigureText(ReportFigure::BlankTime, unit.m_blankTime) + QLatin1Char('s');
+    text += QStringLiteral("\n   样品重量: ") +
+            reportFigureText(ReportFigure::SampleWeight, unit.m_sampleWeight) + QLatin1Char('g');
     text += timeRows(unit);
     text += averageRow(unit);
-    if (measureMethod == kMethodPvc) {
-        text +=
-            QStringLiteral("\n       粘数: ") + field(unit.m_result, 2) + QStringLiteral("(mL/g)");
-        text += QStringLiteral("\n        K值: ") + field(unit.m_kValue, 2);
-        text += QStringLiteral("\n 平均聚合度: ") + field(unit.m_polyDegree, 2) +
+    if (resultFigure(measureMethod) == ReportFigure::ViscosityNumber) {
+        text += QStringLiteral("\n       粘数: ") +
+                reportFigureText(ReportFigure::ViscosityNumber, unit.m_result) +
+                QStringLiteral("(mL/g)");
+        text += QStringLiteral("\n        K值: ") +
+                reportFigureText(ReportFigure::KValue, unit.m_kValue);
+        text += QStringLiteral("\n 平均聚合度: ") +
+                reportFigureText(ReportFigure::PolyDegree, unit.m_polyDegree) +
                 QStringLiteral("\n\n\n");
     } else {
-        text += QStringLiteral("\n   特性粘度: ") + field(unit.m_result, 4) +
+        text += QStringLiteral("\n   特性粘度: ") +
+                reportFigureText(ReportFigure::IntrinsicViscosity, unit.m_result) +
                 QStringLiteral("(dl/g)\n\n\n");
     }
     return fileBytes(text);
@@ -103,7 +117,7 @@ QByteArray blankReportBlock(const UnitRecord& unit, int portNumber) {
 
 QByteArray reportBlock(const UnitRecord& unit, int measureMethod, int portNumber) {
     return unit.m_mode != 0 ? sampleReportBlock(unit, measureMethod, portNumber)
-                             : blankReportBlock(unit, portNumber);
+                            : blankReportBlock(unit, portNumber);
 }
 
 QString reportFileName(const UnitRecord& unit) {

@@ -23,6 +23,27 @@
 
 inline constexpr std::chrono::milliseconds kReportLockWait{2000};
 
+// The figures a block prints, each with the decimals the block gives it.
+enum class ReportFigure {
+    FlowTime,           // s, 2 decimals (also the average time)
+    BlankTime,          // s, 2 decimals
+    SampleWeight,       // g, 4 decimals
+    IntrinsicViscosity, // 特性粘度, dl/g, 4 decimals
+    ViscosityNumber,    // 粘数 (PVC), mL/g, 2 decimals
+    KValue,             // K值 (PVC), 2 decimals
+    PolyDegree,         // 平均聚合度 (PVC), 2 decimals
+};
+
+// A figure exactly as the block prints it: "%#6.<decimals>f", right-aligned
+// in six characters, a non-finite value as its word (see NumberText.h).
+// Whatever else shows a run's figures (the results window, the PDF report)
+// prints them with this, so they read as in the report file.
+QString reportFigureText(ReportFigure figure, float value);
+
+// The figure the result of `measureMethod` is: the PVC viscosity number for
+// the PVC method, the intrinsic viscosity for every other value.
+ReportFigure resultFigure(int measureMethod);
+
 // The sample run's block: time, channel, tube, sample, count, blank time,
 // weight, the flow times, the average and the figures of `measureMethod`
 // (three PVC lines for 4, the intrinsic viscosity for every other value).
