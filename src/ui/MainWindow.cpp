@@ -1,29 +1,29 @@
 #include "ui/MainWindow.h"
 
-#include "core/link/Protocol.h"
 #include "core/link/LinkSupervisor.h"
+#include "core/link/Protocol.h"
 #include "core/link/ProtocolTrace.h"
 #include "core/link/SerialChannel.h"
-#include "ui/Icons.h"
+#include "core/results/ResultsRecorder.h"
+#include "core/results/ResultsStore.h"
+#include "core/settings/StationSettings.h"
 #include "core/text/Strings.h"
+#include "core/unit/MeasuringUnit.h"
 #include "ui/AboutDialog.h"
-#include "ui/UnitWindow.h"
-#include "ui/TubeDeletionDialog.h"
-#include "ui/WorkspacePainter.h"
+#include "ui/CheckLimitsDialog.h"
+#include "ui/Icons.h"
 #include "ui/InstanceIdentity.h"
 #include "ui/MessageBox.h"
 #include "ui/PortSettingsDialog.h"
-#include "ui/TextViewer.h"
-#include "ui/UnitWindowStyle.h"
-#include "core/settings/StationSettings.h"
-#include "ui/UnitDocument.h"
-#include "ui/CheckLimitsDialog.h"
 #include "ui/ResultsWindow.h"
-#include "core/results/ResultsStore.h"
-#include "core/results/ResultsRecorder.h"
-#include "core/unit/MeasuringUnit.h"
-#include "ui/UnitView.h"
+#include "ui/TextViewer.h"
 #include "ui/TraceWindow.h"
+#include "ui/TubeDeletionDialog.h"
+#include "ui/UnitDocument.h"
+#include "ui/UnitView.h"
+#include "ui/UnitWindow.h"
+#include "ui/UnitWindowStyle.h"
+#include "ui/WorkspacePainter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,8 +32,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimerEvent>
 #include <QToolBar>
@@ -45,6 +45,8 @@ constexpr int kUnitWindows = 6;
 
 const QString kLinkCaption = QStringLiteral("QDV2出错");
 const QString kLineFailureCaption = QStringLiteral("Application Error");
+const QString kLineLostText =
+    QStringLiteral("出错：串口连接中断!\n正在进行的测定已停止；串口恢复后自动重新连接仪器。");
 
 // The status-line prompt of a command: its text up to the tooltip part.
 QString prompt(int id) {
@@ -160,6 +162,7 @@ int MainWindow::startLink() {
     connect(m_link.get(), &LinkSupervisor::communicationFailing, this,
             &MainWindow::showCommunicationFailing);
     connect(m_link.get(), &LinkSupervisor::lineLost, this, &MainWindow::showLineLost);
+    connect(m_link.get(), &LinkSupervisor::linked, this, &MainWindow::onLinked);
     connect(m_link.get(), &LinkSupervisor::lineRestored, this, [this] {
         if (m_linkState)
             m_linkState->hide();
@@ -182,8 +185,8 @@ MeasuringUnit* MainWindow::unitInSlot(int slot) const {
 UnitWindow* MainWindow::windowOfSlot(int slot) const {
     MeasuringUnit* unit = m_link->unitInSlot(slot);
     for (QMdiSubWindow* window : m_workspace->subWindowList())
-        if (auto* frame = qobject_cast<UnitWindow*>(window); frame && unit &&
-                                                              &frame->view()->unit() == unit)
+        if (auto* frame = qobject_cast<UnitWindow*>(window);
+            frame && unit && &frame->view()->unit() == unit)
             return frame;
     return nullptr;
 }
@@ -201,16 +204,25 @@ void MainWindow::showCommunicationFailing() {
 }
 
 void MainWindow::showLineLost() {
+    m_lineDown = true;
     if (m_linkState) {
         m_linkState->setText(QStringLiteral("串口连接中断，正在重新打开…"));
         m_linkState->show();
     }
     // Once per outage; the box's own loop keeps the reopening going.
     if (!isMessageBoxOpen(kLinkCaption))
-        zelvMessageBox(this, kLinkCaption,
-                       QStringLiteral("出错：串口连接中断!\n"
-                                      "正在进行的测定已停止；串口恢复后自动重新连接仪器。"),
-                       QMessageBox::Critical);
+        zelvMessageBox(this, kLinkCaption, kLineLostText, QMessageBox::Critical);
+}
+
+// The instrument has reported its units: after an outage the units are back,
+// and a box still saying the line is down would be wrong.
+void MainWindow::onLinked() {
+    if (!m_lineDown)
+        return;
+    m_lineDown = false;
+    if (m_linkState)
+        m_linkState->hide();
+    closeMessageBoxes(kLineLostText);
 }
 
 void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
@@ -233,14 +245,16 @@ void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
     };
     connect(recorder, &ResultsRecorder::storeUnavailable, this, [notice](const QString& reason) {
         notice(QStringLiteral("结果库"),
-               QStringLiteral("结果库暂时无法连接：%1\n\n测定照常进行，报告文件照常写出；结果暂存在本机，"
-                              "结果库恢复后自动送出。")
+               QStringLiteral(
+                   "结果库暂时无法连接：%1\n\n测定照常进行，报告文件照常写出；结果暂存在本机，"
+                   "结果库恢复后自动送出。")
                    .arg(reason));
     });
     connect(recorder, &ResultsRecorder::outboxFailed, this, [notice](const QString& reason) {
-        notice(QStringLiteral("结果库"),
-               QStringLiteral("结果无法暂存到本机（%1）。报告文件照常写出；请检查磁盘空间和目录权限。")
-                   .arg(reason));
+        notice(
+            QStringLiteral("结果库"),
+            QStringLiteral("结果无法暂存到本机（%1）。报告文件照常写出；请检查磁盘空间和目录权限。")
+                .arg(reason));
     });
 }
 
@@ -323,7 +337,7 @@ void MainWindow::buildActions() {
     connect(m_actions[ID_FILE_NEW], &QAction::triggered, this, [this] { newUnitWindow(); });
 
     addCommand(ID_FILE_OPEN, QStringLiteral("打开(&O)...\tCtrl+O"),
-              QKeySequence(Qt::CTRL | Qt::Key_O))
+               QKeySequence(Qt::CTRL | Qt::Key_O))
         ->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
     connect(m_actions[ID_FILE_OPEN], &QAction::triggered, this, [this] {
         if (auto* frame = qobject_cast<UnitWindow*>(m_workspace->activeSubWindow()))
@@ -372,7 +386,7 @@ void MainWindow::buildActions() {
 
     for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
         QAction* toggle = addCommand(id, id == ID_VIEW_TOOLBAR ? QStringLiteral("工具栏(&T)")
-                                                              : QStringLiteral("状态栏(&S)"));
+                                                               : QStringLiteral("状态栏(&S)"));
         toggle->setCheckable(true);
         toggle->setChecked(true);
         connect(toggle, &QAction::triggered, this, [this, id](bool on) {
@@ -443,12 +457,14 @@ void MainWindow::addViewMenu() {
 
 ResultsWindow* MainWindow::onResults() {
     if (!m_resultsWindow) {
-        const QString url = m_recorder ? m_recorder->storeText()
-                                       : storeUrlFromEnvironment(m_app.profileValue(
-                                             QStringLiteral("Results/Database")).toString());
+        const QString url =
+            m_recorder ? m_recorder->storeText()
+                       : storeUrlFromEnvironment(
+                             m_app.profileValue(QStringLiteral("Results/Database")).toString());
         m_resultsWindow = new ResultsWindow(url, m_app, this);
         if (m_recorder) {
-            connect(m_recorder, &ResultsRecorder::delivered, m_resultsWindow, &ResultsWindow::addRecorded);
+            connect(m_recorder, &ResultsRecorder::delivered, m_resultsWindow,
+                    &ResultsWindow::addRecorded);
             connect(m_resultsWindow, &ResultsWindow::dropFolderChanged, m_recorder,
                     &ResultsRecorder::setDropFolder);
         }

@@ -2,7 +2,8 @@
 // menus, toolbar and status bar. It owns the station's LinkSupervisor and
 // shows what the link tells: the "出错：通讯失败!" box while polls go
 // unanswered (never two at once), the channel's failure boxes, and a box and a
-// status-bar pane while the line is lost.
+// status-bar pane while the line is lost (the box closes by itself once the
+// instrument has reported its units again).
 //
 // Each unit window holds one MeasuringUnit, registered with the supervisor in
 // creation order (entry i of the slot table is unit number i + 1 on the wire);
@@ -12,7 +13,6 @@
 #include "ui/WorkspacePainter.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QMap>
 #include <QPointer>
 #include <memory>
@@ -124,6 +124,7 @@ private:
     void showLineFailure(const QString& text);
     void showCommunicationFailing();
     void showLineLost();
+    void onLinked();
     void setTitle(const QString& title);
     void showTraceFailure(const QString& text);
     QAction* addCommand(int id, const QString& text, const QKeySequence& shortcut = {});
@@ -137,6 +138,7 @@ private:
     QString m_title;
     int m_documentCounter = 0;
     bool m_unitMenuBuilt = false;
+    bool m_lineDown = false;
     QMdiArea* m_workspace = nullptr;
     QLabel* m_linkState = nullptr;
     QLabel* m_resultsWaiting = nullptr;

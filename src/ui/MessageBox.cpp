@@ -2,9 +2,9 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QSpacerItem>
 #include <QList>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QStringList>
 
 namespace {
@@ -50,6 +50,13 @@ void zelvMessageBox(QWidget* parent, const QString& caption, const QString& text
         openBoxes().removeOne(&box);
     }
     openCaptions().removeOne(caption);
+}
+
+void closeMessageBoxes(const QString& text) {
+    const auto boxes = openBoxes();
+    for (const QPointer<QMessageBox>& box : boxes)
+        if (box && box->text() == text)
+            box->done(QMessageBox::Ok);
 }
 
 void endMessageBoxes() {

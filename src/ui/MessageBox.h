@@ -21,6 +21,10 @@ inline void zelvWarning(QWidget* parent, const QString& text) {
     zelvMessageBox(parent, kAppCaption, text, QMessageBox::Warning);
 }
 
+// Closes the open boxes that show this text, as their OK would; their
+// callers return from their loops.
+void closeMessageBoxes(const QString& text);
+
 // Makes the box wide enough that its caption shows whole in the title bar.
 void widenForCaption(QMessageBox& box);
 

@@ -1,11 +1,10 @@
 #include "StationFixture.h"
 
 #include "core/link/SerialChannel.h"
-#include "ui/DialogUnits.h"
-#include "ui/UnitWindow.h"
 #include "ui/InstanceIdentity.h"
 #include "ui/Startup.h"
 #include "ui/UnitView.h"
+#include "ui/UnitWindow.h"
 
 #include <QFile>
 #include <QLabel>
@@ -51,7 +50,7 @@ TEST_F(Shell, StartUpTilesTheUnitsIntoTheirColumns) {
     const QSize workspace = frame->workspace()->viewport()->size();
     const auto column = [&](QMdiSubWindow* window) {
         return UnitWindow::columnRect(window->windowTitle(), workspace,
-                                       window->minimumSizeHint().height());
+                                      window->minimumSizeHint().height());
     };
     for (QMdiSubWindow* window : frame->workspace()->subWindowList()) {
         EXPECT_EQ(window->geometry(), column(window)) << window->windowTitle().toStdString();
@@ -101,16 +100,17 @@ TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
               4 * metrics.horizontalAdvance(QLatin1Char('1')));
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("预热  1: 137.95s")),
               metrics.horizontalAdvance(QStringLiteral("      1: 137.95s")));
-    // A taller unit window gives the log more lines; never fewer than laid out.
-    UnitView* unit = unitView(0);
-    const int laidOut = DialogUnits(unit->font()).pixelsY(101);
-    unit->resize(unit->width(), unit->minimumHeight() + 200);
-    EXPECT_EQ(log->height(), laidOut + 200);
-    unit->resize(unit->width(), unit->minimumHeight());
-    EXPECT_EQ(log->height(), laidOut);
-
     log->addItem(QStringLiteral("预热  1: 137.95s"));
     log->addItem(QStringLiteral("预热  2: 138.05s"));
+    // A taller unit window gives the log more lines; never fewer than a
+    // whole run takes.
+    UnitView* unit = unitView(0);
+    const int whole = UnitView::kLogLinesShown * log->sizeHintForRow(0) + 2 * log->frameWidth();
+    unit->resize(unit->width(), unit->minimumHeight() + 200);
+    EXPECT_EQ(log->height(), whole + 200);
+    unit->resize(unit->width(), unit->minimumHeight());
+    EXPECT_EQ(log->height(), whole);
+
     QTest::mouseClick(log->viewport(), Qt::LeftButton, {},
                       log->visualItemRect(log->item(1)).center());
     EXPECT_TRUE(log->selectedItems().isEmpty());
@@ -189,7 +189,8 @@ TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
         frame = std::make_unique<MainWindow>(*app);
         ASSERT_EQ(frame->onCreate(), 0);
         UnitWindow* window = frame->newUnitWindow();
-        EXPECT_EQ(window->view()->unit().record().m_sampleWeight, c.weight) << "method " << c.method;
+        EXPECT_EQ(window->view()->unit().record().m_sampleWeight, c.weight)
+            << "method " << c.method;
         frame.reset();
     }
 }
@@ -197,8 +198,8 @@ TEST_F(Shell, NewUnitsTakeTheMethodsDefaultWeight) {
 TEST_F(Shell, AMaximisedUnitKeepsTheTitleAndAMinimisedOneItsColumn) {
     startStation();
     const QString title = frame->windowTitle();
-    auto* unit3 = qobject_cast<UnitWindow*>(
-        frame->workspace()->subWindowList(QMdiArea::CreationOrder).at(2));
+    auto* unit3 =
+        qobject_cast<UnitWindow*>(frame->workspace()->subWindowList(QMdiArea::CreationOrder).at(2));
     unit3->showMaximized();
     EXPECT_TRUE(unit3->isMaximized());
     EXPECT_EQ(frame->windowTitle(), title);
@@ -207,7 +208,7 @@ TEST_F(Shell, AMaximisedUnitKeepsTheTitleAndAMinimisedOneItsColumn) {
 
     const QRect column =
         UnitWindow::columnRect(unit3->windowTitle(), frame->workspace()->viewport()->size(),
-                                unit3->minimumSizeHint().height());
+                               unit3->minimumSizeHint().height());
     EXPECT_EQ(unit3->geometry(), column);
     unit3->showMinimized();
     EXPECT_TRUE(QTest::qWaitFor([&] { return unit3->pos() == column.topLeft(); }, 2000))
