@@ -48,6 +48,16 @@ const QString kLineFailureCaption = QStringLiteral("Application Error");
 const QString kLineLostText =
     QStringLiteral("出错：串口连接中断!\n正在进行的测定已停止；串口恢复后自动重新连接仪器。");
 
+// The question before closing while runs are under way.
+QString stopQuestion(const QList<MeasuringUnit*>& units) {
+    QStringList numbers;
+    for (const MeasuringUnit* unit : units)
+        numbers << QString::number(unit->slot() + 1);
+    return QStringLiteral("单元 %1 正在测定。\n\n退出将停止这些测定，测定记录为已停止。\n"
+                          "是否停止测定并退出？")
+        .arg(numbers.join(QStringLiteral("、")));
+}
+
 // The status-line prompt of a command: its text up to the tooltip part.
 QString prompt(int id) {
     return loadQString(id).section(QLatin1Char('\n'), 0, 0);
@@ -280,6 +290,15 @@ UnitWindow* MainWindow::newUnitWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Runs under way would go on with nobody watching: the operator decides.
+    // A request to end from outside while the question is open ends the
+    // program all the same.
+    const QList<MeasuringUnit*> running = m_link->unitsInRun();
+    if (!m_closingUnasked && !running.isEmpty() &&
+        !zelvQuestion(this, kAppCaption, stopQuestion(running)) && !m_closingUnasked) {
+        event->ignore();
+        return;
+    }
     // A dialog or box still open over the window (the program may be ended
     // from outside at any moment) is closed first: its caller returns from
     // its loop before anything is torn down, so no handler is left running
@@ -289,9 +308,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         if (!modal || !modal->close())
             break;
     }
+    // Each run ends as its Stop would: recorded as stopped, its StopRun
+    // queued, and written by the channel before the line closes.
+    stopRuns();
     // From here on no received block reaches a unit.
     m_link->dropAllUnits();
     event->accept();
+}
+
+void MainWindow::closeWithoutAsking() {
+    m_closingUnasked = true;
+    close();
+}
+
+void MainWindow::stopRuns() {
+    m_link->stopRuns();
 }
 
 void MainWindow::arrangeUnits() {

@@ -52,6 +52,20 @@ void zelvMessageBox(QWidget* parent, const QString& caption, const QString& text
     openCaptions().removeOne(caption);
 }
 
+bool zelvQuestion(QWidget* parent, const QString& caption, const QString& text) {
+    if (g_ending)
+        return false;
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    widenForCaption(box);
+    openBoxes().append(&box);
+    const int answer = box.exec();
+    openBoxes().removeOne(&box);
+    return answer == QMessageBox::Yes;
+}
+
 void closeMessageBoxes(const QString& text) {
     const auto boxes = openBoxes();
     for (const QPointer<QMessageBox>& box : boxes)
