@@ -11,19 +11,19 @@
 // Exit status: 0 when every unit delivered a result, 2 for bad arguments
 // (nothing is sent then), 3 when any unit ended without a result or the line
 // could not be used.
+#include "CommandLine.h"
 #include "core/link/LinkSupervisor.h"
 #include "core/link/ProtocolTrace.h"
 #include "core/link/SerialChannel.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
-#include "core/unit/BulbState.h"
 #include "core/settings/StationSettings.h"
+#include "core/unit/BulbState.h"
 #include "core/unit/MeasuringUnit.h"
 #include "core/unit/NumberText.h"
 #include "core/unit/Report.h"
 #include "core/unit/TestParameters.h"
 #include "core/unit/Viscosity.h"
-#include "CommandLine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,7 +64,8 @@ const char kUsage[] =
     "           [,preheat=P][,measure=M]\n"
     "  N          unit 1..6; several units run at once\n"
     "  T, S       tube number, sample number (default: the unit's default)\n"
-    "  T0, W      blank time in s (sample mode; default: the tube's stored one), sample weight in g\n"
+    "  T0, W      blank time in s (sample mode; default: the tube's stored one), "
+    "sample weight in g\n"
     "  P, M       warm-up and timed runs (default 2 and 3; 2 and 5 for mode=blank)\n"
     "  --device   serial device (default: port 1's, as the station opens it)\n"
     "  --port     the port the reports name, and its device (default 1)\n"
@@ -387,15 +388,17 @@ public:
                 printError(QStringLiteral("U%1 %2").arg(number).arg(text));
                 m_reportFailed[std::size_t(number - 1)] = true;
             });
-            connect(unit, &MeasuringUnit::runEnded, this, [this, unit, number](MeasuringUnit::RunEnd how) {
-                const std::size_t i = std::size_t(number - 1);
-                const RunRecord run = recordOfRun(*unit, how, m_settings, !m_reportFailed[i]);
-                announceFailedChecks(*unit, run);
-                m_runIds[i] = run.runId;
-                m_checks[i] = run.checks;
-                m_recorder.record(run);
-                onRunEnded(number, how);
-            });
+            connect(unit, &MeasuringUnit::runEnded, this,
+                    [this, unit, number](MeasuringUnit::RunEnd how) {
+                        const std::size_t i = std::size_t(number - 1);
+                        const RunRecord run =
+                            recordOfRun(*unit, how, m_settings, !m_reportFailed[i]);
+                        announceFailedChecks(*unit, run);
+                        m_runIds[i] = run.runId;
+                        m_checks[i] = run.checks;
+                        m_recorder.record(run);
+                        onRunEnded(number, how);
+                    });
         }
         if (const QString holder = deviceHolder(m_device); !holder.isEmpty()) {
             printError(inUseText(m_device, holder));
@@ -441,8 +444,10 @@ private:
             // As the parameter dialog's OK: a sample run's blank time into the
             // tube list; a blank run's own result becomes the tube's.
             if (request.parameters.m_mode == 1)
-                m_settings.tubes.storeBlankTime(request.texts.tubeNo, request.parameters.m_blankTime);
-            m_units[std::size_t(request.number - 1)]->start(request.parameters, request.texts.tubeNo);
+                m_settings.tubes.storeBlankTime(request.texts.tubeNo,
+                                                request.parameters.m_blankTime);
+            m_units[std::size_t(request.number - 1)]->start(request.parameters,
+                                                            request.texts.tubeNo);
         }
         m_timeout.setSingleShot(true);
         connect(&m_timeout, &QTimer::timeout, this, [this] {
@@ -482,11 +487,7 @@ private:
         m_exitCode = exitCode;
         m_noAnswer.stop();
         m_timeout.stop();
-        for (const UnitRequest& request : m_options.units) {
-            MeasuringUnit* unit = m_units[std::size_t(request.number - 1)].get();
-            if (unit->isRunAsked())
-                unit->stop();
-        }
+        m_link.stopRuns();
         QTimer::singleShot(kStopGraceMs, this, &Session::end);
     }
 
@@ -590,9 +591,8 @@ int main(int argc, char** argv) {
         tubeFile = *options.tubeFile;
         settings.setTubeFilePath(tubeFile);
         QFile file(tubeFile);
-        settings.tubes = file.open(QIODevice::ReadOnly)
-                                      ? TubeList::fromBytes(file.readAll())
-                                      : TubeList();
+        settings.tubes =
+            file.open(QIODevice::ReadOnly) ? TubeList::fromBytes(file.readAll()) : TubeList();
     }
     if (options.device)
         qputenv(QByteArray("ZELV_COM") + QByteArray::number(options.port),

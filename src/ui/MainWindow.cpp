@@ -46,6 +46,18 @@ constexpr int kUnitWindows = 6;
 
 const QString kLinkCaption = QStringLiteral("QDV2出错");
 const QString kLineFailureCaption = QStringLiteral("Application Error");
+const QString kLineLostText =
+    QStringLiteral("出错：串口连接中断!\n正在进行的测定已停止；串口恢复后自动重新连接仪器。");
+
+// The question before closing while runs are under way.
+QString stopQuestion(const QList<MeasuringUnit*>& units) {
+    QStringList numbers;
+    for (const MeasuringUnit* unit : units)
+        numbers << QString::number(unit->slot() + 1);
+    return QStringLiteral("单元 %1 正在测定。\n\n退出将停止这些测定，测定记录为已停止。\n"
+                          "是否停止测定并退出？")
+        .arg(numbers.join(QStringLiteral("、")));
+}
 
 // The status-line prompt of a command: its text up to the tooltip part.
 QString prompt(int id) {
@@ -161,6 +173,7 @@ int MainWindow::startLink() {
     connect(m_link.get(), &LinkSupervisor::communicationFailing, this,
             &MainWindow::showCommunicationFailing);
     connect(m_link.get(), &LinkSupervisor::lineLost, this, &MainWindow::showLineLost);
+    connect(m_link.get(), &LinkSupervisor::linked, this, &MainWindow::onLinked);
     connect(m_link.get(), &LinkSupervisor::lineRestored, this, [this] {
         if (m_linkState)
             m_linkState->hide();
@@ -202,16 +215,25 @@ void MainWindow::showCommunicationFailing() {
 }
 
 void MainWindow::showLineLost() {
+    m_lineDown = true;
     if (m_linkState) {
         m_linkState->setText(QStringLiteral("串口连接中断，正在重新打开…"));
         m_linkState->show();
     }
     // Once per outage; the box's own loop keeps the reopening going.
     if (!isMessageBoxOpen(kLinkCaption))
-        zelvMessageBox(this, kLinkCaption,
-                       QStringLiteral("出错：串口连接中断!\n"
-                                      "正在进行的测定已停止；串口恢复后自动重新连接仪器。"),
-                       QMessageBox::Critical);
+        zelvMessageBox(this, kLinkCaption, kLineLostText, QMessageBox::Critical);
+}
+
+// The instrument has reported its units: after an outage the units are back,
+// and a box still saying the line is down would be wrong.
+void MainWindow::onLinked() {
+    if (!m_lineDown)
+        return;
+    m_lineDown = false;
+    if (m_linkState)
+        m_linkState->hide();
+    closeMessageBoxes(kLineLostText);
 }
 
 void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
@@ -297,6 +319,15 @@ UnitWindow* MainWindow::newUnitWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Runs under way would go on with nobody watching: the operator decides.
+    // A request to end from outside while the question is open ends the
+    // program all the same.
+    const QList<MeasuringUnit*> running = m_link->unitsInRun();
+    if (!m_closingUnasked && !running.isEmpty() &&
+        !zelvQuestion(this, kAppCaption, stopQuestion(running)) && !m_closingUnasked) {
+        event->ignore();
+        return;
+    }
     // A dialog or box still open over the window (the program may be ended
     // from outside at any moment) is closed first: its caller returns from
     // its loop before anything is torn down, so no handler is left running
@@ -306,12 +337,24 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         if (!modal || !modal->close())
             break;
     }
+    // Each run ends as its Stop would: recorded as stopped, its StopRun
+    // queued, and written by the channel before the line closes.
+    stopRuns();
     // The results window keeps its place for the next time.
     if (m_resultsWindow)
         m_resultsWindow->close();
     // From here on no received block reaches a unit.
     m_link->dropAllUnits();
     event->accept();
+}
+
+void MainWindow::closeWithoutAsking() {
+    m_closingUnasked = true;
+    close();
+}
+
+void MainWindow::stopRuns() {
+    m_link->stopRuns();
 }
 
 void MainWindow::arrangeUnits() {

@@ -2,7 +2,14 @@
 // menus, toolbar and status bar. It owns the station's LinkSupervisor and
 // shows what the link tells: the "出错：通讯失败!" box while polls go
 // unanswered (never two at once), the channel's failure boxes, and a box and a
-// status-bar pane while the line is lost.
+// status-bar pane while the line is lost (the box closes by itself once the
+// instrument has reported its units again).
+//
+// Closing. While runs are under way, closing asks first, naming their units;
+// on 是 each is stopped as its Stop would (its StopRun goes out before the
+// line closes, and the run is recorded as stopped), on 否 nothing closes. A
+// request to end from outside (a signal, the end of the session) does the
+// same without asking.
 //
 // Each unit window holds one MeasuringUnit, registered with the supervisor in
 // creation order (entry i of the slot table is unit number i + 1 on the wire);
@@ -12,7 +19,6 @@
 #include "ui/WorkspacePainter.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QMap>
 #include <QPointer>
 #include <memory>
@@ -93,6 +99,12 @@ public:
     QAction* commandAction(int id) const;
     bool isTimerActive(int id) const;
 
+    // Closes as close() would, but without asking: the program is ended from
+    // outside. Runs under way are stopped and recorded all the same.
+    void closeWithoutAsking();
+    // Stops the runs under way (each recorded as stopped), without asking.
+    void stopRuns();
+
     // Records every run of every unit, now and later; the status bar shows
     // how many results wait for the store.
     void setResultsRecorder(ResultsRecorder* recorder);
@@ -124,6 +136,7 @@ private:
     void showLineFailure(const QString& text);
     void showCommunicationFailing();
     void showLineLost();
+    void onLinked();
     void setTitle(const QString& title);
     void showTraceFailure(const QString& text);
     QAction* addCommand(int id, const QString& text, const QKeySequence& shortcut = {});
@@ -137,6 +150,8 @@ private:
     QString m_title;
     int m_documentCounter = 0;
     bool m_unitMenuBuilt = false;
+    bool m_closingUnasked = false;
+    bool m_lineDown = false;
     QMdiArea* m_workspace = nullptr;
     QLabel* m_linkState = nullptr;
     QLabel* m_resultsWaiting = nullptr;

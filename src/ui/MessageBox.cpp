@@ -2,9 +2,9 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QSpacerItem>
 #include <QList>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QStringList>
 
 namespace {
@@ -50,6 +50,27 @@ void zelvMessageBox(QWidget* parent, const QString& caption, const QString& text
         openBoxes().removeOne(&box);
     }
     openCaptions().removeOne(caption);
+}
+
+bool zelvQuestion(QWidget* parent, const QString& caption, const QString& text) {
+    if (g_ending)
+        return false;
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    widenForCaption(box);
+    openBoxes().append(&box);
+    const int answer = box.exec();
+    openBoxes().removeOne(&box);
+    return answer == QMessageBox::Yes;
+}
+
+void closeMessageBoxes(const QString& text) {
+    const auto boxes = openBoxes();
+    for (const QPointer<QMessageBox>& box : boxes)
+        if (box && box->text() == text)
+            box->done(QMessageBox::Ok);
 }
 
 void endMessageBoxes() {

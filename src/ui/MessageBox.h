@@ -21,6 +21,15 @@ inline void zelvWarning(QWidget* parent, const QString& text) {
     zelvMessageBox(parent, kAppCaption, text, QMessageBox::Warning);
 }
 
+// Asks a question with 是 and 否 (否 the default, as Escape); true for 是.
+// While the program is ending it asks nothing and returns false. Tests
+// answer it with real key or mouse events: it is a QMessageBox.
+bool zelvQuestion(QWidget* parent, const QString& caption, const QString& text);
+
+// Closes the open boxes that show this text, as their OK would; their
+// callers return from their loops.
+void closeMessageBoxes(const QString& text);
+
 // Makes the box wide enough that its caption shows whole in the title bar.
 void widenForCaption(QMessageBox& box);
 

@@ -3,16 +3,16 @@
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 
+#include "core/settings/StationSettings.h"
 #include "ui/InstanceIdentity.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
-#include "core/settings/StationSettings.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QWindow>
 
 #ifdef Q_OS_UNIX
@@ -64,6 +64,8 @@ std::unique_ptr<MainWindow> initInstance(StationSettings& app, const QString& tr
         QDir::current().absoluteFilePath(kOutboxFile), app.profileValue(kLimsFolderKey).toString(),
         mainFrame.get());
     mainFrame->setResultsRecorder(recorder);
+    // However the main loop ends, no run is left going with nobody watching.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, mainFrame.get(), &MainWindow::stopRuns);
     mainFrame->showMaximized();
     // A window system may maximise a little later than asked: the columns
     // are measured once the window is on the screen at its size.
@@ -96,7 +98,7 @@ void requestEnd() {
     }
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* mainFrame = qobject_cast<MainWindow*>(window))
-            mainFrame->close();
+            mainFrame->closeWithoutAsking();
     // Every loop running now returns, and none started from here on waits.
     QCoreApplication::exit(0);
 }

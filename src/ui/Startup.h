@@ -6,7 +6,8 @@
 // Ending from outside. SIGTERM, SIGINT and SIGHUP (where there are POSIX
 // signals) and the end of the desktop session end the program as its Exit
 // command would, whatever it is doing at the moment: every box and dialog
-// still open is closed and no new one opens, the main window closes, every
+// still open is closed and no new one opens, the runs under way are stopped
+// and recorded as stopped (nothing is asked), the main window closes, every
 // event loop returns, and ExitInstance saves the settings as at a normal
 // exit. The requests are taken from before the start-up on, so one that comes
 // while the start-up is still under way (its port-failure box up, say) ends

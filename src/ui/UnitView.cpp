@@ -2,14 +2,14 @@
 
 #include "core/settings/StationSettings.h"
 
+#include "core/unit/MeasuringUnit.h"
 #include "ui/BulbPictures.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
 #include "ui/TestParametersDialog.h"
-#include "core/unit/MeasuringUnit.h"
 
-#include <QLabel>
 #include <QColor>
+#include <QLabel>
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QPushButton>
@@ -19,14 +19,17 @@
 namespace {
 // The flag label's text until the first status frame sets it.
 const QString kNormal = QStringLiteral("正常");
+// Failed checks and faults; a passed run.
+const QColor kAlertColour(0xC0, 0x00, 0x00);
+const QColor kPassedColour(0x00, 0x80, 0x00);
 } // namespace
 
 UnitView::UnitView(MeasuringUnit& unit, TubeList& tubes, QWidget* parent)
     : QWidget(parent), m_unit(unit), m_tubes(tubes) {
-    // Form 101: 104 x 262 dialog units.
+    // Form 101: 104 dialog units wide; its controls down to Stop where the
+    // form places them.
     setFont(dialogFont());
     const DialogUnits du(font());
-    setMinimumSize(du.pixelsX(104), du.pixelsY(262));
 
     auto* caption = new QLabel(QStringLiteral("当前状态:"), this);
     du.place(caption, 15, 7, 38, 8);
@@ -56,6 +59,22 @@ UnitView::UnitView(MeasuringUnit& unit, TubeList& tubes, QWidget* parent)
     du.place(m_stop, 28, 127, 48, 14);
     connect(m_stop, &QPushButton::clicked, this, &UnitView::onStop);
 
+    // The verdict and the fault stand out; both keep to the column's width.
+    m_verdict = new QLabel(this);
+    m_verdict->setObjectName(QStringLiteral("verdict"));
+    m_verdict->setWordWrap(true);
+    m_verdict->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont bold = font();
+    bold.setBold(true);
+    m_verdict->setFont(bold);
+
+    m_fault = new QLabel(this);
+    m_fault->setObjectName(QStringLiteral("faultNotice"));
+    m_fault->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette faultPalette = m_fault->palette();
+    faultPalette.setColor(QPalette::WindowText, kAlertColour);
+    m_fault->setPalette(faultPalette);
+
     m_listLog = new QListWidget(this);
     m_listLog->setObjectName(QStringLiteral("runLog"));
     m_listLog->setSelectionMode(QAbstractItemView::NoSelection);
@@ -63,29 +82,34 @@ UnitView::UnitView(MeasuringUnit& unit, TubeList& tubes, QWidget* parent)
     // monospaced face so its columns line up as the instrument's do.
     m_listLog->setFocusPolicy(Qt::NoFocus);
     m_listLog->setFont(monospacedFont());
-    m_listLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    du.place(m_listLog, 13, 154, 83, 101);
+    m_listLog->setUniformItemSizes(true);
+    m_listLog->addItem(QStringLiteral("0"));
+    m_logRowHeight = m_listLog->sizeHintForRow(0);
+    m_listLog->clear();
+    setMinimumSize(du.pixelsX(104),
+                   logTop(du.pixelsX(104)) + logHeightFor(kLogLinesShown) + bottomMargin());
+    layoutBelowButtons();
 
     // Both labels start blank until the first status frame.
     showStatusLabels();
     showControls();
-    for (const QString& line : m_unit.log())
-        m_listLog->addItem(line);
+    showVerdict();
+    showFault();
+    const QStringList& log = m_unit.log();
+    for (int i = 0; i < log.size(); ++i)
+        appendLogLine(log[i], m_unit.alertLines().contains(i));
 
     connect(&m_unit, &MeasuringUnit::statusChanged, this, &UnitView::showStatusLabels);
     connect(&m_unit, &MeasuringUnit::pictureChanged, this, &UnitView::showPicture);
     connect(&m_unit, &MeasuringUnit::controlsChanged, this, &UnitView::showControls);
+    connect(&m_unit, &MeasuringUnit::verdictChanged, this, &UnitView::showVerdict);
+    connect(&m_unit, &MeasuringUnit::faultChanged, this, &UnitView::showFault);
     connect(&m_unit, &MeasuringUnit::logCleared, m_listLog, &QListWidget::clear);
-    connect(&m_unit, &MeasuringUnit::logAppended, this, [this](const QString& line) {
-        m_listLog->addItem(line);
-        m_listLog->scrollToBottom();
-    });
-    // A failed check stands out in red.
-    connect(&m_unit, &MeasuringUnit::alertAppended, this, [this](const QString& line) {
-        auto* item = new QListWidgetItem(line, m_listLog);
-        item->setForeground(QColor(0xC0, 0x00, 0x00));
-        m_listLog->scrollToBottom();
-    });
+    connect(&m_unit, &MeasuringUnit::logAppended, this,
+            [this](const QString& line) { appendLogLine(line, false); });
+    // A failed check or a fault stands out in red.
+    connect(&m_unit, &MeasuringUnit::alertAppended, this,
+            [this](const QString& line) { appendLogLine(line, true); });
     connect(&m_unit, &MeasuringUnit::reportFailed, this,
             [this](const QString& message) { zelvWarning(this, message); });
 }
@@ -123,13 +147,78 @@ void UnitView::onStop() {
 
 void UnitView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The log takes what a taller column offers below the form's controls,
-    // keeping the form's margin beneath it; it never gets smaller than laid out.
-    const DialogUnits du(font());
-    const QRect laidOut = du.rect(13, 154, 83, 101);
-    const int bottomMargin = du.pixelsY(262) - du.pixelsY(255);
-    m_listLog->setGeometry(laidOut.x(), laidOut.y(), laidOut.width(),
-                           std::max(laidOut.height(), height() - laidOut.y() - bottomMargin));
+    layoutBelowButtons();
+}
+
+// Dialog units, as the form's controls: the notices begin below Stop, and
+// they and the log keep a narrow margin from the column's edges.
+int UnitView::margin() const {
+    return DialogUnits(font()).pixelsX(4);
+}
+
+int UnitView::bottomMargin() const {
+    return DialogUnits(font()).pixelsY(7);
+}
+
+int UnitView::verdictTop() const {
+    return DialogUnits(font()).pixelsY(145);
+}
+
+// Two lines, which a verdict with two failed checks takes at a usual
+// column's width; a longer one takes up to four, from the log.
+int UnitView::verdictHeight(int width) const {
+    const int line = QFontMetrics(m_verdict->font()).lineSpacing();
+    const int wrapped = m_verdict->text().isEmpty() ? 0 : m_verdict->heightForWidth(width);
+    return std::clamp(wrapped, 2 * line, 4 * line);
+}
+
+int UnitView::faultHeight() const {
+    return QFontMetrics(m_fault->font()).lineSpacing() + 2;
+}
+
+int UnitView::logTop(int width) const {
+    return verdictTop() + verdictHeight(width) + faultHeight() + DialogUnits(font()).pixelsY(2);
+}
+
+int UnitView::logHeightFor(int lines) const {
+    return lines * m_logRowHeight + 2 * m_listLog->frameWidth();
+}
+
+void UnitView::layoutBelowButtons() {
+    const int left = margin();
+    const int width = std::max(0, this->width() - 2 * left);
+    m_verdict->setGeometry(left, verdictTop(), width, verdictHeight(width));
+    m_fault->setGeometry(left, m_verdict->geometry().bottom() + 1, width, faultHeight());
+    const int top = logTop(width);
+    m_listLog->setGeometry(left, top, width,
+                           std::max(logHeightFor(3), height() - top - bottomMargin()));
+}
+
+void UnitView::appendLogLine(const QString& line, bool alert) {
+    auto* item = new QListWidgetItem(line, m_listLog);
+    if (alert)
+        item->setForeground(kAlertColour);
+    m_listLog->scrollToBottom();
+}
+
+void UnitView::showVerdict() {
+    const MeasuringUnit::Verdict verdict = m_unit.verdict();
+    const QString text = m_unit.verdictText();
+    m_verdict->setText(text);
+    m_verdict->setToolTip(text);
+    QPalette palette = m_verdict->palette();
+    palette.setColor(QPalette::WindowText, verdict == MeasuringUnit::Verdict::Passed ? kPassedColour
+                                           : verdict == MeasuringUnit::Verdict::Failed
+                                               ? kAlertColour
+                                               : this->palette().color(QPalette::WindowText));
+    m_verdict->setPalette(palette);
+    // A long verdict takes more lines, from the log.
+    layoutBelowButtons();
+}
+
+void UnitView::showFault() {
+    m_fault->setText(m_unit.lastFault());
+    m_fault->setToolTip(m_unit.lastFault());
 }
 
 void UnitView::showPicture(int id) {

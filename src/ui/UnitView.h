@@ -4,6 +4,13 @@
 // opens the parameter dialog on the unit's current parameters; its OK starts
 // the unit with the values entered (the dialog has stored the tube's blank
 // time in the tube list by then).
+//
+// Below Start and Stop, across the column: the verdict on the last run
+// (合格 in green, 不合格 and the failed checks in red, or how it ended) and
+// the last fault the instrument reported, both kept until the next Start;
+// then the run log, which takes the rest of the column. The form is never
+// lower than the controls, the notices and kLogLinesShown lines of log
+// need, so a whole run is in sight without scrolling.
 #pragma once
 
 #include <QString>
@@ -35,6 +42,14 @@ public:
     QPushButton* startButton() const { return m_start; }
     QPushButton* stopButton() const { return m_stop; }
     QLabel* flagLabel() const { return m_flagLabel; }
+    QLabel* verdictLabel() const { return m_verdict; }
+    QLabel* faultLabel() const { return m_fault; }
+    QListWidget* logList() const { return m_listLog; }
+
+    // The log lines the form always has room for: a PVC sample run with the
+    // usual counts (two warm-up and three timed runs, the average, five
+    // figure lines), two failed checks and a fault.
+    static constexpr int kLogLinesShown = 14;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -43,6 +58,17 @@ private:
     void showPicture(int id);
     void showStatusLabels();
     void showControls();
+    void showVerdict();
+    void showFault();
+    void layoutBelowButtons();
+    int margin() const;
+    int bottomMargin() const;
+    int verdictTop() const;
+    int verdictHeight(int width) const;
+    int faultHeight() const;
+    int logTop(int width) const;
+    int logHeightFor(int lines) const;
+    void appendLogLine(const QString& line, bool alert);
 
     MeasuringUnit& m_unit;
     TubeList& m_tubes;
@@ -53,5 +79,8 @@ private:
     QLabel* m_flagLabel = nullptr;
     QPushButton* m_start = nullptr;
     QPushButton* m_stop = nullptr;
+    QLabel* m_verdict = nullptr;
+    QLabel* m_fault = nullptr;
+    int m_logRowHeight = 0;
     int m_pictureId = 0;
 };

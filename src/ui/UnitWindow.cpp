@@ -49,8 +49,12 @@ QRect UnitWindow::columnRect(const QString& title, const QSize& workspace, int w
 }
 
 QRect UnitWindow::placeInColumn() {
-    const QRect target = columnRect(windowTitle(), m_mainFrame->workspace()->viewport()->size(),
-                                    minimumSizeHint().height());
+    // A minimised window's hint is its icon's: its icon goes to the top of the
+    // column the window has when restored.
+    if (!isMinimized())
+        m_restoredHeight = minimumSizeHint().height();
+    const QRect target =
+        columnRect(windowTitle(), m_mainFrame->workspace()->viewport()->size(), m_restoredHeight);
     m_placing = true;
     if (isMinimized())
         move(target.topLeft()); // the icon goes to the top of its column

@@ -41,4 +41,5 @@ private:
     UnitView* m_view;
     MainWindow* m_mainFrame;
     bool m_placing = false;
+    int m_restoredHeight = 0; // the least height of the window when not minimised
 };

@@ -165,6 +165,29 @@ TEST_F(SerialChannelTest, SendsQueuedBeforeTheMonitorRunsGoOutInCallOrder) {
     EXPECT_EQ(pty.read(8, 3000), stop1 + stop2);
 }
 
+// The program ends right after stopping its runs: every StopRun queued before
+// the port closes still reaches the line, in call order, whether the port is
+// closed or the channel destroyed.
+TEST_F(SerialChannelTest, SendsQueuedJustBeforeTheCloseGoOutFirst) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        port = std::make_unique<SerialChannel>();
+        ASSERT_TRUE(port->open(&owner, 3, 4800, 'N', 8, 1, EV_RXCHAR | EV_TXEMPTY, 512));
+        startMonitor();
+        QByteArray expected;
+        for (int unit = 1; unit <= 6; ++unit) {
+            const QByteArray command = QByteArray::fromHex("FFFE03") + char(unit);
+            port->send(command.constData(), int(command.size()));
+            expected += command;
+        }
+        if (destroy)
+            port.reset();
+        else
+            EXPECT_TRUE(port->close());
+        EXPECT_EQ(pty.read(int(expected.size()), 3000), expected);
+    }
+}
+
 TEST_F(SerialChannelTest, LengthMinusOneStopsAtTheFirstZeroByte) {
     startMonitor();
     const char bytes[] = {0x41, 0x42, 0x00, 0x43};

@@ -103,16 +103,17 @@ TEST_F(Shell, TheUnitLogLinesUpAndShowsNoSelection) {
               4 * metrics.horizontalAdvance(QLatin1Char('1')));
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("预热  1: 137.95s")),
               metrics.horizontalAdvance(QStringLiteral("      1: 137.95s")));
-    // A taller unit window gives the log more lines; never fewer than laid out.
-    UnitView* unit = unitView(0);
-    const int laidOut = DialogUnits(unit->font()).pixelsY(101);
-    unit->resize(unit->width(), unit->minimumHeight() + 200);
-    EXPECT_EQ(log->height(), laidOut + 200);
-    unit->resize(unit->width(), unit->minimumHeight());
-    EXPECT_EQ(log->height(), laidOut);
-
     log->addItem(QStringLiteral("预热  1: 137.95s"));
     log->addItem(QStringLiteral("预热  2: 138.05s"));
+    // A taller unit window gives the log more lines; never fewer than a
+    // whole run takes.
+    UnitView* unit = unitView(0);
+    const int whole = UnitView::kLogLinesShown * log->sizeHintForRow(0) + 2 * log->frameWidth();
+    unit->resize(unit->width(), unit->minimumHeight() + 200);
+    EXPECT_EQ(log->height(), whole + 200);
+    unit->resize(unit->width(), unit->minimumHeight());
+    EXPECT_EQ(log->height(), whole);
+
     QTest::mouseClick(log->viewport(), Qt::LeftButton, {},
                       log->visualItemRect(log->item(1)).center());
     EXPECT_TRUE(log->selectedItems().isEmpty());

@@ -1,15 +1,22 @@
 #include "StationFixture.h"
 
 #include "core/link/SerialChannel.h"
-#include "ui/UnitWindow.h"
 #include "ui/InstanceIdentity.h"
 #include "ui/Startup.h"
+#include "ui/UnitWindow.h"
+
+#include "ui/TestParametersDialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 void StationFixture::SetUp() {
@@ -66,4 +73,32 @@ void StationFixture::deliver(const QByteArray& block) {
 UnitView* StationFixture::unitView(int slot) const {
     UnitWindow* window = frame->windowOfSlot(slot);
     return window ? window->view() : nullptr;
+}
+
+bool StationFixture::startByHand(UnitView* unit, const QString& tube, const QString& sample,
+                                 const QString& blank) {
+    // The dialog runs its own loop inside the click; it is answered from there.
+    bool accepted = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto* dialog = qobject_cast<TestParametersDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        const auto typeInto = [](QWidget* field, const QString& text) {
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, text);
+        };
+        typeInto(dialog->findChild<QComboBox*>(QStringLiteral("tubeBox"))->lineEdit(), tube);
+        typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("sampleNoEdit")), sample);
+        typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("blankTimeEdit")), blank);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")),
+                          Qt::LeftButton);
+        accepted = !dialog->isVisible();
+        if (!accepted)
+            dialog->reject();
+    });
+    answer.start(10);
+    QTest::mouseClick(unit->startButton(), Qt::LeftButton);
+    return accepted && unit->unit().isRunAsked();
 }

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "Pty.h"
-#include "ui/MainWindow.h"
-#include "core/unit/MeasuringUnit.h"
-#include "ui/UnitView.h"
-#include "ui/MessageBox.h"
 #include "core/settings/StationSettings.h"
+#include "core/unit/MeasuringUnit.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBox.h"
+#include "ui/UnitView.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -50,6 +50,13 @@ protected:
         }
         return true;
     }
+
+    // Starts a sample run on the unit as the operator does: a click on 开始,
+    // the tube, sample number and blank time typed into the dialog, a click
+    // on 确定. False when the dialog did not come or refused the values.
+    bool startByHand(UnitView* unit, const QString& tube = QStringLiteral("7"),
+                     const QString& sample = QStringLiteral("12"),
+                     const QString& blank = QStringLiteral("100"));
 
     // The form of the unit in this slot, and the unit itself.
     UnitView* unitView(int slot) const;

@@ -160,11 +160,23 @@ void LinkSupervisor::handleBlock(const QByteArray& received) {
     }
 }
 
+QList<MeasuringUnit*> LinkSupervisor::unitsInRun() const {
+    QList<MeasuringUnit*> units;
+    for (MeasuringUnit* unit : m_slots)
+        if (unit && unit->isRunAsked())
+            units.append(unit);
+    return units;
+}
+
+void LinkSupervisor::stopRuns() {
+    for (MeasuringUnit* unit : unitsInRun())
+        unit->stop();
+}
+
 void LinkSupervisor::registerUnit(MeasuringUnit* unit) {
     m_slots[std::size_t(m_nextSlot)] = unit;
     m_nextSlot = (m_nextSlot + 1) % int(m_slots.size());
-    connect(unit, &QObject::destroyed, this,
-            [this, unit] { unregisterUnit(unit); });
+    connect(unit, &QObject::destroyed, this, [this, unit] { unregisterUnit(unit); });
 }
 
 void LinkSupervisor::unregisterUnit(MeasuringUnit* unit) {

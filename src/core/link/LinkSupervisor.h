@@ -29,6 +29,7 @@
 #include "core/unit/MeasuringUnit.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <array>
 #include <memory>
@@ -62,6 +63,13 @@ public:
     MeasuringUnit* unitInSlot(int slot) const { return m_slots[std::size_t(slot)]; }
     // From now on every block is dropped (the program is ending).
     void dropAllUnits() { m_slots.fill(nullptr); }
+    // The units with a run asked for (started and not yet ended), in slot
+    // order.
+    QList<MeasuringUnit*> unitsInRun() const;
+    // Ends each of those runs as its Stop would: the StopRuns are queued in
+    // slot order, and each run ends as stopped (runEnded). When the program
+    // ends, the channel writes them before it closes the line.
+    void stopRuns();
 
     SerialChannel* channel() const { return m_channel.get(); }
     // Every block on the line, this one and any reopened later, goes to

@@ -147,6 +147,11 @@ public:
             cutWhenDue();
             checkWrite();
         }
+        // Requests queued before the stop go out before the port closes: the
+        // StopRuns of the runs ended as the program closes reach the
+        // instrument.
+        if (lost.isEmpty())
+            writeQueued();
         // What arrived before the stop or the loss is handed over whole.
         deliver(m_pending.size());
         m_port->close();
@@ -197,13 +202,39 @@ private:
 #else
         // No common wait on the device and a wake-up here: the wait is cut
         // into short slices, and each slice reads or writes what it can.
-        const int slice = int(timeoutNs < 0 ? kSliceNs / kMs : (std::min(timeoutNs, kSliceNs) + kMs - 1) / kMs);
+        const int slice =
+            int(timeoutNs < 0 ? kSliceNs / kMs : (std::min(timeoutNs, kSliceNs) + kMs - 1) / kMs);
         if (m_port->bytesToWrite() > 0)
             m_port->waitForBytesWritten(slice);
         else
             m_port->waitForReadyRead(slice);
 #endif
         return ready;
+    }
+
+    // Writes every request still queued, in call order, each until it has
+    // gone out or its write time-out has passed, within kDrainLimitNs in all.
+    // The port is closing: a line that fails meanwhile ends the writing and
+    // is not reported as lost.
+    void writeQueued() {
+        QString failure;
+        const qint64 until = m_clock.nsecsElapsed() + kDrainLimitNs;
+        for (;;) {
+            startNextWrite();
+            if (!m_writing)
+                return;
+            const qint64 now = m_clock.nsecsElapsed();
+            if (now >= until)
+                return;
+            const Readiness ready = wait(std::min(until, m_writeDeadline) - now);
+            if (ready.readable)
+                m_port->waitForReadyRead(0);
+            if (ready.writable && m_port->bytesToWrite() > 0)
+                m_port->waitForBytesWritten(0);
+            if (lineFailed(failure) || ready.hungUp)
+                return;
+            checkWrite();
+        }
     }
 
     // The time to the next block cut or write time-out; -1 when none is due.
@@ -304,6 +335,7 @@ private:
     }
 
     static constexpr qint64 kSliceNs = 20 * kMs;
+    static constexpr qint64 kDrainLimitNs = 1000 * kMs;
 
     SerialChannel* m_channel;
     QSerialPort* m_port;
@@ -323,10 +355,7 @@ private:
 SerialChannel::SerialChannel() = default;
 
 SerialChannel::~SerialChannel() {
-    {
-        QMutexLocker lock(&m_lockSend);
-        m_sendQueue.clear();
-    }
+    // Closing writes what is still queued first.
     if (m_comm)
         close();
 }
@@ -343,7 +372,7 @@ QString SerialChannel::deviceForPort(unsigned portnr) {
 }
 
 bool SerialChannel::open(QObject* pPortOwner, unsigned portnr, quint32 baud, char parity,
-                       int dataBits, int stopBits, quint32 eventMask, int sendBufferSize) {
+                         int dataBits, int stopBits, quint32 eventMask, int sendBufferSize) {
     Q_ASSERT(pPortOwner != nullptr);
     Q_ASSERT(portnr >= 1 && portnr <= 4);
     if (m_monitorThread) {

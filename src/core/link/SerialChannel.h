@@ -18,6 +18,9 @@
 // wakes the monitor, which writes the requests one by one in call order. Bytes
 // already received are never discarded to make room for a write; the driver's
 // queues are purged only when the port is opened and when the monitor starts.
+// `Close` (and the destructor) first writes the requests still queued, within
+// a second, so the last commands sent before the program ends reach the
+// instrument.
 //
 // Losing the line. When the device hangs up (a USB adapter pulled, the other
 // end of a pseudo-terminal closed) or a read or write fails, the monitor hands

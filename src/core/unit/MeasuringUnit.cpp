@@ -1,18 +1,19 @@
 #include "core/unit/MeasuringUnit.h"
 
 #include "core/link/Protocol.h"
-#include "core/unit/BulbState.h"
-#include "core/text/Strings.h"
 #include "core/settings/StationSettings.h"
+#include "core/text/Strings.h"
+#include "core/text/TextId.h"
+#include "core/unit/BulbState.h"
 #include "core/unit/Report.h"
 #include "core/unit/RunLog.h"
 #include "core/unit/Viscosity.h"
 
-#include <cmath>
 #include <QDateTime>
 #include <QTimeZone>
 #include <QTimerEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const QString kNormal = QStringLiteral("正常");
@@ -31,6 +32,20 @@ float defaultSampleWeight(int method) {
     default:
         return 0.0f;
     }
+}
+
+MeasuringUnit::Verdict verdictOf(MeasuringUnit::RunEnd how) {
+    switch (how) {
+    case MeasuringUnit::RunEnd::Result:
+        return MeasuringUnit::Verdict::Passed;
+    case MeasuringUnit::RunEnd::Stopped:
+        return MeasuringUnit::Verdict::Stopped;
+    case MeasuringUnit::RunEnd::Rejected:
+        return MeasuringUnit::Verdict::Rejected;
+    case MeasuringUnit::RunEnd::LineLost:
+        return MeasuringUnit::Verdict::LineLost;
+    }
+    return MeasuringUnit::Verdict::Stopped;
 }
 
 QByteArray commandBytes(const auto& command) {
@@ -77,6 +92,15 @@ void MeasuringUnit::start(const UnitRecord& parameters, const QString& tubeText)
     m_log.clear();
     m_alertLines.clear();
     emit logCleared();
+    // What the last run left in sight goes with its log.
+    m_failedChecks.clear();
+    setVerdict(Verdict::None);
+    m_faultLines.clear();
+    m_faultCounts.clear();
+    if (m_lastFault) {
+        m_lastFault.reset();
+        emit faultChanged();
+    }
     m_measureRun = 0;
     m_preheatRun = 0;
     m_warmupTimes.clear();
@@ -100,12 +124,50 @@ void MeasuringUnit::endRun(RunEnd how) {
     m_state = 0;
     setControls(true, true);
     showIdle();
-    if (asked)
+    if (asked) {
+        // Passed until a check says otherwise: whoever checks the run
+        // announces its failures (appendAlert) while runEnded is handled.
+        m_failedChecks.clear();
+        setVerdict(verdictOf(how));
         emit runEnded(how);
+    }
+    // Only now: a run stopped during a fault is told as such above.
+    showIdleStatus();
 }
 
 void MeasuringUnit::showIdle() {
     showPicture(kBulbIdle);
+}
+
+// The instrument's last status was that of the run; a stopped unit is at
+// rest, whatever status came last.
+void MeasuringUnit::showIdleStatus() {
+    m_statusFlag = kNormal;
+    m_statusText = loadQString(TextId::StatusBase + 1);
+    emit statusChanged();
+}
+
+void MeasuringUnit::setVerdict(Verdict verdict) {
+    m_verdict = verdict;
+    emit verdictChanged();
+}
+
+QString MeasuringUnit::verdictText() const {
+    switch (m_verdict) {
+    case Verdict::None:
+        return {};
+    case Verdict::Passed:
+        return QStringLiteral("合格");
+    case Verdict::Failed:
+        return QStringLiteral("不合格：") + m_failedChecks.join(QStringLiteral("；"));
+    case Verdict::Stopped:
+        return QStringLiteral("已停止");
+    case Verdict::Rejected:
+        return QStringLiteral("结果无效");
+    case Verdict::LineLost:
+        return QStringLiteral("串口断开");
+    }
+    return {};
 }
 
 void MeasuringUnit::timerEvent(QTimerEvent* event) {
@@ -148,8 +210,10 @@ void MeasuringUnit::setPresent(bool present) {
     m_shownAbsent = false;
     const bool idle = !m_running && !m_timers.isActive(kStartTimer);
     setControls(idle, true);
-    if (idle)
+    if (idle) {
         showPicture(kBulbIdle);
+        showIdleStatus();
+    }
 }
 
 void MeasuringUnit::lineLost() {
@@ -159,8 +223,11 @@ void MeasuringUnit::lineLost() {
         m_runAsked = false;
         endRun(RunEnd::LineLost);
         appendLog(QStringLiteral("串口断开，测定停止"));
-        if (asked)
+        if (asked) {
+            m_failedChecks.clear();
+            setVerdict(Verdict::LineLost);
             emit runEnded(RunEnd::LineLost);
+        }
     }
     setPresent(false);
 }
@@ -168,9 +235,14 @@ void MeasuringUnit::lineLost() {
 void MeasuringUnit::handleStatus(std::uint8_t status) {
     const StatusInfo info = decodeStatusByte(status);
     m_statusCode = info.code;
-    m_statusText = loadQString(info.textId);
+    const QString text = loadQString(info.textId);
+    // A fault reported in status after status is one occurrence.
+    const bool newFault = info.fault && !(m_statusFlag == kFault && m_statusText == text);
+    m_statusText = text;
     if (info.fault) {
         m_statusFlag = kFault;
+        if (newFault)
+            keepFault(text);
     } else {
         m_statusFlag = kNormal;
         if (m_state == 7 && m_running && info.code == 1)
@@ -255,8 +327,8 @@ void MeasuringUnit::keepBlankTime() {
     if (m_tubeText.isEmpty() || !std::isfinite(average) || average <= 0.0f)
         return;
     m_settings.tubes.storeBlankTime(m_tubeText, average);
-    m_settings.setBlankMeasured(m_tubeText,
-                                QDateTime::fromSecsSinceEpoch(m_record.m_resultTime, QTimeZone::utc()));
+    m_settings.setBlankMeasured(
+        m_tubeText, QDateTime::fromSecsSinceEpoch(m_record.m_resultTime, QTimeZone::utc()));
     saveTubeFile(m_settings.tubes, m_settings.tubeFilePath());
 }
 
@@ -264,6 +336,35 @@ void MeasuringUnit::appendAlert(const QString& line) {
     m_alertLines.append(int(m_log.size()));
     m_log.append(line);
     emit alertAppended(line);
+    if (m_verdict == Verdict::Passed || m_verdict == Verdict::Failed) {
+        m_failedChecks.append(line);
+        setVerdict(Verdict::Failed);
+    }
+}
+
+// A fault shows in the labels only until the next status; the operator who
+// was not watching then still finds it, with its time, in the log and beside
+// the labels until the next start. A fault that comes back in every cycle of
+// the run is logged the first time only and counted, so it cannot push the
+// run's own lines out of sight.
+void MeasuringUnit::keepFault(const QString& text) {
+    if (++m_faultCounts[text] == 1) {
+        const QString line = faultLine(QTime::currentTime(), text);
+        m_faultLines.insert(text, line);
+        m_alertLines.append(int(m_log.size()));
+        m_log.append(line);
+        emit alertAppended(line);
+    }
+    m_lastFault = text;
+    emit faultChanged();
+}
+
+QString MeasuringUnit::lastFault() const {
+    if (!m_lastFault)
+        return {};
+    const int count = m_faultCounts.value(*m_lastFault);
+    const QString line = m_faultLines.value(*m_lastFault);
+    return count > 1 ? QStringLiteral("%1（%2次）").arg(line).arg(count) : line;
 }
 
 void MeasuringUnit::writeReport() {
@@ -324,9 +425,8 @@ void MeasuringUnit::appendLog(const QString& line) {
 }
 
 void MeasuringUnit::sendStartRun() {
-    m_line.sendToInstrument(commandBytes(encodeStartRun(m_record.m_unitIndex + 1,
-                                                 m_record.m_preheatCount,
-                                                 m_record.m_measureCount)));
+    m_line.sendToInstrument(commandBytes(encodeStartRun(
+        m_record.m_unitIndex + 1, m_record.m_preheatCount, m_record.m_measureCount)));
 }
 
 void MeasuringUnit::sendStopRun() {

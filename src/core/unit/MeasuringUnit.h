@@ -15,6 +15,13 @@
 // absent allows neither Start nor Stop and shows the grey bulb until it is
 // reported present again.
 //
+// What a run leaves in sight until the next start(): its verdict (合格, or
+// 不合格 with the checks it failed; or how it ended without a result), and the
+// last fault the instrument reported for the unit, which also goes into the
+// log with its time. The status labels themselves show the instrument's
+// latest status while a run goes on, and idle (正常 就绪) once the unit is
+// stopped or comes back after the line was lost.
+//
 // A run is asked for from start() until it stops. Only such a run takes a
 // result: a result frame for a unit that asked for none (an instrument that
 // started a test by itself) is logged with its flow times and a note, and
@@ -31,11 +38,13 @@
 #include "core/unit/UnitRecord.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class StationSettings;
@@ -109,10 +118,33 @@ public:
     int state() const { return m_state; }
     bool isTimerActive(int id) const { return m_timers.isActive(id); }
 
-    // A line the operator must not miss (a failed check), after the others.
+    // A check the last run failed, as a line the operator must not miss,
+    // after the others. It also turns the run's verdict to 不合格.
     void appendAlert(const QString& line);
-    // The log's alert lines, by their index in log().
+    // The log's alert lines (failed checks and the instrument's faults), by
+    // their index in log().
     const QList<int>& alertLines() const { return m_alertLines; }
+
+    // The verdict on the last run, from its end until the next start().
+    enum class Verdict {
+        None,     // no run has ended since the last start
+        Passed,   // a result, and no check announced as failed
+        Failed,   // a result that failed the checks in failedChecks()
+        Stopped,  // stopped before a result
+        Rejected, // an impossible result frame
+        LineLost, // the line went during the run
+    };
+    Q_ENUM(Verdict)
+    Verdict verdict() const { return m_verdict; }
+    // The failed checks' lines, as appendAlert() got them.
+    const QStringList& failedChecks() const { return m_failedChecks; }
+    // The verdict as the operator reads it: "合格", "不合格：…", "已停止", …;
+    // empty for None.
+    QString verdictText() const;
+    // The fault the instrument reported last since the last start(), as
+    // logged at its first time ("hh:mm:ss 上光路异常"), with the number of
+    // times it came when more than once ("…（3次）"). Empty when none.
+    QString lastFault() const;
 
     // For tests, which cannot wait five minutes.
     void setSilenceLimit(int ms);
@@ -124,6 +156,9 @@ signals:
     void logCleared();
     void logAppended(const QString& line);
     void alertAppended(const QString& line);
+    // verdict(), failedChecks() or lastFault() changed.
+    void verdictChanged();
+    void faultChanged();
     void runStarted();
     // After a result, record() holds it.
     void runEnded(MeasuringUnit::RunEnd how);
@@ -143,6 +178,9 @@ private:
     void onSilence();
     void writeReport();
     void showIdle();
+    void showIdleStatus();
+    void setVerdict(Verdict verdict);
+    void keepFault(const QString& text);
     void showPicture(int picture);
     void setControls(bool canStart, bool canStop);
     void appendLog(const QString& line);
@@ -165,6 +203,13 @@ private:
     std::vector<float> m_timedTimes;
     QString m_statusFlag;
     QString m_statusText;
+    Verdict m_verdict = Verdict::None;
+    QStringList m_failedChecks;
+    // The faults since the last start: each one's log line (its first time)
+    // and how often it came; the one that came last.
+    QHash<QString, QString> m_faultLines;
+    QHash<QString, int> m_faultCounts;
+    std::optional<QString> m_lastFault;
     int m_statusCode = 0;
     int m_preheatRun = 0;
     int m_measureRun = 0;

@@ -57,3 +57,8 @@ QStringList unaskedResultLines(const float* times, int count) {
 QString silenceLine(const QTime& lastHeard) {
     return lastHeard.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("起未收到数据");
 }
+
+QString faultLine(const QTime& when, const QString& faultText) {
+    return when.toString(QStringLiteral("HH:mm:ss ")) +
+           (faultText.isEmpty() ? QStringLiteral("异常") : faultText);
+}

@@ -35,3 +35,7 @@ QStringList unaskedResultLines(const float* times, int count);
 // A run that has heard nothing from the instrument for long: "hh:mm:ss起未收到数据"
 // with the time the unit last heard from it.
 QString silenceLine(const QTime& lastHeard);
+
+// A fault the instrument reported for the unit: "hh:mm:ss " and its fault
+// text ("上光路异常"), or "异常" for a fault byte without a text.
+QString faultLine(const QTime& when, const QString& faultText);
