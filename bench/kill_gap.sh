@@ -46,7 +46,8 @@ echo "a six-unit run takes ${duration} s at speed ${speed}"
 killed=0
 for ((i = 1; i < runs; ++i)); do
   if ((killed < kills)); then
-    run_once &
+    # zelv-run itself, not a shell around it, is what the kill must hit.
+    "$build/tools/zelv-run" --device "$work/line" --timeout 120 "${units[@]}" >/dev/null 2>&1 &
     pid=$!
     # Anywhere in the run, the results' end included.
     sleep "$(awk -v d="$duration" -v r="$RANDOM" 'BEGIN { printf "%.3f", d * 1.1 * r / 32767 }')"

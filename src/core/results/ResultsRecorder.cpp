@@ -422,8 +422,14 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
         m_waiting = count;
         emit waitingChanged(count);
     });
-    connect(m_worker, &RecorderWorker::storeUnavailable, this, &ResultsRecorder::storeUnavailable);
-    connect(m_worker, &RecorderWorker::storeAvailable, this, &ResultsRecorder::storeAvailable);
+    connect(m_worker, &RecorderWorker::storeUnavailable, this, [this](const QString& reason) {
+        m_storeDown = true;
+        emit storeUnavailable(reason);
+    });
+    connect(m_worker, &RecorderWorker::storeAvailable, this, [this] {
+        m_storeDown = false;
+        emit storeAvailable();
+    });
     connect(m_worker, &RecorderWorker::delivered, this, &ResultsRecorder::delivered);
     connect(m_worker, &RecorderWorker::outboxFailed, this, &ResultsRecorder::outboxFailed);
     connect(m_worker, &RecorderWorker::historyBroken, this, &ResultsRecorder::historyBroken);
@@ -498,6 +504,14 @@ bool ResultsRecorder::flush(int timeoutMs) {
     // have begun before the last run was put in the outbox.
     static std::atomic<quint64> lastToken{0};
     const quint64 token = ++lastToken;
+    // A store known to be down is not waited for: its runs are in the
+    // outbox, and the next attempt may take the whole connect timeout.
+    QCoreApplication::sendPostedEvents(this);
+    if (m_storeDown) {
+        QString error;
+        m_waiting = std::max(m_outbox->waiting(&error), 0);
+        return false;
+    }
     QEventLoop loop;
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     bool tried = false;

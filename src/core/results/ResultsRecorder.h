@@ -88,7 +88,8 @@ public:
 
     // Has what waits delivered, and the LIMS files written, and waits until
     // that attempt has ended or `timeoutMs` has passed; true when nothing
-    // waits any more, for the store or for the LIMS folder.
+    // waits any more, for the store or for the LIMS folder. A store that is
+    // known to be down is not waited for.
     bool flush(int timeoutMs = 5000);
     // The runs waiting for the store, as last counted.
     int waiting() const { return m_waiting.load(); }
@@ -131,6 +132,7 @@ private:
     std::atomic<int> m_waiting{0};
     std::atomic<int> m_waitingForLims{0};
     bool m_outboxFailed = false;
+    bool m_storeDown = false;
 };
 
 // The record of the run `unit` just ended: its parameters, the flow times it
