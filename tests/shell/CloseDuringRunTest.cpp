@@ -105,7 +105,7 @@ TEST_F(CloseDuringRun, TheQuestionNamesTheUnitsAndOnlyYesStopsAndRecordsTheRuns)
 
     auto* recorder = frame->findChild<ResultsRecorder*>();
     ASSERT_TRUE(recorder);
-    ASSERT_TRUE(recorder->flush());
+    ASSERT_TRUE(recorder->flush(30000));
     const std::vector<RunRecord> runs =
         storedRuns(dir.filePath(QStringLiteral("zelv-results.sqlite")));
     ASSERT_EQ(runs.size(), 2u);

@@ -203,7 +203,7 @@ TEST_F(RunCycle, ASampleRunFromStartToReport) {
     // time it got.
     auto* recorder = frame->findChild<ResultsRecorder*>();
     ASSERT_TRUE(recorder);
-    ASSERT_TRUE(recorder->flush());
+    ASSERT_TRUE(recorder->flush(30000));
     const QString store = dir.filePath(QStringLiteral("zelv-results.sqlite"));
     ResultsStore results;
     QString error;

@@ -4,6 +4,7 @@
 // taken back.
 #include "StationFixture.h"
 
+#include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 #include "ui/Startup.h"
 
@@ -72,6 +73,13 @@ TEST_F(SigtermDuringRun, StopsAndRecordsTheRunsWithoutAsking) {
     frame.reset();
     EXPECT_EQ(readLine(8), stopRun(2) + stopRun(5));
 
+    // Both runs are recorded: in the store, or in the outbox for the next
+    // program that records in the folder, which delivers them.
+    const QString storeFile = dir.filePath(QStringLiteral("zelv-results.sqlite"));
+    {
+        ResultsRecorder next(storeFile, dir.filePath(kOutboxFile));
+        EXPECT_TRUE(next.flush(30000));
+    }
     std::vector<RunRecord> runs;
     ResultsStore store;
     QString error;
