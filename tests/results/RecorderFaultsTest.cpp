@@ -20,18 +20,7 @@
 namespace {
 
 RunRecord result(int n) {
-    RunRecord r;
-    r.runId = QStringLiteral("fault-%1").arg(n);
-    r.recordedAt = utcNowText();
-    r.host = QStringLiteral("station");
-    r.port = QStringLiteral("COM1");
-    r.unit = (n - 1) % 6 + 1;
-    r.method = 1;
-    r.mode = QStringLiteral("sample");
-    r.tube = QStringLiteral("008");
-    r.times = {100.0f + float(n)};
-    r.endReason = RunRecord::kEndResult;
-    return r;
+    return resultRun(QStringLiteral("fault"), n);
 }
 
 std::string names(const QString& folder) {

@@ -93,6 +93,23 @@ private:
     QString m_database;
 };
 
+// A run with a result as the recorder hands it over: run `n` of the ids
+// `prefix-n`, on units 1..6 in turn.
+inline RunRecord resultRun(const QString& prefix, int n) {
+    RunRecord r;
+    r.runId = QStringLiteral("%1-%2").arg(prefix).arg(n);
+    r.recordedAt = utcNowText();
+    r.host = QStringLiteral("station");
+    r.port = QStringLiteral("COM1");
+    r.unit = (n - 1) % 6 + 1;
+    r.method = 1;
+    r.mode = QStringLiteral("sample");
+    r.tube = QStringLiteral("008");
+    r.times = {100.0f + float(n)};
+    r.endReason = RunRecord::kEndResult;
+    return r;
+}
+
 #define SKIP_WITHOUT(store)                                                                        \
     if (!(store).available())                                                                      \
     GTEST_SKIP() << "no PostgreSQL cluster (run through ctest)"
