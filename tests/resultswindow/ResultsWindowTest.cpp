@@ -88,6 +88,20 @@ protected:
     template <typename T> T* child(const char* name) const {
         return m_window->findChild<T*>(QString::fromLatin1(name));
     }
+    // Opens the charts dialog with the chart module and picks the kind that
+    // stands `downs` entries below the first, with the keyboard.
+    ChartsDialog* chartsOfKind(int downs) {
+        useChartModuleFolder(QStringLiteral(ZELV_CHART_MODULE_DIR));
+        QTest::mouseClick(child<QPushButton>("chartButton"), Qt::LeftButton);
+        auto* charts = m_window->findChild<ChartsDialog*>();
+        if (!charts)
+            return nullptr;
+        auto* kind = charts->findChild<QComboBox*>(QStringLiteral("chartKind"));
+        kind->setFocus();
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(kind, Qt::Key_Down);
+        return charts;
+    }
 
     QTemporaryDir m_dir;
     QString m_url;
@@ -291,13 +305,8 @@ TEST_F(ResultsWindowTest, RefusesAGbkExportOfWhatGbkCannotHoldAndWritesNothing) 
 
 namespace {
 TEST_F(ResultsWindowTest, DrawsTheFilteredRunsAsAControlChart) {
-    useChartModuleFolder(QStringLiteral(ZELV_CHART_MODULE_DIR));
-    QTest::mouseClick(child<QPushButton>("chartButton"), Qt::LeftButton);
-    auto* charts = m_window->findChild<ChartsDialog*>();
+    ChartsDialog* charts = chartsOfKind(1); // 产品结果控制图
     ASSERT_TRUE(charts);
-    auto* kind = charts->findChild<QComboBox*>(QStringLiteral("chartKind"));
-    kind->setFocus();
-    QTest::keyClick(kind, Qt::Key_Down); // 产品结果控制图
     auto* sample = charts->findChild<QLineEdit*>(QStringLiteral("sampleEdit"));
     QTest::keyClicks(sample, QStringLiteral("00000"));
     QTest::mouseClick(charts->findChild<QCheckBox*>(QStringLiteral("prefixCheck")), Qt::LeftButton);
@@ -313,14 +322,8 @@ TEST_F(ResultsWindowTest, DrawsTheFilteredRunsAsAControlChart) {
 // The spread chart counts the runs, not the points of the limit line drawn
 // beside them.
 TEST_F(ResultsWindowTest, TheSpreadChartCountsRunsNotItsLimitLine) {
-    useChartModuleFolder(QStringLiteral(ZELV_CHART_MODULE_DIR));
-    QTest::mouseClick(child<QPushButton>("chartButton"), Qt::LeftButton);
-    auto* charts = m_window->findChild<ChartsDialog*>();
+    ChartsDialog* charts = chartsOfKind(2); // 流出时间离散
     ASSERT_TRUE(charts);
-    auto* kind = charts->findChild<QComboBox*>(QStringLiteral("chartKind"));
-    kind->setFocus();
-    QTest::keyClick(kind, Qt::Key_Down);
-    QTest::keyClick(kind, Qt::Key_Down); // 流出时间离散
     QTest::mouseClick(charts->findChild<QPushButton*>(QStringLiteral("drawButton")),
                       Qt::LeftButton);
     ASSERT_EQ(charts->view()->chart().kind, ChartKind::Spread);

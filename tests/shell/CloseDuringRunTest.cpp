@@ -15,8 +15,6 @@
 #include <algorithm>
 
 namespace {
-const QByteArray kPoll = QByteArray::fromHex("FFF00100");
-const QByteArray kConfirm = QByteArray::fromHex("FFFE0400");
 
 QByteArray stopRun(int unit) {
     return QByteArray::fromHex("FFFE03") + char(unit);
@@ -44,10 +42,7 @@ class CloseDuringRun : public StationFixture {
 protected:
     void SetUp() override {
         StationFixture::SetUp();
-        startStation();
-        ASSERT_EQ(readLine(4), kPoll);
-        deliver(QByteArray::fromHex("FFF0010203040506"));
-        ASSERT_EQ(readLine(4), kConfirm);
+        ASSERT_NO_FATAL_FAILURE(startStationWithAllUnits());
     }
 
     // 文件 > 退出 by the keyboard; the question that comes is answered with

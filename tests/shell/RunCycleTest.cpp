@@ -25,7 +25,6 @@
 #include <QTimer>
 
 namespace {
-const QByteArray kPoll = QByteArray::fromHex("FFF00100");
 const QByteArray kConfirm = QByteArray::fromHex("FFFE0400");
 
 QByteArray commandBytes(std::initializer_list<int> bytes) {
@@ -70,10 +69,7 @@ class RunCycle : public StationFixture {
 protected:
     void SetUp() override {
         StationFixture::SetUp();
-        startStation();
-        ASSERT_EQ(readLine(4), kPoll);
-        deliver(QByteArray::fromHex("FFF0010203040506"));
-        ASSERT_EQ(readLine(4), kConfirm);
+        ASSERT_NO_FATAL_FAILURE(startStationWithAllUnits());
     }
 
     // Presses 开始 on the unit and answers the parameter dialog: fills it in

@@ -16,8 +16,6 @@
 #include <unistd.h>
 
 namespace {
-const QByteArray kPoll = QByteArray::fromHex("FFF00100");
-const QByteArray kConfirm = QByteArray::fromHex("FFFE0400");
 
 QByteArray stopRun(int unit) {
     return QByteArray::fromHex("FFFE03") + char(unit);
@@ -28,10 +26,7 @@ using SigtermDuringRun = StationFixture;
 
 TEST_F(SigtermDuringRun, StopsAndRecordsTheRunsWithoutAsking) {
     endOnRequests(*qApp);
-    startStation();
-    ASSERT_EQ(readLine(4), kPoll);
-    deliver(QByteArray::fromHex("FFF0010203040506"));
-    ASSERT_EQ(readLine(4), kConfirm);
+    ASSERT_NO_FATAL_FAILURE(startStationWithAllUnits());
     // The units leave the link's table as the program ends: held from here.
     MeasuringUnit* units[] = {&core(1), &core(4)};
     for (int slot : {1, 4}) {

@@ -62,6 +62,13 @@ void StationFixture::startStation() {
     ASSERT_TRUE(frame);
 }
 
+void StationFixture::startStationWithAllUnits() {
+    ASSERT_NO_FATAL_FAILURE(startStation());
+    ASSERT_EQ(readLine(4), QByteArray::fromHex("FFF00100"));
+    ASSERT_NO_FATAL_FAILURE(deliver(QByteArray::fromHex("FFF0010203040506")));
+    ASSERT_EQ(readLine(4), QByteArray::fromHex("FFFE0400"));
+}
+
 void StationFixture::deliver(const QByteArray& block) {
     QSignalSpy spy(frame->getSerialPort(), &SerialChannel::blockReceived);
     ASSERT_TRUE(pty.write(block));

@@ -34,6 +34,9 @@ protected:
     void createMainFrame();
     // The whole start-up: main window, six units, shown and tiled.
     void startStation();
+    // startStation(), then the greeting: the station polls, the instrument
+    // reports all six units, the station confirms.
+    void startStationWithAllUnits();
 
     // What the station wrote to the line within the time given.
     QByteArray readLine(int count, int timeoutMs = 3000) { return pty.read(count, timeoutMs); }

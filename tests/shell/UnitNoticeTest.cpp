@@ -77,10 +77,7 @@ class UnitNotice : public StationFixture {
 protected:
     void SetUp() override {
         StationFixture::SetUp();
-        startStation();
-        ASSERT_EQ(readLine(4), kPoll);
-        deliver(kAllPresent);
-        ASSERT_EQ(readLine(4), kConfirm);
+        ASSERT_NO_FATAL_FAILURE(startStationWithAllUnits());
     }
 
     // Starts a run by hand and lets the instrument acknowledge it.
@@ -224,10 +221,7 @@ TEST_F(UnitNotice, WhenTheUnitsAreBackTheLineLostBoxClosesAndTheUnitIsIdle) {
     const QString line = dir.filePath(QStringLiteral("line"));
     ASSERT_TRUE(QFile::link(pty.slavePath(), line));
     qputenv("ZELV_COM1", QFile::encodeName(line));
-    startStation();
-    ASSERT_EQ(readLine(4), kPoll);
-    deliver(kAllPresent);
-    ASSERT_EQ(readLine(4), kConfirm);
+    ASSERT_NO_FATAL_FAILURE(startStationWithAllUnits());
     UnitView* unit = unitView(1);
     startAcknowledged(1);
     deliver(status(2, 0x06));

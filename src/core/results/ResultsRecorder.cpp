@@ -25,6 +25,13 @@
 Q_LOGGING_CATEGORY(lcRecorder, "zelv.recorder")
 
 namespace {
+// Milliseconds on the monotonic clock, for timing store calls.
+qint64 monotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 std::optional<float> finite(float value) {
     return std::isfinite(value) ? std::optional<float>(value) : std::nullopt;
 }
@@ -379,11 +386,6 @@ private:
         }
     }
 
-    static qint64 monotonicMs() {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
 
     const QString m_storeUrl;
     const QString m_outboxPath;
@@ -399,9 +401,6 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<qint64> m_busySince{0};
     std::atomic<qintptr> m_socket{-1};
-
-public:
-    static qint64 nowMs() { return monotonicMs(); }
 };
 
 ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxPath,
@@ -449,7 +448,7 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
     m_watchdog.setInterval(1000);
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
         const qint64 since = m_worker->busySince();
-        if (since > 0 && RecorderWorker::nowMs() - since > kStoreCallLimitMs) {
+        if (since > 0 && monotonicMs() - since > kStoreCallLimitMs) {
             qCWarning(lcRecorder,
                       "A results store call has waited more than %d ms; its connection "
                       "(socket %lld) is cut",
