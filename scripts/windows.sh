@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# The station for Windows, cross-built on Debian 12 and tested under Wine.
+#
+#   scripts/windows.sh            everything: packages, libraries (once),
+#                                 programs into build-windows/, the installer
+#   scripts/windows.sh libraries  only the cached libraries
+#   scripts/windows.sh programs   the programs and the installer (needs the cache)
+#   scripts/windows.sh test       the Windows tests under Wine (needs the cache)
+#
+# The libraries (Qt 6.4.2's qtbase, SQLite, QCustomPlot, GoogleTest), built
+# for mingw-w64 from Debian's own source packages, go to a cache folder outside
+# the source tree, ZELV_MINGW_PREFIX (default /var/cache/zelv-mingw). Each is
+# built once and reused while its stamp is there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+
+prefix=${ZELV_MINGW_PREFIX:-/var/cache/zelv-mingw}
+root=$prefix/root            # what the programs build against
+work=$prefix/work            # sources and build trees of the libraries
+stamps=$prefix/stamps
+build_dir=${ZELV_WINDOWS_BUILD_DIR:-$source_dir/build-windows}
+toolchain=$source_dir/packaging/windows/mingw-toolchain.cmake
+export ZELV_MINGW_ROOT=$root
+
+qt_version=6.4.2
+jobs=$(nproc)
+
+say() { printf '== %s\n' "$*"; }
+elapsed() { local s=$(($(date +%s) - $1)); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
+
+install_packages() {
+  local packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+    wine wine64 nsis dpkg-dev xz-utils cmake ninja-build tcl
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+    xvfb xauth x11-utils imagemagick fonts-noto-cjk
+  )
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "Missing packages: ${missing[*]}; run this as root or install them with apt-get." >&2
+      exit 1
+    fi
+    say "Installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# apt-get source needs a deb-src entry for bookworm.
+enable_sources() {
+  if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    say "Adding a deb-src entry for bookworm"
+    cat >/etc/apt/sources.list.d/zelv-deb-src.sources <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+    apt-get update -qq
+  fi
+}
+
+# fetch_source PACKAGE: Debian's source package, unpacked with its patches,
+# under $work/src; prints the unpacked folder.
+fetch_source() {
+  local package=$1 dir=$work/src/$1
+  if [ ! -f "$dir/.unpacked" ]; then
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (cd "$dir" && apt-get source -qq "$package" >&2) || {
+      echo "apt-get source $package failed" >&2
+      exit 1
+    }
+    touch "$dir/.unpacked"
+  fi
+  find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1
+}
+
+stamp() { [ -f "$stamps/$1" ]; }
+mark() { mkdir -p "$stamps" && date -u +%FT%TZ >"$stamps/$1"; }
+
+build_sqlite() {
+  stamp sqlite-3.40.1 && return
+  local started=$(date +%s) src
+  src=$(fetch_source sqlite3)
+  say "SQLite for mingw from $src"
+  local native=$work/build/sqlite-native
+  rm -rf "$native" && mkdir -p "$native"
+  # The amalgamation is made by the source tree's own tools on this machine.
+  (cd "$native" && "$src/configure" --quiet >/dev/null && make -s sqlite3.c sqlite3.h >/dev/null)
+  mkdir -p "$root/include" "$root/lib"
+  x86_64-w64-mingw32-gcc-posix -O2 -c "$native/sqlite3.c" -o "$native/sqlite3.o" \
+    -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_JSON1 \
+    -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_THREADSAFE=1
+  x86_64-w64-mingw32-ar rcs "$root/lib/libsqlite3.a" "$native/sqlite3.o"
+  cp "$native/sqlite3.h" "$src/src/sqlite3ext.h" "$root/include/" 2>/dev/null ||
+    cp "$native/sqlite3.h" "$root/include/"
+  mark sqlite-3.40.1
+  say "SQLite done in $(elapsed "$started")"
+}
+
+build_qtbase() {
+  stamp qtbase-$qt_version && return
+  local started=$(date +%s) src
+  src=$(fetch_source qt6-base)
+  local build=$work/build/qtbase
+  mkdir -p "$build"
+  say "qtbase $qt_version for mingw from $src (configure)"
+  # Only what the programs use: Core, Gui, Widgets, PrintSupport, Network,
+  # Sql with SQLite, Test and the Windows platform and style plugins. The
+  # +dfsg tarball has neither the bundled SQLite nor wintab.h.
+  cmake -S "$src" -B "$build" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_INSTALL_PREFIX="$root" -DCMAKE_BUILD_TYPE=Release \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_dbus=OFF -DFEATURE_icu=OFF \
+    -DFEATURE_sql_odbc=OFF -DFEATURE_sql_psql=OFF -DFEATURE_sql_mysql=OFF \
+    -DFEATURE_sql_ibase=OFF -DFEATURE_sql_oci=OFF -DFEATURE_sql_db2=OFF \
+    -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON \
+    -DSQLite3_INCLUDE_DIR="$root/include" -DSQLite3_LIBRARY="$root/lib/libsqlite3.a" \
+    -DFEATURE_tabletevent=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
+    -DFEATURE_vulkan=OFF -DFEATURE_system_zlib=OFF >"$work/qtbase-configure.log" 2>&1 || {
+    tail -n 40 "$work/qtbase-configure.log" >&2
+    exit 1
+  }
+  say "qtbase configured in $(elapsed "$started"); compiling (this is the long part)"
+  nice -n 10 cmake --build "$build" --parallel "$jobs" >"$work/qtbase-build.log" 2>&1 || {
+    grep -m 20 -B2 -A10 'error\|FAILED' "$work/qtbase-build.log" >&2
+    exit 1
+  }
+  cmake --install "$build" >"$work/qtbase-install.log" 2>&1
+  mark qtbase-$qt_version
+  say "qtbase done in $(elapsed "$started")"
+}
+
+build_qcustomplot() {
+  stamp qcustomplot-2.1.0 && return
+  local started=$(date +%s) src
+  src=$(fetch_source qcustomplot)
+  say "QCustomPlot for mingw from $src"
+  local build=$work/build/qcustomplot
+  rm -rf "$build" && mkdir -p "$build"
+  # Debian builds the library from its single source file; so do we, as a DLL
+  # with the same export macro the header expects.
+  cat >"$build/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(qcustomplot CXX)
+set(CMAKE_AUTOMOC ON)
+find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)
+add_library(qcustomplot SHARED "$src/qcustomplot.cpp" "$src/qcustomplot.h")
+target_compile_definitions(qcustomplot PRIVATE QCUSTOMPLOT_COMPILE_LIBRARY)
+target_link_libraries(qcustomplot PUBLIC Qt6::Widgets Qt6::PrintSupport)
+install(TARGETS qcustomplot RUNTIME DESTINATION bin ARCHIVE DESTINATION lib LIBRARY DESTINATION lib)
+install(FILES "$src/qcustomplot.h" DESTINATION include)
+EOF
+  cmake -S "$build" -B "$build/out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root" -DCMAKE_PREFIX_PATH="$root" >/dev/null
+  nice -n 10 cmake --build "$build/out" --parallel "$jobs" >/dev/null
+  cmake --install "$build/out" >/dev/null
+  mark qcustomplot-2.1.0
+  say "QCustomPlot done in $(elapsed "$started")"
+}
+
+build_googletest() {
+  stamp googletest-1.12.1 && return
+  local started=$(date +%s) src
+  src=$(fetch_source googletest)
+  say "GoogleTest for mingw from $src"
+  local build=$work/build/googletest
+  rm -rf "$build"
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root" -DBUILD_GMOCK=OFF \
+    -Dgtest_disable_pthreads=OFF >/dev/null
+  nice -n 10 cmake --build "$build" --parallel "$jobs" >/dev/null
+  cmake --install "$build" >/dev/null
+  mark googletest-1.12.1
+  say "GoogleTest done in $(elapsed "$started")"
+}
+
+libraries() {
+  local started=$(date +%s)
+  mkdir -p "$work/src" "$work/build" "$root"
+  enable_sources
+  build_sqlite
+  build_qtbase
+  build_qcustomplot
+  build_googletest
+  say "Libraries ready in $root ($(elapsed "$started"))"
+}
+
+case "${1:-all}" in
+  libraries)
+    install_packages
+    libraries
+    ;;
+  *)
+    echo "usage: scripts/windows.sh [libraries]" >&2
+    exit 2
+    ;;
+esac
