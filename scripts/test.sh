@@ -15,3 +15,11 @@ if [ "${ZELV_SKIP_SANITIZE:-0}" != 1 ]; then
     -DZELV_BUILD_BENCH=OFF
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 fi
+
+# The Windows build's tests under Wine, when the cross-built libraries are in
+# their cache; scripts/windows.sh fills it once (building Qt does not fit here).
+if scripts/windows.sh ready; then
+  scripts/windows.sh test
+else
+  echo "Windows tests skipped: the cross-built Qt is not in ${ZELV_MINGW_PREFIX:-/var/cache/zelv-mingw} (scripts/windows.sh builds it once)"
+fi

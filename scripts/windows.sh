@@ -196,13 +196,150 @@ libraries() {
   say "Libraries ready in $root ($(elapsed "$started"))"
 }
 
+libraries_ready() {
+  stamp sqlite-3.40.1 && stamp qtbase-$qt_version && stamp qcustomplot-2.1.0 &&
+    stamp googletest-1.12.1
+}
+
+# The programs and the core's tests for Windows, into build-windows/.
+programs() {
+  local started=$(date +%s)
+  say "The programs for Windows into $build_dir"
+  cmake -S "$source_dir" -B "$build_dir" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$root" -DQt6_DIR="$root/lib/cmake/Qt6" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DZELV_WERROR=ON -DBUILD_TESTING=ON >"$build_dir.configure.log" 2>&1 || {
+    tail -n 40 "$build_dir.configure.log" >&2
+    exit 1
+  }
+  nice -n 5 cmake --build "$build_dir" --parallel "$jobs"
+  say "Programs built in $(elapsed "$started")"
+}
+
+# The Windows tests under Wine. They need the Linux build (scripts/test.sh
+# makes it) for the simulator, zelv-calc and zelv-run's own tests.
+windows_tests() {
+  local linux_build=${ZELV_LINUX_BUILD_DIR:-$source_dir/build}
+  local started=$(date +%s) failed=0
+  for program in sim/qdv2-sim tests/tools/zelv_run_test; do
+    [ -x "$linux_build/$program" ] || {
+      echo "$linux_build/$program is missing: build Linux first (scripts/test.sh)" >&2
+      exit 1
+    }
+  done
+  # shellcheck source=packaging/windows/wine.sh
+  source "$source_dir/packaging/windows/wine.sh"
+  wine_prefix_init
+  export WINE_STAGE=$stage_dir
+
+  say "The core's tests under Wine"
+  wine_run "$build_dir/tests/windows/core_tests.exe" || failed=1
+
+  say "zelv-run.exe against qdv2-sim: report bytes as zelv-calc's on Linux, runs in the store"
+  ZELV_TEST_RUN_PROGRAM=$source_dir/packaging/windows/zelv-run-wine.sh \
+    ZELV_WINDOWS_BIN=$stage_dir \
+    "$linux_build/tests/tools/zelv_run_test" \
+    --gtest_filter='ZelvRun.RunsASampleAndABlankUnitAtOnce*' || failed=1
+
+  say "zelv.exe on the simulator: six units, a pulled line and its return"
+  station_under_wine "$linux_build/sim/qdv2-sim" || failed=1
+
+  say "The installer: silent install, upgrade, uninstall"
+  test_installer "$build_dir/$(setup_name)" || failed=1
+
+  say "Windows tests $( ((failed)) && echo FAILED || echo passed) in $(elapsed "$started")"
+  return "$failed"
+}
+
+# Starts zelv.exe under Wine on COM1, which leads to the simulator through a
+# link the simulator makes each time it starts. Passes when the trace shows
+# the presence list of six units, then, after the simulator was killed and
+# started again, the line reopened and the six units greeted once more.
+station_under_wine() {
+  local sim=$1 work="$WINE_TMP/station"
+  mkdir -p "$work"
+  local line="$work/line" trace="$work/trace.txt"
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$line" /f >/dev/null 2>&1
+  wineserver -k >/dev/null 2>&1 || true
+  "$sim" --speed 20 --link "$line" >"$work/sim1.log" 2>&1 &
+  local sim_pid=$!
+  wait_for 10 '[ -L "$line" ]'
+  (cd "$work" && QT_FORCE_STDERR_LOGGING=1 wine "$stage_dir/zelv.exe" --trace "$(wine_path "$trace")" \
+    >"$work/station.log" 2>&1) &
+  local station_pid=$!
+  local ok=0
+  if wait_for 60 '[ "$(greetings "$trace")" -ge 1 ]'; then
+    sleep 3 # the windows settle before the picture
+    import -window root "$build_dir/station-under-wine.png" 2>/dev/null || true
+    kill "$sim_pid"
+    wait "$sim_pid" 2>/dev/null || true
+    local greeted
+    greeted=$(greetings "$trace")
+    sleep 3 # the station notices the lost line and tries to reopen it
+    "$sim" --speed 20 --link "$line" >"$work/sim2.log" 2>&1 &
+    sim_pid=$!
+    if wait_for 60 '[ "$(greetings "$trace")" -gt "$greeted" ]'; then
+      ok=1
+    else
+      echo "zelv.exe did not greet the instrument again after the line came back" >&2
+    fi
+  else
+    echo "zelv.exe never saw six units" >&2
+  fi
+  ((ok)) || { tail -n 30 "$trace" "$work/station.log" >&2 || true; }
+  kill "$sim_pid" 2>/dev/null || true
+  wineserver -k >/dev/null 2>&1 || true
+  wait "$station_pid" 2>/dev/null || true
+  ((ok))
+}
+
+# How often the trace shows the presence list of six units present.
+greetings() {
+  grep -c 'rx FF F0 01 02 03 04 05 06' "$1" 2>/dev/null || true
+}
+
+# wait_for SECONDS CONDITION: until the shell condition holds, at most that long.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  until eval "$2"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.5
+  done
+}
+
+usage() {
+  echo "usage: scripts/windows.sh [libraries|programs|test|ready]" >&2
+  exit 2
+}
+
 case "${1:-all}" in
   libraries)
     install_packages
     libraries
     ;;
+  programs)
+    libraries_ready || { echo "The libraries are not in $prefix yet: run scripts/windows.sh libraries" >&2; exit 1; }
+    programs
+    ;;
+  ready)
+    # Whether the cache holds the libraries (scripts/test.sh asks).
+    libraries_ready
+    ;;
+  test)
+    libraries_ready || { echo "The libraries are not in $prefix yet: run scripts/windows.sh libraries" >&2; exit 1; }
+    install_packages
+    programs
+    windows_tests
+    ;;
+  all)
+    started_all=$(date +%s)
+    install_packages
+    libraries
+    programs
+    say "Done in $(elapsed "$started_all")"
+    ;;
   *)
-    echo "usage: scripts/windows.sh [libraries]" >&2
-    exit 2
+    usage
     ;;
 esac

@@ -4,13 +4,13 @@
 // way the main window is saved as a PNG.
 //
 //   station-screenshot QDV2_SIM OUTPUT.png
-#include "ui/UnitWindow.h"
+#include "core/settings/StationSettings.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/Startup.h"
-#include "core/settings/StationSettings.h"
 #include "ui/TestParametersDialog.h"
 #include "ui/UnitView.h"
+#include "ui/UnitWindow.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -17,6 +17,8 @@
 // same bits. Bad arguments: one line on stderr, exit status 2, nothing written.
 // A report that cannot be written: the operator's message on stderr, status 1.
 // A correction whose run cannot be read, or that cannot be recorded: status 3.
+#include "CommandLine.h"
+#include "core/platform/Console.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 #include "core/settings/StationSettings.h"
@@ -25,13 +27,12 @@
 #include "core/unit/RunLog.h"
 #include "core/unit/UnitRecord.h"
 #include "core/unit/Viscosity.h"
-#include "CommandLine.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QSysInfo>
 #include <QString>
 #include <QStringList>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <charconv>
@@ -113,7 +114,10 @@ Options parseArguments(int argc, char** argv) {
             o.json = true;
             continue;
         }
-        const auto [name, value] = optionValue(argc, argv, i, {"--method", "--mode", "--blank", "--weight", "--report", "--at", "--port", "--unit", "--tube", "--sample", "--correct", "--reason", "--db"});
+        const auto [name, value] =
+            optionValue(argc, argv, i,
+                        {"--method", "--mode", "--blank", "--weight", "--report", "--at", "--port",
+                         "--unit", "--tube", "--sample", "--correct", "--reason", "--db"});
         if (name == "--method") {
             o.method = parseInt(name, value);
         } else if (name == "--mode") {
@@ -166,8 +170,9 @@ Options parseArguments(int argc, char** argv) {
         throw BadArguments{"--weight is needed in sample mode"};
     if (o.report) {
         if (!o.at || !o.port || !o.unit || !o.tube || (o.sample.value_or(true) && !o.sampleNo))
-            throw BadArguments{o.sample.value_or(true) ? "--report needs --at, --port, --unit, --tube and --sample"
-                                        : "--report needs --at, --port, --unit and --tube"};
+            throw BadArguments{o.sample.value_or(true)
+                                   ? "--report needs --at, --port, --unit, --tube and --sample"
+                                   : "--report needs --at, --port, --unit and --tube"};
         if (*o.port < 1 || *o.port > 255)
             throw BadArguments{"--port is a port number 1..255"};
         if (*o.unit < 1 || *o.unit > 6)
@@ -210,9 +215,10 @@ void print(const QString& text) {
 // corrects; the text says why it cannot.
 QString takeFromRun(Options& o, ResultsStore& store, RunRecord& original) {
     QString error;
-    const QString url = o.db ? QString::fromLocal8Bit(o.db->c_str())
-                             : storeUrlFromEnvironment(StationSettings().profileValue(
-                                   QStringLiteral("Results/Database")).toString());
+    const QString url =
+        o.db ? argumentText(*o.db)
+             : storeUrlFromEnvironment(
+                   StationSettings().profileValue(QStringLiteral("Results/Database")).toString());
     const std::optional<StoreLocation> location = StoreLocation::parse(url, &error);
     if (!location || !store.open(*location, &error))
         return QStringLiteral("cannot open the results store %1: %2").arg(url, error);
@@ -244,7 +250,9 @@ QString takeFromRun(Options& o, ResultsStore& store, RunRecord& original) {
 RunRecord correctionOf(const RunRecord& original, const UnitRecord& unit, int method,
                        const std::string& reason) {
     RunRecord r = original;
-    const auto finite = [](float v) { return std::isfinite(v) ? std::optional<float>(v) : std::nullopt; };
+    const auto finite = [](float v) {
+        return std::isfinite(v) ? std::optional<float>(v) : std::nullopt;
+    };
     r.runId = newRunId();
     r.recordedAt = utcNowText();
     r.host = QSysInfo::machineHostName();
@@ -273,6 +281,7 @@ RunRecord correctionOf(const RunRecord& original, const UnitRecord& unit, int me
 }
 
 int main(int argc, char** argv) {
+    argv = useUtf8Console(argc, argv);
     if (asksForHelp(argc, argv)) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -329,7 +338,7 @@ int main(int argc, char** argv) {
     }
 
     if (o.report) {
-        const QString path = QString::fromLocal8Bit(o.report->c_str());
+        const QString path = argumentText(*o.report);
         const QByteArray block = reportBlock(unit, method, *o.port);
         const QString failure = reportFailureText(appendReport(path, block));
         if (!failure.isEmpty()) {

@@ -18,6 +18,7 @@
 // either: without DISPLAY or WAYLAND_DISPLAY (and no QT_QPA_PLATFORM of the
 // user's) they draw on the offscreen platform.
 #include "CommandLine.h"
+#include "core/platform/Console.h"
 #include "core/results/Outbox.h"
 #include "core/results/OutputFile.h"
 #include "core/results/ReportImport.h"
@@ -69,7 +70,7 @@ constexpr int kBroken = 1;
 constexpr int kUnusable = 3;
 
 void say(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputs(consoleBytes(text).constData(), stderr);
     std::fputc('\n', stderr);
 }
 
@@ -131,7 +132,7 @@ Options parse(int argc, char** argv) {
         }
     } else if (o.command == QLatin1String("import")) {
         for (; i < argc; ++i)
-            o.files << QString::fromLocal8Bit(argv[i]);
+            o.files << argumentText(argv[i]);
         if (o.files.isEmpty())
             throw BadArguments{"import needs at least one file"};
     } else if (o.command == QLatin1String("export") || draws(o.command)) {
@@ -186,7 +187,7 @@ Options parse(int argc, char** argv) {
                     throw BadArguments{"--encoding needs utf-8, utf-8-bom or gbk"};
                 o.encoding = *encoding;
             } else if (name == "-o") {
-                o.output = QString::fromLocal8Bit(value.data(), qsizetype(value.size()));
+                o.output = argumentText(value);
             } else {
                 throw BadArguments{"unknown option " + std::string(name)};
             }
@@ -527,6 +528,7 @@ int importFiles(ResultsStore& store, const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    argv = useUtf8Console(argc, argv);
     if (asksForHelp(argc, argv)) {
         std::fputs(kUsage, stdout);
         return 0;

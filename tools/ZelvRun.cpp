@@ -12,9 +12,12 @@
 // (nothing is sent then), 3 when any unit ended without a result or the line
 // could not be used.
 #include "CommandLine.h"
+#include "SerialPortUse.h"
 #include "core/link/LinkSupervisor.h"
 #include "core/link/ProtocolTrace.h"
 #include "core/link/SerialChannel.h"
+#include "core/platform/Console.h"
+#include "core/platform/EndRequests.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 #include "core/settings/StationSettings.h"
@@ -29,24 +32,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -118,7 +114,7 @@ UnitRequest parseUnit(std::string_view arg) {
         if (unit.given.count(key))
             throw BadArguments{"unit " + std::to_string(unit.number) + ": " + key + " given twice"};
         const std::string value(item.substr(eq + 1));
-        unit.given[key] = QString::fromLocal8Bit(value.c_str());
+        unit.given[key] = argumentText(value);
     }
     if (!unit.given.count("tube"))
         throw BadArguments{"unit " + std::to_string(unit.number) + " needs tube=T"};
@@ -160,7 +156,7 @@ Options parseArguments(int argc, char** argv) {
         const auto [name, value] =
             optionValue(argc, argv, i,
                         {"--device", "--port", "--method", "--tube-file", "--timeout", "--trace"});
-        const QString text = QString::fromLocal8Bit(std::string(value).c_str());
+        const QString text = argumentText(value);
         if (name == "--device") {
             if (value.empty())
                 throw BadArguments{"--device needs a device path"};
@@ -263,85 +259,6 @@ QString jsonString(const QString& text) {
     return out + QLatin1Char('"');
 }
 
-// The folders QSerialPort keeps its device locks in ("LCK.." and the device
-// name it opened, '/' written as '_').
-const std::array<const char*, 8> kLockFolders = {
-    "/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
-    "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
-
-// Whether process `pid` has `device` (a canonical path) open.
-bool holdsDevice(qint64 pid, const QString& device) {
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
-        if (fd.symLinkTarget() == device)
-            return true;
-    return false;
-}
-
-// Who holds the device, when a live program does: "zelv (process 123)".
-// The lock's name follows the name the device was opened under, which may
-// be a link to it; so every live lock's holder is asked what it has open.
-// (Root passes the exclusive mode of a terminal, so the lock is all there is.)
-QString deviceHolder(const QString& device) {
-    const QString canonical = QFileInfo(device).canonicalFilePath();
-    if (canonical.isEmpty())
-        return {};
-    for (const char* folder : kLockFolders) {
-        const QDir dir(QString::fromLatin1(folder));
-        for (const QString& name : dir.entryList({QStringLiteral("LCK..*")}, QDir::Files)) {
-            QLockFile lock(dir.filePath(name));
-            qint64 pid = 0;
-            QString host;
-            QString application;
-            if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0 ||
-                pid == QCoreApplication::applicationPid() || ::kill(pid_t(pid), 0) != 0)
-                continue;
-            if (holdsDevice(pid, canonical))
-                return QStringLiteral("%1 (process %2)")
-                    .arg(application.isEmpty() ? QStringLiteral("another program") : application)
-                    .arg(pid);
-        }
-    }
-    return {};
-}
-
-QString inUseText(const QString& device, const QString& holder) {
-    return QStringLiteral("%1 is in use by %2; the station or another zelv-run holds the line, "
-                          "end it there first")
-        .arg(device, holder);
-}
-
-// Why a device could not be opened, in words the operator can act on.
-QString openFailure(const QString& device) {
-    if (const QString holder = deviceHolder(device); !holder.isEmpty())
-        return inUseText(device, holder);
-    if (!QFileInfo::exists(device))
-        return QStringLiteral("there is no device %1 (give it with --device or ZELV_COM1)")
-            .arg(device);
-    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    const int error = errno;
-    if (fd >= 0) {
-        ::close(fd);
-        return QStringLiteral("%1 cannot be opened as a serial line").arg(device);
-    }
-    if (error == EBUSY)
-        return QStringLiteral("%1 is in use by another program (the station or another "
-                              "zelv-run); end it there first")
-            .arg(device);
-    if (error == EACCES || error == EPERM)
-        return QStringLiteral("no permission to open %1 (add the user to the dialout group)")
-            .arg(device);
-    return QStringLiteral("%1 cannot be opened: %2")
-        .arg(device, QString::fromLocal8Bit(std::strerror(error)));
-}
-
-int g_signalPipe[2] = {-1, -1};
-
-void onEndSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[0], &byte, 1);
-}
-
 // One run of the program: the link, the six units (the link hands blocks on
 // only with all six registered), and the named ones' runs.
 class Session : public QObject {
@@ -400,12 +317,12 @@ public:
                         onRunEnded(number, how);
                     });
         }
-        if (const QString holder = deviceHolder(m_device); !holder.isEmpty()) {
-            printError(inUseText(m_device, holder));
+        if (const QString holder = serialDeviceHolder(m_device); !holder.isEmpty()) {
+            printError(serialInUseText(m_device, holder));
             return false;
         }
         if (!m_link.start(m_options.port)) {
-            printError(openFailure(m_device));
+            printError(serialOpenFailure(m_device));
             return false;
         }
         m_noAnswer.setSingleShot(true);
@@ -567,6 +484,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    argv = useUtf8Console(argc, argv);
     if (asksForHelp(argc, argv)) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -650,21 +568,9 @@ int main(int argc, char** argv) {
     if (traceFile)
         session.setTrace(&trace);
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
-        ::fcntl(g_signalPipe[0], F_SETFL, ::fcntl(g_signalPipe[0], F_GETFL) | O_NONBLOCK);
-        auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &application);
-        QObject::connect(notifier, &QSocketNotifier::activated, &session, [&session] {
-            char bytes[16];
-            [[maybe_unused]] const auto got = ::read(g_signalPipe[1], bytes, sizeof bytes);
-            session.requestEnd();
-        });
-        struct sigaction action {};
-        action.sa_handler = onEndSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (int number : {SIGTERM, SIGINT})
-            sigaction(number, &action, nullptr);
-    }
+    // Ctrl+C, a termination signal or the console closing stop the runs as
+    // the station's StopRun does.
+    onEndRequests(&session, [&session] { session.requestEnd(); });
 
     if (!session.start())
         return 3;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <memory>
 
+class InstanceServer;
 class QTimer;
 
 inline const QString kInstanceName = QStringLiteral("New_QDV2_6");
@@ -38,11 +39,7 @@ public:
     static bool otherInstanceRunning(const QString& name = kInstanceName);
 
 private:
-    // The server socket; on Unix a plain socket, so the program needs no
-    // network library to start.
-    class Server;
-
     QString m_name;
-    std::unique_ptr<Server> m_server;
+    std::unique_ptr<InstanceServer> m_server;
     QTimer* m_retry = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "ui/ReportsFolder.h"
 
+#include "core/platform/UserFolders.h"
 #include "core/settings/StationSettings.h"
 #include "ui/MessageBox.h"
 
@@ -11,7 +12,7 @@
 QString reportsFolderSetting(const StationSettings& app) {
     const QString named = app.profileValue(kReportsFolderKey).toString().trimmed();
     const QString folder = named.isEmpty() ? kDefaultReportsFolder : named;
-    return QDir::cleanPath(QDir::home().absoluteFilePath(folder));
+    return QDir::cleanPath(QDir(documentsFolder()).absoluteFilePath(folder));
 }
 
 bool enterReportsFolder(StationSettings& app, const QString& installedGuide) {
@@ -31,8 +32,7 @@ bool enterReportsFolder(StationSettings& app, const QString& installedGuide) {
     if (!helpFile.exists() && QFileInfo::exists(installedGuide)) {
         if (helpFile.isSymLink())
             QFile::remove(help);
-        if (!QFile::link(installedGuide, help))
-            QFile::copy(installedGuide, help);
+        placeInstalledFile(installedGuide, help);
     }
     return true;
 }

@@ -5,8 +5,8 @@
 // menu starts programs wherever the session likes (often the home folder), so
 // started from the desktop entry ("zelv --from-desktop") the station works in
 // its reports folder instead: the profile key "Station/ReportsFolder", by
-// default "QDV2报告" in the home folder (a relative name is taken from the
-// home folder). The folder is made when missing, and the guide an installed
+// default "QDV2报告" in the home folder, on Windows in Documents (a relative
+// name is taken from that folder). The folder is made when missing, and the guide an installed
 // program ships is linked into it (copied where the folder takes no links)
 // while it holds none of its own. Started any other way, the station works in
 // the folder it was started in.

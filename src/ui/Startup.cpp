@@ -1,5 +1,6 @@
 #include "ui/Startup.h"
 
+#include "core/platform/EndRequests.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 
@@ -15,33 +16,12 @@
 #include <QDir>
 #include <QWindow>
 
-#ifdef Q_OS_UNIX
-#include <QSocketNotifier>
-#include <csignal>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace {
 bool g_endRequested = false;
 
-#ifdef Q_OS_UNIX
-int g_signalPipe[2] = {-1, -1};
-volatile sig_atomic_t g_lastResortArmed = 0;
-constexpr unsigned kLastResortSeconds = 3;
-
-void onEndSignal(int) {
-    // The orderly end runs on the GUI thread. Should that thread never get
-    // round to it, SIGALRM's default action ends the program.
-    if (!g_lastResortArmed) {
-        g_lastResortArmed = 1;
-        ::alarm(kLastResortSeconds);
-    }
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[0], &byte, 1);
-}
-#endif
+// Should the GUI thread never get round to the orderly end, the process
+// ends by itself this long after the request.
+constexpr int kLastResortSeconds = 3;
 } // namespace
 
 std::unique_ptr<MainWindow> initInstance(StationSettings& app, const QString& traceFile) {
@@ -112,25 +92,9 @@ void endOnRequests(QGuiApplication& application) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
                      [] { requestEnd(); });
 #endif
-#ifdef Q_OS_UNIX
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
-    // The handler must never block, however many signals come.
-    ::fcntl(g_signalPipe[0], F_SETFL, ::fcntl(g_signalPipe[0], F_GETFL) | O_NONBLOCK);
-    auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
-        char bytes[16];
-        [[maybe_unused]] const auto got = ::read(g_signalPipe[1], bytes, sizeof bytes);
-        requestEnd();
-    });
-    struct sigaction action {};
-    action.sa_handler = onEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int number : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(number, &action, nullptr);
-#else
-    // Windows ends a program through its window or the session, both of
-    // which are taken above or close the main window the normal way.
-#endif
+    // Windows ends a program with windows through the session (taken above)
+    // or by closing its main window the normal way; the rest are requests
+    // from a terminal or the system.
+    onEndRequests(
+        &application, [] { requestEnd(); }, kLastResortSeconds, /*hangUp=*/true);
 }

@@ -1,12 +1,14 @@
 #include "ui/TestParametersDialog.h"
 
+#include "core/text/Gbk.h"
+
+#include "core/settings/TubeList.h"
 #include "core/unit/FieldText.h"
 #include "core/unit/TestParameters.h"
 #include "core/unit/UnitRecord.h"
-#include "ui/UpDownControl.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
-#include "core/settings/TubeList.h"
+#include "ui/UpDownControl.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -18,7 +20,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QStringEncoder>
 #include <QStringListModel>
 #include <QTimer>
 #include <QValidator>
@@ -53,9 +54,9 @@ class TubeNoValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
-        QStringEncoder encoder("GBK");
-        const QByteArray bytes = encoder.encode(input);
-        if (encoder.hasError() || bytes.size() > kMaxTubeBytes)
+        bool ok = false;
+        const QByteArray bytes = toGbk(input, &ok);
+        if (!ok || bytes.size() > kMaxTubeBytes)
             return Invalid;
         return Acceptable;
     }
@@ -166,8 +167,9 @@ TestParametersDialog::TestParametersDialog(UnitRecord& unit, TubeList& tubes, QW
     m_blankAge->setWordWrap(true);
     du.place(m_blankAge, 7, 120, 56, 18);
 
-    QWidget* order[] = {m_tubeBox, m_sampleNoEdit, m_blankTimeEdit, m_weightEdit, m_preheatEdit,
-                        m_measureEdit, m_blankButton,    m_sampleButton,    m_okButton,     m_cancelButton};
+    QWidget* order[] = {m_tubeBox,     m_sampleNoEdit, m_blankTimeEdit, m_weightEdit,
+                        m_preheatEdit, m_measureEdit,  m_blankButton,   m_sampleButton,
+                        m_okButton,    m_cancelButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -182,7 +184,8 @@ TestParametersDialog::TestParametersDialog(UnitRecord& unit, TubeList& tubes, QW
     connect(m_sampleButton, &QRadioButton::toggled, this, &TestParametersDialog::updateModeTabStop);
     updateModeTabStop();
     connect(m_tubeBox, &QComboBox::activated, this, &TestParametersDialog::onTubeChange);
-    connect(m_tubeBox->lineEdit(), &QLineEdit::textEdited, this, &TestParametersDialog::onTubeTextEdited);
+    connect(m_tubeBox->lineEdit(), &QLineEdit::textEdited, this,
+            &TestParametersDialog::onTubeTextEdited);
     connect(m_okButton, &QPushButton::clicked, this, &TestParametersDialog::onOK);
     connect(m_cancelButton, &QPushButton::clicked, this, &TestParametersDialog::reject);
 
@@ -439,7 +442,8 @@ bool TestParametersDialog::exchangeText(bool save, QLineEdit* edit, QString& val
     return true;
 }
 
-bool TestParametersDialog::exchangeInt(bool save, QLineEdit* edit, std::int32_t& value, int lower, int upper) {
+bool TestParametersDialog::exchangeInt(bool save, QLineEdit* edit, std::int32_t& value, int lower,
+                                       int upper) {
     if (!save) {
         edit->setText(QString::number(value));
         return true;

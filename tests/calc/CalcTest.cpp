@@ -264,7 +264,9 @@ TEST(NumberText, AgreesWithPrintfOnRandomValues) {
 
 // A user locale with a decimal comma must not reach the files.
 TEST(NumberText, IgnoresTheLocale) {
-    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
+    // Linux's names, then the Windows C library's.
+    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8",          "fr_FR.UTF-8",
+                             "ru_RU.UTF-8", "German_Germany.1252", "de-DE"};
     const char* found = nullptr;
     for (const char* name : locales) {
         if (std::setlocale(LC_NUMERIC, name)) {

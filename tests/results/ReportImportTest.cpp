@@ -7,6 +7,7 @@
 #include "core/unit/Viscosity.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,16 +22,20 @@ UnitRecord finished(int mode, int unit, int tube, int sample, std::vector<float>
     u.m_sampleNo = sample;
     u.m_blankTime = 95.0f;
     u.m_sampleWeight = 0.25f;
-    const qint64 when = QDateTime::fromString(QString::fromLatin1(at), Qt::ISODate).toSecsSinceEpoch();
+    const qint64 when =
+        QDateTime::fromString(QString::fromLatin1(at), Qt::ISODate).toSecsSinceEpoch();
     takeResult(u, times.data(), int(times.size()), when);
     computeFigures(u, method);
     return u;
 }
 
 TEST(ReportImport, ReadsSampleBlankAndPvcBlocksAsTheWriterPrintsThem) {
-    const UnitRecord gb = finished(1, 3, 8, 12, {137.5f, 138.0f, 138.5f}, kMethodGb11, "2024-12-15T09:30:00");
-    const UnitRecord pvc = finished(1, 2, 9, 13, {137.5f, 138.0f}, kMethodPvc, "2024-12-15T09:31:00");
-    const UnitRecord blank = finished(0, 1, 8, 0, {95.1f, 95.2f, 95.0f}, kMethodGb11, "2024-12-15T09:32:00");
+    const UnitRecord gb =
+        finished(1, 3, 8, 12, {137.5f, 138.0f, 138.5f}, kMethodGb11, "2024-12-15T09:30:00");
+    const UnitRecord pvc =
+        finished(1, 2, 9, 13, {137.5f, 138.0f}, kMethodPvc, "2024-12-15T09:31:00");
+    const UnitRecord blank =
+        finished(0, 1, 8, 0, {95.1f, 95.2f, 95.0f}, kMethodGb11, "2024-12-15T09:32:00");
     const QByteArray file = reportBlock(gb, kMethodGb11, 1) + reportBlock(pvc, kMethodPvc, 1) +
                             reportBlock(blank, kMethodGb11, 2);
 
@@ -40,9 +45,10 @@ TEST(ReportImport, ReadsSampleBlankAndPvcBlocksAsTheWriterPrintsThem) {
 
     const RunRecord& a = imported.runs[0];
     EXPECT_EQ(a.reportMinute, QStringLiteral("2024-12-15 09:30"));
-    EXPECT_EQ(a.recordedAt, QDateTime::fromString(QStringLiteral("2024-12-15T09:30:00"), Qt::ISODate)
-                                .toUTC()
-                                .toString(Qt::ISODateWithMs));
+    EXPECT_EQ(a.recordedAt,
+              QDateTime::fromString(QStringLiteral("2024-12-15T09:30:00"), Qt::ISODate)
+                  .toUTC()
+                  .toString(Qt::ISODateWithMs));
     EXPECT_EQ(a.port, QStringLiteral("COM1"));
     EXPECT_EQ(a.unit, 3);
     EXPECT_EQ(a.mode, QStringLiteral("sample"));
@@ -56,7 +62,8 @@ TEST(ReportImport, ReadsSampleBlankAndPvcBlocksAsTheWriterPrintsThem) {
     EXPECT_EQ(a.result, 0.3974f); // as printed, to four places
     EXPECT_TRUE(a.imported);
     EXPECT_EQ(a.endReason, RunRecord::kEndResult);
-    EXPECT_EQ(a.reportFile, QStringLiteral("/lab/241215.txt"));
+    // The file's absolute path (on Windows with the current drive).
+    EXPECT_EQ(a.reportFile, QFileInfo(QStringLiteral("/lab/241215.txt")).absoluteFilePath());
 
     const RunRecord& b = imported.runs[1];
     EXPECT_EQ(b.method, kMethodPvc);
@@ -98,7 +105,8 @@ TEST(ReportImport, RunIdsFollowTheBlocksNotTheFileOrItsLength) {
 }
 
 TEST(ReportImport, ADamagedBlockIsNamedAndSkippedTheRestRead) {
-    const UnitRecord good = finished(1, 1, 8, 1, {137.5f, 138.0f}, kMethodGb11, "2024-12-15T09:30:00");
+    const UnitRecord good =
+        finished(1, 1, 8, 1, {137.5f, 138.0f}, kMethodGb11, "2024-12-15T09:30:00");
     QByteArray damaged = reportBlock(good, 1, 1);
     damaged.replace(toGbk(QStringLiteral("测试次数: 2")), toGbk(QStringLiteral("测试次数: 3")));
     // Text before the first block belongs to no run.
@@ -107,8 +115,10 @@ TEST(ReportImport, ADamagedBlockIsNamedAndSkippedTheRestRead) {
     const ImportedReport imported = importReport(file, QStringLiteral("241215.txt"));
     ASSERT_EQ(imported.runs.size(), 1u);
     ASSERT_EQ(imported.skipped.size(), 1);
-    EXPECT_TRUE(imported.skipped[0].startsWith(QLatin1String("line 2:"))) << imported.skipped[0].toStdString();
-    EXPECT_TRUE(imported.skipped[0].contains(QLatin1String("3 flow times"))) << imported.skipped[0].toStdString();
+    EXPECT_TRUE(imported.skipped[0].startsWith(QLatin1String("line 2:")))
+        << imported.skipped[0].toStdString();
+    EXPECT_TRUE(imported.skipped[0].contains(QLatin1String("3 flow times")))
+        << imported.skipped[0].toStdString();
     EXPECT_TRUE(importReport(QByteArray("hello\r\n"), QStringLiteral("x.txt")).runs.empty());
 }
 

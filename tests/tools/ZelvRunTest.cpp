@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/results/ResultsStore.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include "core/results/ResultsStore.h"
-#include <map>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <map>
 
 #include <csignal>
 
@@ -84,7 +84,11 @@ protected:
     void start(QProcess& process, const QStringList& args) {
         process.setProcessEnvironment(testEnvironment(dir));
         process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(ZELV_RUN_PATH), QStringList{"--tube-file", tubeFile()} + args);
+        // The Windows build's program runs these same tests under Wine through
+        // a wrapper named here (scripts/windows.sh test).
+        const QString program =
+            qEnvironmentVariable("ZELV_TEST_RUN_PROGRAM", QStringLiteral(ZELV_RUN_PATH));
+        process.start(program, QStringList{"--tube-file", tubeFile()} + args);
         ASSERT_TRUE(process.waitForStarted(5000));
     }
 
@@ -116,10 +120,13 @@ protected:
         const auto location =
             StoreLocation::parse(dir.filePath(QStringLiteral("zelv-results.sqlite")), &error);
         EXPECT_TRUE(store.open(*location, &error)) << error.toStdString();
-        store.select({}, [&](const RunRecord& r) {
-            runs.push_back(r);
-            return true;
-        }, &error);
+        store.select(
+            {},
+            [&](const RunRecord& r) {
+                runs.push_back(r);
+                return true;
+            },
+            &error);
         return runs;
     }
     QByteArray fileBytes(const QString& name) const {
@@ -285,7 +292,8 @@ TEST_F(ZelvRun, PortTwoIsNamedInTheReportAndABlankRunMakesItsAverageTheTubesBlan
     const TubeList tubes = TubeList::fromBytes(fileBytes("qdv2.sav"));
     ASSERT_EQ(tubes.size(), 1);
     const QString json = QString::fromUtf8(o.out).trimmed().section(QLatin1Char('\n'), -1);
-    EXPECT_EQ(tubes.records()[0].fBlankTime, field(json, "avg_time").toFloat()) << json.toStdString();
+    EXPECT_EQ(tubes.records()[0].fBlankTime, field(json, "avg_time").toFloat())
+        << json.toStdString();
     EXPECT_NE(tubes.records()[0].fBlankTime, 98.25f);
 }
 
@@ -456,12 +464,13 @@ TEST_F(ZelvRun, ChecksTheRunsAndPrintsTheFailedOnes) {
         SCOPED_TRACE(c.noise);
         Simulator sim(dir, {"--speed", "300", "--noise", c.noise, "--seed", "7"});
         ASSERT_TRUE(sim.ok());
-        const Outcome o = run({"--device", sim.line(), "--json", "1:tube=3,blank=100,weight=0.125,measure=5"});
+        const Outcome o =
+            run({"--device", sim.line(), "--json", "1:tube=3,blank=100,weight=0.125,measure=5"});
         ASSERT_EQ(o.exitCode, 0) << o.err.constData();
         const QString out = QString::fromUtf8(o.out);
         const QString json = out.trimmed().section(QLatin1Char('\n'), -1);
-        const QRegularExpression check(
-            QStringLiteral("\\{\"name\":\"(\\w+)\",\"ok\":(true|false),\"value\":[^,]+,\"limit\":\"[^\"]*\"\\}"));
+        const QRegularExpression check(QStringLiteral(
+            "\\{\"name\":\"(\\w+)\",\"ok\":(true|false),\"value\":[^,]+,\"limit\":\"[^\"]*\"\\}"));
         QMap<QString, bool> passed;
         for (auto it = check.globalMatch(field(json, "checks")); it.hasNext();) {
             const auto m = it.next();
@@ -472,7 +481,8 @@ TEST_F(ZelvRun, ChecksTheRunsAndPrintsTheFailedOnes) {
         EXPECT_EQ(passed.value("repeatability"), c.repeatable) << json.toStdString();
         EXPECT_TRUE(passed.value("relative_viscosity"));
         EXPECT_FALSE(passed.value("blank_age"));
-        EXPECT_EQ(out.contains(QStringLiteral("U1 重复超差 ±")), !c.repeatable) << out.toStdString();
+        EXPECT_EQ(out.contains(QStringLiteral("U1 重复超差 ±")), !c.repeatable)
+            << out.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("U1 空白未在本机测")));
     }
 }

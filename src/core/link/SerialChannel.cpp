@@ -5,16 +5,9 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QSerialPort>
 #include <QThread>
 #include <algorithm>
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-#endif
 
 // Traces are off unless asked for: QT_LOGGING_RULES="zelv.*.debug=true".
 Q_LOGGING_CATEGORY(lcLink, "zelv.link", QtInfoMsg)
@@ -26,95 +19,21 @@ constexpr qint64 kMs = 1'000'000;
 constexpr qint64 kBlockPauseNs = 200 * kMs;  // a longer pause between two bytes ends a block
 constexpr qint64 kBlockLimitNs = 4136 * kMs; // 1 ms per byte of a full read plus 40 ms
 constexpr qsizetype kBlockBytes = 4096;
-
-QSerialPort::Parity parityFromLetter(char letter, bool& ok) {
-    ok = true;
-    switch (letter) {
-    case 'N':
-    case 'n':
-        return QSerialPort::NoParity;
-    case 'O':
-    case 'o':
-        return QSerialPort::OddParity;
-    case 'E':
-    case 'e':
-        return QSerialPort::EvenParity;
-    case 'M':
-    case 'm':
-        return QSerialPort::MarkParity;
-    case 'S':
-    case 's':
-        return QSerialPort::SpaceParity;
-    default:
-        ok = false;
-        return QSerialPort::NoParity;
-    }
-}
-
-quint8 parityCode(QSerialPort::Parity parity) {
-    switch (parity) {
-    case QSerialPort::OddParity:
-        return 1;
-    case QSerialPort::EvenParity:
-        return 2;
-    case QSerialPort::MarkParity:
-        return 3;
-    case QSerialPort::SpaceParity:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-quint8 stopBitsCode(QSerialPort::StopBits stopBits) {
-    switch (stopBits) {
-    case QSerialPort::OneAndHalfStop:
-        return 1;
-    case QSerialPort::TwoStop:
-        return 2;
-    default:
-        return 0;
-    }
-}
 } // namespace
 
-// The monitor: the body of the monitor thread. The QSerialPort belongs to it
-// from StartMonitor until the loop ends. The thread runs no event loop, so the
-// port's own notifiers never fire: every read and write happens in this loop,
-// which waits on the device and on its wake-up with the time left to the next
-// block cut or write time-out.
+// The monitor: the body of the monitor thread. The device belongs to it from
+// StartMonitor until the loop ends. It waits on the device (and its wake-up)
+// with the time left to the next block cut or write time-out, cuts blocks and
+// writes the requests one by one.
 class SerialMonitor {
 public:
-    SerialMonitor(SerialChannel* channel, QSerialPort* port) : m_channel(channel), m_port(port) {
-#ifdef Q_OS_UNIX
-        if (::pipe(m_wake) == 0) {
-            for (int fd : m_wake) {
-                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-            }
-        } else {
-            m_wake[0] = m_wake[1] = -1;
-        }
-#endif
-    }
-    ~SerialMonitor() {
-#ifdef Q_OS_UNIX
-        for (int fd : m_wake)
-            if (fd >= 0)
-                ::close(fd);
-#endif
-    }
+    SerialMonitor(SerialChannel* channel, SerialDevice* device)
+        : m_channel(channel), m_device(device) {}
     SerialMonitor(const SerialMonitor&) = delete;
     SerialMonitor& operator=(const SerialMonitor&) = delete;
 
     // Any thread: a send request is waiting, or the loop is to end.
-    void wake() {
-#ifdef Q_OS_UNIX
-        const char byte = 1;
-        // A full pipe already holds a wake-up.
-        [[maybe_unused]] const auto written = ::write(m_wake[1], &byte, 1);
-#endif
-    }
+    void wake() { m_device->wake(); }
     void requestStop() {
         m_stop = true;
         wake();
@@ -122,26 +41,17 @@ public:
 
     void Run() {
         m_clock.start();
-        if (m_channel->m_eventMask & EV_RXCHAR)
-            QObject::connect(
-                m_port, &QSerialPort::readyRead, m_port, [this] { receive(); },
-                Qt::DirectConnection);
-        m_port->clear(QSerialPort::AllDirections);
-        m_port->clearError();
+        m_reading = m_channel->m_eventMask & EV_RXCHAR;
+        m_device->purge();
         m_channel->m_monitorRunning = true;
         QString lost;
         while (!m_stop.load()) {
             // Requests queued before the monitor ran go out first, in call order.
             startNextWrite();
-            const Readiness ready = wait(nsToNextDeadline());
-            if (ready.readable)
-                m_port->waitForReadyRead(0);
-            if (ready.writable && m_port->bytesToWrite() > 0)
-                m_port->waitForBytesWritten(0);
-            if (lineFailed(lost))
-                break;
-            if (ready.hungUp) {
-                lost = QStringLiteral("the device hung up");
+            const SerialDevice::Activity activity = m_device->wait(nsToNextDeadline(), m_reading);
+            receive(activity.received);
+            if (!activity.lost.isEmpty()) {
+                lost = activity.lost;
                 break;
             }
             cutWhenDue();
@@ -154,9 +64,7 @@ public:
             writeQueued();
         // What arrived before the stop or the loss is handed over whole.
         deliver(m_pending.size());
-        m_port->close();
-        delete m_port;
-        m_port = nullptr;
+        m_device->close();
         if (!lost.isEmpty()) {
             m_channel->m_lineLost = true;
             qCDebug(lcLink, "Line lost: %s\n", qPrintable(lost));
@@ -166,58 +74,11 @@ public:
     }
 
 private:
-    struct Readiness {
-        bool readable = false;
-        bool writable = false;
-        bool hungUp = false;
-    };
-
-    // Waits up to `timeoutNs` (-1: as long as it takes) for the device or a
-    // request.
-    Readiness wait(qint64 timeoutNs) {
-        Readiness ready;
-#ifdef Q_OS_UNIX
-        const bool reading = m_channel->m_eventMask & EV_RXCHAR;
-        pollfd fds[2] = {
-            {int(m_port->handle()),
-             short((reading ? POLLIN : 0) | (m_port->bytesToWrite() > 0 ? POLLOUT : 0)), 0},
-            {m_wake[0], POLLIN, 0}};
-        // Without a wake-up pipe, requests are looked at every slice.
-        const bool waking = m_wake[0] >= 0;
-        const qint64 limit =
-            waking || (timeoutNs >= 0 && timeoutNs < kSliceNs) ? timeoutNs : kSliceNs;
-        const timespec span{time_t(limit / 1'000'000'000), long(limit % 1'000'000'000)};
-        if (::ppoll(fds, waking ? 2 : 1, limit < 0 ? nullptr : &span, nullptr) <= 0)
-            return ready;
-        if (fds[1].revents & POLLIN) {
-            char drain[64];
-            while (::read(m_wake[0], drain, sizeof drain) > 0) {
-            }
-        }
-        // A hung-up device stays readable for ever; bytes still waiting in
-        // it are read first.
-        ready.readable = fds[0].revents & POLLIN;
-        ready.writable = fds[0].revents & POLLOUT;
-        ready.hungUp = fds[0].revents & (POLLHUP | POLLERR | POLLNVAL);
-#else
-        // No common wait on the device and a wake-up here: the wait is cut
-        // into short slices, and each slice reads or writes what it can.
-        const int slice =
-            int(timeoutNs < 0 ? kSliceNs / kMs : (std::min(timeoutNs, kSliceNs) + kMs - 1) / kMs);
-        if (m_port->bytesToWrite() > 0)
-            m_port->waitForBytesWritten(slice);
-        else
-            m_port->waitForReadyRead(slice);
-#endif
-        return ready;
-    }
-
     // Writes every request still queued, in call order, each until it has
     // gone out or its write time-out has passed, within kDrainLimitNs in all.
     // The port is closing: a line that fails meanwhile ends the writing and
     // is not reported as lost.
     void writeQueued() {
-        QString failure;
         const qint64 until = m_clock.nsecsElapsed() + kDrainLimitNs;
         for (;;) {
             startNextWrite();
@@ -226,12 +87,10 @@ private:
             const qint64 now = m_clock.nsecsElapsed();
             if (now >= until)
                 return;
-            const Readiness ready = wait(std::min(until, m_writeDeadline) - now);
-            if (ready.readable)
-                m_port->waitForReadyRead(0);
-            if (ready.writable && m_port->bytesToWrite() > 0)
-                m_port->waitForBytesWritten(0);
-            if (lineFailed(failure) || ready.hungUp)
+            const SerialDevice::Activity activity =
+                m_device->wait(std::min(until, m_writeDeadline) - now, m_reading);
+            receive(activity.received);
+            if (!activity.lost.isEmpty())
                 return;
             checkWrite();
         }
@@ -248,23 +107,8 @@ private:
         return due < 0 ? -1 : std::max<qint64>(0, due - now);
     }
 
-    bool lineFailed(QString& reason) {
-        switch (m_port->error()) {
-        case QSerialPort::NoError:
-            return false;
-        case QSerialPort::TimeoutError:
-        case QSerialPort::UnsupportedOperationError:
-            m_port->clearError();
-            return false;
-        default:
-            reason = m_port->errorString();
-            return true;
-        }
-    }
-
-    // Runs for every read the port makes, at once.
-    void receive() {
-        const QByteArray bytes = m_port->readAll();
+    // Bytes of one wait: timed when the wait returned.
+    void receive(const QByteArray& bytes) {
         if (bytes.isEmpty())
             return;
         // A pause or the block's time that ran out before these bytes came
@@ -307,16 +151,15 @@ private:
         QByteArray request;
         if (!m_channel->takeRequest(request))
             return;
-        const qint64 queued = m_port->write(request);
-        if (queued < 0)
-            return; // the port's error ends the loop
+        if (!m_device->write(request))
+            return; // the next wait reports the line lost
         if (ProtocolTrace* trace = m_channel->m_trace.load())
             trace->record(TraceDirection::Sent, request);
         m_writing = true;
         m_writeSize = request.size();
         // Write time-out of the line: (19200 / baud) ms per byte plus 5 ms,
         // with room to spare for a loaded machine.
-        const int perByte = 19200 / std::max<qint32>(1, m_port->baudRate());
+        const int perByte = 19200 / std::max<qint32>(1, qint32(m_channel->m_lineSettings.baudRate));
         m_writeDeadline =
             m_clock.nsecsElapsed() + std::max(1000, perByte * int(request.size()) + 5) * kMs;
     }
@@ -324,7 +167,7 @@ private:
     void checkWrite() {
         if (!m_writing)
             return;
-        const qint64 left = m_port->bytesToWrite();
+        const qint64 left = m_device->bytesToWrite();
         if (left > 0 && m_clock.nsecsElapsed() < m_writeDeadline)
             return;
         m_writing = false;
@@ -334,12 +177,12 @@ private:
                     int(m_writeSize - left), int(m_writeSize));
     }
 
-    static constexpr qint64 kSliceNs = 20 * kMs;
     static constexpr qint64 kDrainLimitNs = 1000 * kMs;
 
     SerialChannel* m_channel;
-    QSerialPort* m_port;
+    SerialDevice* m_device;
     std::atomic<bool> m_stop{false};
+    bool m_reading = false;
     QElapsedTimer m_clock;
     QByteArray m_pending;
     qint64 m_blockStart = 0;  // when the block's first bytes were read (ns)
@@ -347,28 +190,22 @@ private:
     bool m_writing = false;
     qint64 m_writeSize = 0;
     qint64 m_writeDeadline = 0; // ns
-#ifdef Q_OS_UNIX
-    int m_wake[2] = {-1, -1};
-#endif
 };
 
 SerialChannel::SerialChannel() = default;
 
 SerialChannel::~SerialChannel() {
     // Closing writes what is still queued first.
-    if (m_comm)
+    if (m_device)
         close();
 }
 
 QString SerialChannel::deviceForPort(unsigned portnr) {
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(portnr);
-#else
-    const QByteArray fromEnv = qgetenv(QByteArray("ZELV_COM") + QByteArray::number(portnr));
-    if (!fromEnv.isEmpty())
-        return QString::fromLocal8Bit(fromEnv);
-    return QStringLiteral("/dev/ttyS%1").arg(int(portnr) - 1);
-#endif
+    // A pseudo-terminal, an adapter or another port stands in when named.
+    const QByteArray named = qgetenv(QByteArray("ZELV_COM") + QByteArray::number(portnr));
+    if (!named.isEmpty())
+        return QString::fromLocal8Bit(named);
+    return SerialDevice::defaultNameForPort(portnr);
 }
 
 bool SerialChannel::open(QObject* pPortOwner, unsigned portnr, quint32 baud, char parity,
@@ -389,44 +226,22 @@ bool SerialChannel::open(QObject* pPortOwner, unsigned portnr, quint32 baud, cha
     m_sendBufferSize = sendBufferSize;
     m_eventMask = eventMask;
 
-    if (m_comm) {
-        m_comm->close();
-        delete m_comm;
-        m_comm = nullptr;
+    if (m_device) {
+        m_device->close();
+        m_device.reset();
     }
 
-    auto* port = new QSerialPort;
-    port->setPortName(deviceForPort(portnr));
-    if (!port->open(QIODevice::ReadWrite)) {
-        delete port;
+    auto device = SerialDevice::create();
+    QString error;
+    if (!device->open(deviceForPort(portnr), error))
         return false;
-    }
-    m_comm = port;
+    m_device = std::move(device);
 
-    bool parityOk = false;
-    const QSerialPort::Parity qparity = parityFromLetter(parity, parityOk);
-    const bool dataOk = dataBits >= 5 && dataBits <= 8;
-    const bool stopOk = stopBits == 1 || stopBits == 2;
-    if (!parityOk || !dataOk || !stopOk) {
-        reportFailure(QStringLiteral("BuildCommDCB()"), QStringLiteral("Invalid line settings"));
-    } else if (!port->setBaudRate(qint32(baud)) ||
-               !port->setDataBits(QSerialPort::DataBits(dataBits)) || !port->setParity(qparity) ||
-               !port->setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop)) {
-        reportFailure(QStringLiteral("SetCommState()"), port->errorString());
-    } else {
-        // Request-to-send is held on while the port is open. A pseudo-terminal
-        // has no modem lines, so a refusal here is not a failure of the line.
-        port->setRequestToSend(true);
-    }
-    port->clearError();
-
-    m_lineSettings.baudRate = quint32(port->baudRate());
-    m_lineSettings.dataBits = quint8(port->dataBits());
-    m_lineSettings.parity = parityCode(port->parity());
-    m_lineSettings.stopBits = stopBitsCode(port->stopBits());
-    m_lineSettings.inXonXoff = port->flowControl() == QSerialPort::SoftwareControl;
-
-    port->clear(QSerialPort::AllDirections);
+    QString call;
+    if (!m_device->configure({baud, parity, dataBits, stopBits}, call, error))
+        reportFailure(call, error);
+    m_lineSettings = m_device->lineSettings();
+    m_device->purge();
     qCDebug(lcLink,
             "Initialisation for communicationport %d completed.\nUse Startmonitor to "
             "communicate.\n",
@@ -435,11 +250,11 @@ bool SerialChannel::open(QObject* pPortOwner, unsigned portnr, quint32 baud, cha
 }
 
 bool SerialChannel::startMonitor() {
-    if (!m_comm || m_monitorThread || m_lineLost)
+    if (!m_device || m_monitorThread || m_lineLost)
         return false;
-    m_monitor = new SerialMonitor(this, m_comm);
+    m_monitor = new SerialMonitor(this, m_device.get());
     m_monitorThread = QThread::create([monitor = m_monitor] { monitor->Run(); });
-    m_comm->moveToThread(m_monitorThread);
+    m_device->handOver(m_monitorThread);
     m_monitorThread->start(QThread::LowPriority);
     qCDebug(lcLink, "Thread started\n");
     return true;
@@ -480,7 +295,7 @@ SerialChannel::LineSettings SerialChannel::getLineSettings() const {
 }
 
 bool SerialChannel::isOpen() const {
-    return m_comm != nullptr && !m_lineLost;
+    return m_device != nullptr && !m_lineLost;
 }
 
 void SerialChannel::stopMonitor() {
@@ -495,21 +310,20 @@ void SerialChannel::stopMonitor() {
     m_monitor = nullptr;
     delete m_monitorThread;
     m_monitorThread = nullptr;
-    // The monitor closed and released the device in its own thread.
-    m_comm = nullptr;
+    // The monitor closed the device in its own thread.
+    m_device.reset();
 }
 
 bool SerialChannel::close() {
-    if (!m_comm)
+    if (!m_device)
         return true;
     if (m_monitorThread) {
         stopMonitor();
         qCDebug(lcLink, "Thread ended\n");
         return true;
     }
-    m_comm->close();
-    delete m_comm;
-    m_comm = nullptr;
+    m_device->close();
+    m_device.reset();
     return true;
 }
 

@@ -1,8 +1,9 @@
 // SerialChannel owns the one serial line to the instrument.
 //
 // Threading. Every public operation is called on the GUI thread. `StartMonitor`
-// starts a monitor thread at low priority; from then on the QSerialPort belongs
-// to that thread and nowhere else. The monitor thread runs no event loop: it
+// starts a monitor thread at low priority; from then on the device (a
+// SerialDevice, one implementation per platform) belongs to that thread and
+// nowhere else. The monitor thread runs no event loop: it
 // waits on the device itself (and on a wake-up for send and stop requests),
 // reads and writes, and hands every block, as a copy, to the owner through the
 // queued signal `BlockReceived`, so the owner's handling never holds up the
@@ -30,6 +31,8 @@
 // through `FailureReported` with the text of the "Application Error" box.
 #pragma once
 
+#include "core/link/SerialDevice.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
@@ -37,9 +40,9 @@
 #include <QString>
 #include <atomic>
 #include <deque>
+#include <memory>
 
 class ProtocolTrace;
-class QSerialPort;
 class QThread;
 class SerialMonitor;
 
@@ -50,13 +53,7 @@ constexpr quint32 EV_TXEMPTY = 0x0004;
 class SerialChannel : public QObject {
     Q_OBJECT
 public:
-    struct LineSettings {
-        quint32 baudRate = 19200;
-        quint8 dataBits = 8;
-        quint8 parity = 0;   // 0 none, 1 odd, 2 even, 3 mark, 4 space
-        quint8 stopBits = 0; // 0 one, 1 one and a half, 2 two
-        bool inXonXoff = false;
-    };
+    using LineSettings = SerialLineSettings;
 
     SerialChannel();
     ~SerialChannel() override;
@@ -75,8 +72,8 @@ public:
     bool isOpen() const;
     bool isMonitorRunning() const { return m_monitorRunning.load(); }
 
-    // The device behind port n: COMn on Windows; elsewhere the environment
-    // variable ZELV_COM<n>, else /dev/ttyS<n-1>.
+    // The device behind port n: the environment variable ZELV_COM<n>, else
+    // COMn on Windows and /dev/ttyS<n-1> elsewhere.
     static QString deviceForPort(unsigned portnr);
 
     // Every block written and every block cut from now on is handed to
@@ -99,7 +96,7 @@ private:
 
     QThread* m_monitorThread = nullptr;
     SerialMonitor* m_monitor = nullptr;
-    QSerialPort* m_comm = nullptr;
+    std::unique_ptr<SerialDevice> m_device;
     QMutex m_lockSend;
     std::deque<QByteArray> m_sendQueue;
     std::atomic<bool> m_monitorRunning{false};

@@ -1,6 +1,7 @@
 #include "core/results/ReportImport.h"
 
 #include "core/link/Protocol.h"
+#include "core/text/Gbk.h"
 #include "core/unit/FieldText.h"
 #include "core/unit/TestParameters.h"
 #include "core/unit/UnitRecord.h"
@@ -324,9 +325,7 @@ QString readBlock(const std::vector<QString>& lines, int firstLine, RunRecord& r
 } // namespace
 
 ReportImport::ReportImport(QIODevice& device, const QString& path)
-    : m_device(device), m_file(QFileInfo(path).absoluteFilePath()), m_decoder("GBK") {
-    Q_ASSERT(m_decoder.isValid());
-}
+    : m_device(device), m_file(QFileInfo(path).absoluteFilePath()) {}
 
 bool ReportImport::readLine(Line& line) {
     char buffer[kMaxLineBytes + 1];
@@ -359,7 +358,7 @@ bool ReportImport::readLine(Line& line) {
         line.text.clear();
         return true;
     }
-    line.text = m_decoder.decode(bytes);
+    line.text = fromGbk(bytes.toByteArray());
     if (ended) {
         line.text.chop(1);
         if (line.text.endsWith(QLatin1Char('\r')))

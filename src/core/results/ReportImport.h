@@ -22,7 +22,6 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
-#include <QStringDecoder>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -67,7 +66,6 @@ private:
 
     QIODevice& m_device;
     QString m_file;
-    QStringDecoder m_decoder;
     int m_lineNumber = 0;
     int m_blocks = 0;
     bool m_utf8Label = false; // the time label's UTF-8 bytes were seen

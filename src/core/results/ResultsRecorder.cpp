@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSqlDatabase>
 #include <QSysInfo>
 #include <QTimer>
 #include <algorithm>
@@ -49,6 +50,24 @@ QString reasonText(MeasuringUnit::RunEnd how, bool fault) {
     }
     return RunRecord::kEndStopped;
 }
+
+// Loads the SQL drivers the recorder's threads use here, on the caller's
+// thread, before those threads start: the outbox's, and the store's. A
+// library loaded on one thread while another thread is being started crashes
+// Wine's loader, which the Windows build is tested on; a driver loaded here
+// stays loaded for the program's life.
+void loadDrivers(const QString& storeUrl) {
+    QStringList drivers{QStringLiteral("QSQLITE")};
+    QString ignored;
+    if (const std::optional<StoreLocation> location = StoreLocation::parse(storeUrl, &ignored);
+        location && location->postgres)
+        drivers << QStringLiteral("QPSQL");
+    for (const QString& driver : drivers) {
+        const QString name = QStringLiteral("zelv-driver-") + driver;
+        QSqlDatabase::addDatabase(driver, name);
+        QSqlDatabase::removeDatabase(name);
+    }
+}
 } // namespace
 
 QString programVersion() {
@@ -74,8 +93,8 @@ RunRecord recordOfRun(const MeasuringUnit& unit, MeasuringUnit::RunEnd how,
         r.blankTime = finite(u.m_blankTime);
     }
     const auto& warmups = unit.warmupTimes();
-    r.warmups.assign(warmups.begin(),
-                     warmups.begin() + std::min<std::ptrdiff_t>(warmups.size(), RunRecord::kMaxTimes));
+    r.warmups.assign(warmups.begin(), warmups.begin() + std::min<std::ptrdiff_t>(
+                                                            warmups.size(), RunRecord::kMaxTimes));
     r.endReason = reasonText(how, unit.isFault());
     if (how == MeasuringUnit::RunEnd::Result) {
         for (int i = 0; i < std::min(u.m_timeCount, RunRecord::kMaxTimes); ++i)
@@ -94,8 +113,8 @@ RunRecord recordOfRun(const MeasuringUnit& unit, MeasuringUnit::RunEnd how,
         r.reportMinute = reportTimeText(u.m_resultTime);
     } else {
         const auto& timed = unit.timedTimes();
-        r.times.assign(timed.begin(),
-                       timed.begin() + std::min<std::ptrdiff_t>(timed.size(), RunRecord::kMaxTimes));
+        r.times.assign(timed.begin(), timed.begin() + std::min<std::ptrdiff_t>(
+                                                          timed.size(), RunRecord::kMaxTimes));
     }
     r.programVersion = programVersion();
     r.operatorName = operatorLoginName();
@@ -107,8 +126,9 @@ RunRecord recordOfRun(const MeasuringUnit& unit, MeasuringUnit::RunEnd how,
     // record ends its lists there too, so it reads back as it was written
     // and its hash holds. The checks above saw the whole list.
     for (std::vector<float>* list : {&r.warmups, &r.times})
-        list->erase(std::find_if(list->begin(), list->end(), [](float t) { return !std::isfinite(t); }),
-                    list->end());
+        list->erase(
+            std::find_if(list->begin(), list->end(), [](float t) { return !std::isfinite(t); }),
+            list->end());
     return r;
 }
 
@@ -386,7 +406,6 @@ private:
         }
     }
 
-
     const QString m_storeUrl;
     const QString m_outboxPath;
     std::unique_ptr<Outbox> m_outbox;
@@ -409,6 +428,7 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
       m_outbox(std::make_unique<Outbox>(outboxPath)) {
     qRegisterMetaType<RunRecord>();
     qRegisterMetaType<WitnessCheck>();
+    loadDrivers(storeUrl);
     m_deliveryThread.setObjectName(QStringLiteral("results delivery"));
     m_limsThread.setObjectName(QStringLiteral("LIMS drop"));
     m_worker = new RecorderWorker(storeUrl, outboxPath, !dropFolder.isEmpty());
@@ -488,8 +508,8 @@ void ResultsRecorder::record(const RunRecord& run) {
         m_outboxFailed = true;
         emit outboxFailed(error);
     }
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, run] { worker->take(run); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, run] { worker->take(run); }, Qt::QueuedConnection);
 }
 
 void ResultsRecorder::setDropFolder(const QString& folder) {

@@ -1,5 +1,7 @@
 #include "core/results/RunRecord.h"
 
+#include "core/platform/LoginName.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
@@ -9,10 +11,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#ifdef Q_OS_UNIX
-#include <pwd.h>
-#include <unistd.h>
-#endif
 
 namespace {
 enum class Kind { Text, Int, Bool, Number, Warmup, Timed, Checks };
@@ -21,10 +19,10 @@ enum class Kind { Text, Int, Bool, Number, Warmup, Timed, Checks };
 struct Field {
     const char* name;
     Kind kind;
-    QString RunRecord::*text = nullptr;              // Text
-    int RunRecord::*integer = nullptr;               // Int
+    QString RunRecord::*text = nullptr;                // Text
+    int RunRecord::*integer = nullptr;                 // Int
     std::optional<float> RunRecord::*number = nullptr; // Number
-    int index = 0;                                   // the flow time's index for Warmup and Timed
+    int index = 0;                                     // the flow time's index for Warmup and Timed
 };
 
 Field text(const char* name, QString RunRecord::*member) {
@@ -40,16 +38,11 @@ Field number(const char* name, std::optional<float> RunRecord::*member) {
 const std::vector<Field>& fields() {
     static const std::vector<Field> list = [] {
         std::vector<Field> f = {
-            text("run_id", &RunRecord::runId),
-            text("recorded_at", &RunRecord::recordedAt),
-            text("host", &RunRecord::host),
-            text("port", &RunRecord::port),
-            integer("unit", &RunRecord::unit),
-            integer("method", &RunRecord::method),
-            text("mode", &RunRecord::mode),
-            text("tube", &RunRecord::tube),
-            text("sample", &RunRecord::sample),
-            number("blank_time", &RunRecord::blankTime),
+            text("run_id", &RunRecord::runId),    text("recorded_at", &RunRecord::recordedAt),
+            text("host", &RunRecord::host),       text("port", &RunRecord::port),
+            integer("unit", &RunRecord::unit),    integer("method", &RunRecord::method),
+            text("mode", &RunRecord::mode),       text("tube", &RunRecord::tube),
+            text("sample", &RunRecord::sample),   number("blank_time", &RunRecord::blankTime),
             number("weight", &RunRecord::weight),
         };
         static const char* warmupNames[] = {"w1", "w2", "w3", "w4", "w5"};
@@ -93,7 +86,7 @@ const Field* findField(const QString& name) {
 std::optional<float> flowTime(const RunRecord& r, const Field& f) {
     const std::vector<float>& list = f.kind == Kind::Warmup ? r.warmups : r.times;
     return std::size_t(f.index) < list.size() ? std::optional<float>(list[std::size_t(f.index)])
-                                             : std::nullopt;
+                                              : std::nullopt;
 }
 
 QVariant fieldValue(const RunRecord& r, const Field& f) {
@@ -362,7 +355,8 @@ std::optional<RunRecord> RunRecord::fromJson(const QByteArray& json) {
         if (f.kind == Kind::Bool)
             r.imported = v.toBool();
         else if (f.kind == Kind::Checks)
-            r.checks = checksFromJson(QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)));
+            r.checks = checksFromJson(
+                QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)));
         else if (f.kind == Kind::Text && v.isString())
             r.*f.text = v.toString();
         else if (v.isDouble() && f.kind != Kind::Int)
@@ -385,14 +379,6 @@ QString utcNowText() {
 
 QString operatorLoginName() {
     // Looked up once: the user database may be a remote directory.
-    static const QString name = [] {
-#ifdef Q_OS_UNIX
-        if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_name)
-            return QString::fromLocal8Bit(entry->pw_name);
-        return qEnvironmentVariable("USER");
-#else
-        return qEnvironmentVariable("USERNAME");
-#endif
-    }();
+    static const QString name = loginName();
     return name;
 }

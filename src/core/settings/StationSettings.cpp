@@ -1,11 +1,12 @@
 #include "core/settings/StationSettings.h"
 
+#include "core/platform/UserFolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -28,8 +29,8 @@ QString StationSettings::tubeFilePath() const {
     // folder where nobody may create files (a shared installation).
     const QString beside = tubeFileBesideProgram();
     const QFileInfo besideFile(beside);
-    if (QFileInfo(besideFile.path()).isWritable() ||
-        (besideFile.exists() && besideFile.isWritable()))
+    if (userFilesBesideProgram() && (QFileInfo(besideFile.path()).isWritable() ||
+                                     (besideFile.exists() && besideFile.isWritable())))
         return beside;
     return QDir(userDataFolder()).filePath(kTubeFileName);
 }
@@ -51,7 +52,7 @@ QString StationSettings::userDataFolder() const {
 void StationSettings::loadSettings() {
     // This copy does not listen yet, so only another copy can answer.
     m_portSetting = m_otherCopyRunning && m_otherCopyRunning() ? QStringLiteral("2,4800,N,8,1")
-                                                                 : QStringLiteral("1,4800,N,8,1");
+                                                               : QStringLiteral("1,4800,N,8,1");
 
     QSettings profile(m_profileCompany, kProfileApplication);
     profile.beginGroup(kSection);

@@ -1,8 +1,8 @@
 #include "core/settings/TubeList.h"
 
+#include "core/text/Gbk.h"
+
 #include <QSet>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
@@ -54,27 +54,19 @@ bool isAscii(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// Code page 936 both ways, with one pair of converters for a whole pass over
-// the list: opening a converter costs more than converting a tube number.
-// Code page 936 keeps ASCII as it is, so the tube numbers of digits and
-// letters, nearly all of them, need no converter at all.
+// Code page 936 both ways. It keeps ASCII as it is, so the tube numbers of
+// digits and letters, nearly all of them, need no converter at all.
 class Gbk936 {
 public:
     QByteArray encode(const QString& text) {
         if (isAscii(text))
             return text.toLatin1();
-        if (!m_encoder)
-            m_encoder.emplace("GBK");
-        m_encoder->resetState();
-        return m_encoder->encode(text);
+        return toGbk(text);
     }
     QString decode(const QByteArray& bytes) {
         if (isAscii(bytes))
             return QString::fromLatin1(bytes);
-        if (!m_decoder)
-            m_decoder.emplace("GBK");
-        m_decoder->resetState();
-        return m_decoder->decode(bytes);
+        return fromGbk(bytes);
     }
 
     // The decoder silently holds back a lead byte that ends the input; a space
@@ -94,10 +86,6 @@ public:
     bool isWhole(const QByteArray& bytes) {
         return isAscii(bytes) || encode(decode(bytes)) == bytes;
     }
-
-private:
-    std::optional<QStringEncoder> m_encoder;
-    std::optional<QStringDecoder> m_decoder;
 };
 
 // A record's text as the dialogs show it, and whether it is cut in a character.

@@ -1,9 +1,10 @@
 #include "core/unit/TestParameters.h"
 
+#include "core/text/Gbk.h"
+
 #include "core/unit/FieldText.h"
 
 #include <QRegularExpression>
-#include <QStringEncoder>
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -24,9 +25,9 @@ TestParameterCheck fail(TestParameterField field, const QString& message) {
 }
 
 bool fitsTubeRecord(const QString& text) {
-    QStringEncoder encoder("GBK");
-    const QByteArray bytes = encoder.encode(text);
-    return !encoder.hasError() && bytes.size() <= kMaxTubeNoBytes;
+    bool ok = false;
+    const QByteArray bytes = toGbk(text, &ok);
+    return ok && bytes.size() <= kMaxTubeNoBytes;
 }
 
 bool countIn(const QString& text, std::int32_t lower, std::int32_t upper, std::int32_t& value,

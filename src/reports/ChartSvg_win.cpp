@@ -1,0 +1,6 @@
+// The Windows build does without Qt SVG: charts are saved as PNG or PDF.
+#include "reports/ChartView.h"
+
+bool ChartView::saveSvg(const QString&, int, int) {
+    return false;
+}
