@@ -314,6 +314,46 @@ usage() {
   exit 2
 }
 
+# ---- The installer and the Wine harness (packaging/windows/) -------------
+# stage_windows, check_windows_imports; wine_prefix_init, wine_map_com1,
+# wine_sim_com1, wine_run, test_installer.
+# shellcheck source=packaging/windows/stage.sh
+source "$source_dir/packaging/windows/stage.sh"
+# shellcheck source=packaging/windows/wine.sh
+source "$source_dir/packaging/windows/wine.sh"
+
+# The folder the installer is made from, and in it the programs with their
+# DLLs (see packaging/windows/stage.sh).
+stage_root=$build_dir/stage
+stage_dir=$stage_root/bin
+
+# The version CMake configured the Windows build with.
+windows_version() {
+  sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt"
+}
+
+setup_name() {
+  echo "qdv2-station-$(windows_version)-setup.exe"
+}
+
+# Stages the programs of build_dir in stage_root and makes the installer
+# build_dir/qdv2-station-<version>-setup.exe from it.
+make_installer() {
+  local version setup icon=()
+  version=$(windows_version)
+  [ -n "$version" ] || {
+    echo "No configured Windows build in $build_dir" >&2
+    exit 1
+  }
+  stage_windows "$build_dir" "$root" "$stage_root"
+  setup=$build_dir/$(setup_name)
+  [ -f "$build_dir/packaging/windows/zelv.ico" ] && icon=(-DICON="$build_dir/packaging/windows/zelv.ico")
+  makensis -V2 -DVERSION="$version" -DSTAGE="$stage_root" -DOUTFILE="$setup" "${icon[@]}" \
+    "$source_dir/packaging/windows/installer.nsi"
+  say "Installer $setup ($(du -h "$setup" | cut -f1))"
+}
+# ---------------------------------------------------------------------------
+
 case "${1:-all}" in
   libraries)
     install_packages
