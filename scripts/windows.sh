@@ -35,7 +35,7 @@ install_packages() {
     wine wine64 nsis dpkg-dev xz-utils cmake ninja-build tcl
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     xvfb xauth x11-utils imagemagick fonts-noto-cjk
-    librsvg2-bin icoutils
+    librsvg2-bin icoutils fonts-arphic-uming fonts-arphic-ukai
   )
   local missing=()
   for p in "${packages[@]}"; do

@@ -65,8 +65,29 @@ wine_prefix_init() {
     cat "$WINE_TMP/wineboot.log" >&2
     return 1
   }
+  wine_chinese_fonts
   wineserver -w
   echo "== Wine prefix $WINEPREFIX on display $DISPLAY ready in $((SECONDS - started)) s" >&2
+}
+
+# Wine draws with the Linux machine's fonts (through fontconfig) and has none
+# of the faces a Chinese Windows has. Qt finds a Chinese face by itself, but
+# Windows' own dialogs (the installer's, the file dialogs, message boxes)
+# ask for "MS Shell Dlg" and would show boxes. As on a Chinese Windows, the
+# dialog face is SimSun, and SimSun, KaiTi and Microsoft YaHei are stood in
+# for by the faces the station takes on Linux (fonts-arphic-uming,
+# fonts-arphic-ukai, fonts-noto-cjk).
+wine_chinese_fonts() {
+  local file=$WINE_TMP/fonts.reg song='AR PL UMing CN' kai='AR PL UKai CN' hei='Noto Sans CJK SC'
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    printf '"%s"="%s"\r\n' SimSun "$song" 宋体 "$song" NSimSun "$song" 新宋体 "$song" \
+      KaiTi "$kai" 楷体 "$kai" "Microsoft YaHei" "$hei" 微软雅黑 "$hei"
+    printf '\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
+    printf '"%s"="SimSun"\r\n' "MS Shell Dlg" "MS Shell Dlg 2"
+  } | iconv -f UTF-8 -t UTF-16 >"$file"
+  wine regedit /S "$(wine_path "$file")"
 }
 
 # Ends the prefix's Wine processes and the Xvfb and removes the folder. Safe
@@ -115,15 +136,20 @@ wine_map_com1() {
 # error reach the caller's unchanged (a program writing in text mode ends its
 # lines with CR LF). Qt's messages go to stderr as on a console rather than
 # to the debugger channel Wine hides.
+#
+# Wine keeps the Linux side's QT_* variables from Windows programs (they would
+# name Linux plugins and the like); a Qt variable for the Windows program is
+# spelled WINEQT_..., e.g. WINEQT_QPA_PLATFORM=offscreen, and arrives without
+# the WINE.
 wine_run() {
   : "${WINEPREFIX:?wine_prefix_init first}"
   local exe=$1
   shift
-  local -a env=(QT_FORCE_STDERR_LOGGING=1)
+  local -a env=(WINEQT_FORCE_STDERR_LOGGING=1)
   if [ -n "${WINE_STAGE:-}" ]; then
     # Windows looks for DLLs beside the program and then along PATH, which
     # Wine extends by WINEPATH; Qt looks for its plugins in QT_PLUGIN_PATH.
-    env+=("WINEPATH=$(wine_path "$WINE_STAGE")" "QT_PLUGIN_PATH=$(wine_path "$WINE_STAGE")")
+    env+=("WINEPATH=$(wine_path "$WINE_STAGE")" "WINEQT_PLUGIN_PATH=$(wine_path "$WINE_STAGE")")
   fi
   local rc=0
   env "${env[@]}" timeout --kill-after=10 "${WINE_TIMEOUT:-300}" wine "$exe" "$@" || rc=$?
@@ -339,7 +365,7 @@ ti_listing() {
 # ends or is not up in 60 s.
 ti_start_station() {
   local exe=$1
-  QT_FORCE_STDERR_LOGGING=1 wine "$exe" --from-desktop >"$WINE_TMP/station.log" 2>&1 &
+  WINEQT_FORCE_STDERR_LOGGING=1 wine "$exe" --from-desktop >"$WINE_TMP/station.log" 2>&1 &
   TI_STATION_PID=$!
   local deadline=$((SECONDS + 60))
   until grep -qF "$(basename "$exe")" "/proc/$TI_STATION_PID/maps" 2>/dev/null; do
