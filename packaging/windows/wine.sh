@@ -1,15 +1,21 @@
 # Running the Windows programs under Wine on the build machine: a throwaway
 # Wine prefix on a private X display, COM1 pointed at a pseudo-terminal, and
 # the installer's round trip. Sourced by scripts/windows.sh (bash, with
-# set -euo pipefail).
+# set -euo pipefail). Facts about Wine here: README.md beside this file.
 #
 #   wine_prefix_init            a fresh WINEPREFIX under a temporary folder and
 #                               an Xvfb on a free display; both go at exit
-#   wine_map_com1 PTY_PATH      COM1 of that prefix is the given device
+#                               (an EXIT trap; wine_prefix_cleanup by hand)
 #   wine_run EXE ARGS...        runs EXE, passing on its stdout, stderr and
 #                               exit code (124 when it outran the time limit)
+#   wine_map_com1 DEVICE        COM1 of the prefix is DEVICE (a pty path)
+#   wine_sim_com1 SIM ARGS...   the simulator on a new pty as COM1;
+#   wine_sim_stop               and its end
 #   wine_path UNIX_PATH         the same path as Windows programs see it
-#   test_installer SETUP_EXE    silent install, upgrade and uninstall, keeping
+#   wine_folder VARIABLE        the Linux path of %USERPROFILE%, %LOCALAPPDATA%..
+#   wine_reg_value KEY NAME     a registry value, Chinese intact
+#   test_installer SETUP_EXE [OLDER_SETUP_EXE]
+#                               silent install, upgrade and uninstall, keeping
 #                               the operator's data
 #
 # Settings (environment):
@@ -153,6 +159,10 @@ wine_run() {
   fi
   local rc=0
   env "${env[@]}" timeout --kill-after=10 "${WINE_TIMEOUT:-300}" wine "$exe" "$@" || rc=$?
+  # STATUS_DLL_NOT_FOUND, cut to a byte; Wine says nothing more by itself.
+  if ((rc == 53)); then
+    echo "wine_run: $exe ended with 53: a DLL missing? WINEDEBUG=-all,err+module names it" >&2
+  fi
   return "$rc"
 }
 
