@@ -63,9 +63,10 @@ wine_prefix_init() {
   export DISPLAY
 
   # wineboot returns before the prefix is written out; wineserver -w waits
-  # for the last Wine process of the prefix to end. Made with an empty home,
-  # the prefix gets folders of its own for Documents and the like instead of
-  # links into the build user's.
+  # for the last Wine process of the prefix to end. Wine links the user's
+  # Documents, Desktop and the like to $HOME; made with a home of its own,
+  # the prefix keeps what programs put there (the reports folder) inside the
+  # temporary folder, away from the build user's home.
   mkdir -p "$WINE_TMP/home"
   HOME=$WINE_TMP/home wineboot -i >"$WINE_TMP/wineboot.log" 2>&1 || {
     cat "$WINE_TMP/wineboot.log" >&2
