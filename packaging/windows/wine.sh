@@ -11,6 +11,8 @@
 #   wine_map_com1 DEVICE        COM1 of the prefix is DEVICE (a pty path)
 #   wine_sim_com1 SIM ARGS...   the simulator on a new pty as COM1;
 #   wine_sim_stop               and its end
+#   wine_settle                 waits (120 s at most) for the prefix's programs
+#                               to end
 #   wine_path UNIX_PATH         the same path as Windows programs see it
 #   wine_folder VARIABLE        the Linux path of %USERPROFILE%, %LOCALAPPDATA%..
 #   wine_reg_value KEY NAME     a registry value, Chinese intact
@@ -115,6 +117,15 @@ wine_prefix_cleanup() {
   WINE_TMP=
 }
 
+# Waits for every Windows program of the prefix to end (and Wine with them),
+# at most 120 s: a program left running would make it wait for ever.
+wine_settle() {
+  timeout 120 wineserver -w || {
+    echo "wine_settle: a program of the prefix is still running" >&2
+    return 1
+  }
+}
+
 # Wine maps the whole Unix file system to drive Z:.
 wine_path() {
   local path
@@ -126,7 +137,8 @@ wine_path() {
 # mount manager rewrites the dosdevices links each time Wine starts, from the
 # serial ports it finds and from HKLM\Software\Wine\Ports; a link set by hand
 # lasts only until then, so the port goes into the registry. The registry is
-# read at Wine's next start, hence the wait for this one to end.
+# read at Wine's next start, hence the wait for this one to end: map the port
+# while no program of the prefix runs.
 wine_map_com1() {
   local device=$1
   : "${WINEPREFIX:?wine_prefix_init first}"
@@ -135,7 +147,7 @@ wine_map_com1() {
     return 1
   }
   wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$device" /f >/dev/null
-  wineserver -w
+  wine_settle
   ln -sfn "$device" "$WINEPREFIX/dosdevices/com1"
 }
 
@@ -183,7 +195,7 @@ wine_folder() {
 wine_sim_com1() {
   local sim=$1
   shift
-  : "${WINEPREFIX:?wine_prefix_init first}"
+  : "${WINE_TMP:?wine_prefix_init first}"
   local out=$WINE_TMP/sim.out
   rm -f "$out"
   "$sim" "$@" >"$out" 2>"$WINE_TMP/sim.log" &
@@ -213,6 +225,7 @@ wine_sim_stop() {
 # query would print Chinese as question marks (the console's code page);
 # an exported .reg file is UTF-16.
 wine_reg_value() {
+  : "${WINE_TMP:?wine_prefix_init first}"
   local file=$WINE_TMP/value.reg line
   rm -f "$file"
   wine reg export "$1" "$(wine_path "$file")" /y >/dev/null 2>&1 || return 1
@@ -242,7 +255,7 @@ wine_reg_value() {
 #   5. after a silent uninstall the program's files are gone, the data stays.
 test_installer() {
   local setup=$1 older=${2:-$1}
-  [ -n "${WINEPREFIX:-}" ] || wine_prefix_init
+  [ -n "${WINE_TMP:-}" ] || wine_prefix_init
   local started=$SECONDS
   TI_FAILURES=0
 
@@ -284,7 +297,7 @@ test_installer() {
     kill "$TI_STATION_PID" 2>/dev/null || true
     wait "$TI_STATION_PID" 2>/dev/null || true
     TI_STATION_PID=
-    wineserver -w
+    wine_settle || true
   fi
 
   echo "-- 3. uninstall"
@@ -347,7 +360,7 @@ ti_install() {
 ti_uninstall() {
   local rc=0
   wine_run "$1/uninstall.exe" /S || rc=$?
-  wineserver -w
+  wine_settle || true
   ti_check "uninstall.exe /S ends with code 0 (got $rc)" test "$rc" = 0
 }
 
