@@ -210,8 +210,8 @@ programs() {
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$root" -DQt6_DIR="$root/lib/cmake/Qt6" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DZELV_WERROR=ON -DBUILD_TESTING=ON >"$build_dir.configure.log" 2>&1 || {
-    tail -n 40 "$build_dir.configure.log" >&2
+    -DZELV_WERROR=ON -DBUILD_TESTING=ON >"$work/programs-configure.log" 2>&1 || {
+    tail -n 40 "$work/programs-configure.log" >&2
     exit 1
   }
   nice -n 5 cmake --build "$build_dir" --parallel "$jobs"
@@ -229,19 +229,24 @@ windows_tests() {
       exit 1
     }
   done
-  # shellcheck source=packaging/windows/wine.sh
-  source "$source_dir/packaging/windows/wine.sh"
   wine_prefix_init
   export WINE_STAGE=$stage_dir
 
   say "The core's tests under Wine"
-  wine_run "$build_dir/tests/windows/core_tests.exe" || failed=1
+  # The PostgreSQL cases skip: the Windows build's store is SQLite.
+  wine_run "$build_dir/tests/windows/core_tests.exe" --gtest_filter='-*/postgres' || failed=1
 
   say "zelv-run.exe against qdv2-sim: report bytes as zelv-calc's on Linux, runs in the store"
+  # zelv-run's own test, with the Windows program. The test ends the
+  # simulator while Wine's server still holds its pseudo-terminal, and the
+  # server then dumps its objects on its stderr: that goes to a log.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -p >>"$WINE_TMP/wineserver.log" 2>&1
   ZELV_TEST_RUN_PROGRAM=$source_dir/packaging/windows/zelv-run-wine.sh \
     ZELV_WINDOWS_BIN=$stage_dir \
     "$linux_build/tests/tools/zelv_run_test" \
     --gtest_filter='ZelvRun.RunsASampleAndABlankUnitAtOnce*' || failed=1
+  wineserver -k >/dev/null 2>&1 || true
 
   say "zelv.exe on the simulator: six units, a pulled line and its return"
   station_under_wine "$linux_build/sim/qdv2-sim" || failed=1
@@ -266,7 +271,9 @@ station_under_wine() {
   "$sim" --speed 20 --link "$line" >"$work/sim1.log" 2>&1 &
   local sim_pid=$!
   wait_for 10 '[ -L "$line" ]'
-  (cd "$work" && QT_FORCE_STDERR_LOGGING=1 wine "$stage_dir/zelv.exe" --trace "$(wine_path "$trace")" \
+  # On a desktop of its own the station's window is maximised, as on Windows.
+  (cd "$work" && WINEQT_FORCE_STDERR_LOGGING=1 wine explorer /desktop=QDV2,1366x768 \
+    "$(wine_path "$stage_dir/zelv.exe")" --trace "$(wine_path "$trace")" \
     >"$work/station.log" 2>&1) &
   local station_pid=$!
   local ok=0
@@ -297,7 +304,11 @@ station_under_wine() {
 
 # How often the trace shows the presence list of six units present.
 greetings() {
-  grep -c 'rx FF F0 01 02 03 04 05 06' "$1" 2>/dev/null || true
+  if [ -f "$1" ]; then
+    grep -c 'rx FF F0 01 02 03 04 05 06' "$1" || true
+  else
+    echo 0
+  fi
 }
 
 # wait_for SECONDS CONDITION: until the shell condition holds, at most that long.
@@ -362,6 +373,7 @@ case "${1:-all}" in
   programs)
     libraries_ready || { echo "The libraries are not in $prefix yet: run scripts/windows.sh libraries" >&2; exit 1; }
     programs
+    make_installer
     ;;
   ready)
     # Whether the cache holds the libraries (scripts/test.sh asks).
@@ -371,6 +383,7 @@ case "${1:-all}" in
     libraries_ready || { echo "The libraries are not in $prefix yet: run scripts/windows.sh libraries" >&2; exit 1; }
     install_packages
     programs
+    make_installer
     windows_tests
     ;;
   all)
@@ -378,7 +391,8 @@ case "${1:-all}" in
     install_packages
     libraries
     programs
-    say "Done in $(elapsed "$started_all")"
+    make_installer
+    say "Done in $(elapsed "$started_all"): $build_dir/$(setup_name)"
     ;;
   *)
     usage

@@ -253,7 +253,10 @@ TEST_F(ZelvRun, RunsASampleAndABlankUnitAtOnceWithTheStationsReportsAndZelvCalcs
         EXPECT_EQ(sample.times[std::size_t(k)], times1[k].toFloat());
     EXPECT_EQ(sample.kValue, field(json1, "k_value").toFloat());
     EXPECT_EQ(sample.endReason, RunRecord::kEndResult);
-    EXPECT_EQ(sample.reportFile, dir.filePath(dayFile));
+    // The program's own absolute path of the file (under Wine with the drive
+    // Z: in front).
+    EXPECT_TRUE(sample.reportFile.endsWith(dir.filePath(dayFile)))
+        << sample.reportFile.toStdString();
     EXPECT_EQ(sample.reportMinute, reportTime(report1));
     EXPECT_FALSE(sample.operatorName.isEmpty());
     EXPECT_FALSE(sample.host.isEmpty());
@@ -262,7 +265,8 @@ TEST_F(ZelvRun, RunsASampleAndABlankUnitAtOnceWithTheStationsReportsAndZelvCalcs
     EXPECT_EQ(blank.mode, QStringLiteral("blank"));
     EXPECT_TRUE(blank.warmups.empty());
     EXPECT_EQ(blank.times.size(), 2u);
-    EXPECT_EQ(blank.reportFile, dir.filePath(QStringLiteral("空白.txt")));
+    EXPECT_TRUE(blank.reportFile.endsWith(dir.filePath(QStringLiteral("空白.txt"))))
+        << blank.reportFile.toStdString();
 
     // The tubes' blank times: the sample run's as the dialog's OK stores it,
     // the blank run's from its own average.
