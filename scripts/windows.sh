@@ -142,6 +142,17 @@ build_qtbase() {
   say "qtbase done in $(elapsed "$started")"
 }
 
+# cmake_install SOURCE BUILD [CMAKE_ARGS...]: a CMake project built for mingw
+# and installed into the cache's root.
+cmake_install() {
+  local src=$1 build=$2
+  shift 2
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root" "$@" >/dev/null
+  nice -n 10 cmake --build "$build" --parallel "$jobs" >/dev/null
+  cmake --install "$build" >/dev/null
+}
+
 build_qcustomplot() {
   stamp qcustomplot-2.1.0 && return
   local started=$(date +%s) src
@@ -162,10 +173,7 @@ target_link_libraries(qcustomplot PUBLIC Qt6::Widgets Qt6::PrintSupport)
 install(TARGETS qcustomplot RUNTIME DESTINATION bin ARCHIVE DESTINATION lib LIBRARY DESTINATION lib)
 install(FILES "$src/qcustomplot.h" DESTINATION include)
 EOF
-  cmake -S "$build" -B "$build/out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root" -DCMAKE_PREFIX_PATH="$root" >/dev/null
-  nice -n 10 cmake --build "$build/out" --parallel "$jobs" >/dev/null
-  cmake --install "$build/out" >/dev/null
+  cmake_install "$build" "$build/out" -DCMAKE_PREFIX_PATH="$root"
   mark qcustomplot-2.1.0
   say "QCustomPlot done in $(elapsed "$started")"
 }
@@ -177,11 +185,7 @@ build_googletest() {
   say "GoogleTest for mingw from $src"
   local build=$work/build/googletest
   rm -rf "$build"
-  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root" -DBUILD_GMOCK=OFF \
-    -Dgtest_disable_pthreads=OFF >/dev/null
-  nice -n 10 cmake --build "$build" --parallel "$jobs" >/dev/null
-  cmake --install "$build" >/dev/null
+  cmake_install "$src" "$build" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF
   mark googletest-1.12.1
   say "GoogleTest done in $(elapsed "$started")"
 }

@@ -44,6 +44,8 @@
 #include <utility>
 
 namespace {
+// Charts are saved as SVG where the build has Qt SVG (not the Windows build).
+constexpr bool kChartsInSvg = ZELV_CHARTS_SVG;
 const char kUsage[] =
     "usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]\n"
     "                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]\n"
@@ -199,8 +201,9 @@ Options parse(int argc, char** argv) {
             if (o.output.isEmpty())
                 throw BadArguments{o.command.toStdString() + " needs -o FILE"};
             if (charting && suffix != QLatin1String("png") && suffix != QLatin1String("pdf") &&
-                suffix != QLatin1String("svg"))
-                throw BadArguments{"chart writes FILE.png, FILE.pdf or FILE.svg"};
+                (suffix != QLatin1String("svg") || !kChartsInSvg))
+                throw BadArguments{kChartsInSvg ? "chart writes FILE.png, FILE.pdf or FILE.svg"
+                                                : "chart writes FILE.png or FILE.pdf"};
             if (!charting && suffix != QLatin1String("pdf"))
                 throw BadArguments{"report writes FILE.pdf"};
         }

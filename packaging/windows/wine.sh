@@ -39,6 +39,20 @@ wine_env() {
   fi
 }
 
+# wine_await_output PID FILE SECONDS NAME LOG: waits until the process PID
+# has written FILE; when it ends first or takes longer, says so with its log.
+wine_await_output() {
+  local pid=$1 file=$2 deadline=$((SECONDS + $3)) name=$4 log=$5
+  until [ -s "$file" ]; do
+    if ! kill -0 "$pid" 2>/dev/null || ((SECONDS > deadline)); then
+      echo "$name did not start:" >&2
+      cat "$log" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
 wine_prefix_init() {
   wine_env
   local started=$SECONDS
@@ -52,15 +66,7 @@ wine_prefix_init() {
   Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp -noreset \
     3>"$WINE_TMP/display" >"$WINE_TMP/xvfb.log" 2>&1 &
   WINE_XVFB_PID=$!
-  local deadline=$((SECONDS + 20))
-  until [ -s "$WINE_TMP/display" ]; do
-    if ! kill -0 "$WINE_XVFB_PID" 2>/dev/null || ((SECONDS > deadline)); then
-      echo "Xvfb did not start:" >&2
-      cat "$WINE_TMP/xvfb.log" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
+  wine_await_output "$WINE_XVFB_PID" "$WINE_TMP/display" 20 Xvfb "$WINE_TMP/xvfb.log" || return 1
   DISPLAY=:$(head -n1 "$WINE_TMP/display")
   export DISPLAY
 
@@ -200,15 +206,7 @@ wine_sim_com1() {
   rm -f "$out"
   "$sim" "$@" >"$out" 2>"$WINE_TMP/sim.log" &
   WINE_SIM_PID=$!
-  local deadline=$((SECONDS + 10))
-  until [ -s "$out" ]; do
-    if ! kill -0 "$WINE_SIM_PID" 2>/dev/null || ((SECONDS > deadline)); then
-      echo "the simulator did not start:" >&2
-      cat "$WINE_TMP/sim.log" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
+  wine_await_output "$WINE_SIM_PID" "$out" 10 "the simulator" "$WINE_TMP/sim.log" || return 1
   wine_map_com1 "$(head -n1 "$out")"
 }
 

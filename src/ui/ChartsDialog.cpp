@@ -134,9 +134,12 @@ void ChartsDialog::draw() {
 void ChartsDialog::save() {
     if (!m_view)
         return;
+    // SVG where the build has Qt SVG (not the Windows build).
+    constexpr bool kSvg = ZELV_CHARTS_SVG;
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("保存图表"), QStringLiteral("图表.png"),
-        QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf);;SVG 图形 (*.svg)"));
+        kSvg ? QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf);;SVG 图形 (*.svg)")
+             : QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     if (!m_view->saveTo(path))

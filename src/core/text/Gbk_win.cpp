@@ -7,6 +7,9 @@
 
 namespace {
 constexpr UINT kGbk = 936;
+// The character Qt's codec gives the single byte 0xFF, which the system's
+// code page lacks; both ways, so a damaged record survives a round trip.
+constexpr char16_t kPrivateFF = u'\uF8F5';
 
 // One character of one or two bytes; U+FFFD when the code page lacks it.
 void appendDecoded(QString& text, const char* bytes, int count) {
@@ -25,6 +28,15 @@ QByteArray toGbk(const QString& text, bool* ok) {
         *ok = true;
     if (text.isEmpty())
         return {};
+    if (const qsizetype at = text.indexOf(QChar(kPrivateFF)); at >= 0) {
+        bool headOk = true;
+        bool tailOk = true;
+        QByteArray bytes =
+            toGbk(text.left(at), &headOk) + '\xFF' + toGbk(text.mid(at + 1), &tailOk);
+        if (ok)
+            *ok = headOk && tailOk;
+        return bytes;
+    }
     const auto* wide = reinterpret_cast<LPCWCH>(text.utf16());
     const int length =
         WideCharToMultiByte(kGbk, 0, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
@@ -41,8 +53,8 @@ QString fromGbk(const QByteArray& bytes) {
     // Decoded the way Qt's GBK decoder does on Linux, so that a tube record
     // cut in the middle of a character shows, and stays apart from the
     // whole one, alike on both platforms: a lead byte whose next byte is no
-    // trail byte, a pair the code page lacks and 0xFF become U+FFFD (the
-    // byte after such a lead byte is read again on its own), and a lead
+    // trail byte and a pair the code page lacks become U+FFFD (the byte
+    // after such a lead byte is read again on its own), 0xFF is U+F8F5, and a lead
     // byte that ends the bytes waits for its second byte (is left out).
     QString text;
     text.reserve(bytes.size());
@@ -60,8 +72,8 @@ QString fromGbk(const QByteArray& bytes) {
             ++i;
             continue;
         }
-        if (b == 0xFF) {
-            text += QChar(QChar::ReplacementCharacter);
+        if (b == 0xFF) { // a private character, as Qt's codec reads it
+            text += QChar(kPrivateFF);
             ++i;
             continue;
         }
