@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <io.h>
+#include <string>
 #include <windows.h>
 
 namespace {
