@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
-  libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql
+  libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql libsodium-dev
   libqcustomplot-dev
   libgtest-dev libbenchmark-dev clang poppler-utils
   fonts-noto-cjk fonts-dejavu-core fonts-arphic-ukai fonts-arphic-uming qt6-translations-l10n

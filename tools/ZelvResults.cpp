@@ -8,9 +8,19 @@
 //                [--sample S|--prefix P] [--baseline-from D --baseline-to D]
 //                -o FILE.png|.pdf|.svg
 //   zelv-results [--db URL] report [filters] -o FILE.pdf
+//   zelv-results [--db URL] [--user NAME [--password-fd N]] user add NAME
+//                --role ROLE[,ROLE...] --full-name TEXT [--new-password-fd M]
+//   zelv-results ... user list | disable NAME | enable NAME
+//                | passwd NAME [--new-password-fd M]
 //
 // Exit status: 0 done; 1 the chain is broken (verify); 2 bad arguments;
-// 3 the store or a file could not be used.
+// 3 the store or a file could not be used; 4 the sign-in was refused or the
+// account may not do this.
+//
+// Who acts is given by --user; the password is typed at the terminal without
+// echo, or read as one line from the descriptor --password-fd names (a new
+// password likewise from --new-password-fd; the same descriptor may carry
+// both, the sign-in's line first). Never from an argument.
 //
 // chart and report draw with the results window's own code (src/reports), so
 // this tool links Qt Widgets and QCustomPlot. export, verify and import still
@@ -18,7 +28,10 @@
 // either: without DISPLAY or WAYLAND_DISPLAY (and no QT_QPA_PLATFORM of the
 // user's) they draw on the offscreen platform.
 #include "CommandLine.h"
+#include "core/accounts/Accounts.h"
+#include "core/accounts/PasswordHash.h"
 #include "core/platform/Console.h"
+#include "core/platform/PasswordInput.h"
 #include "core/results/Outbox.h"
 #include "core/results/OutputFile.h"
 #include "core/results/ReportImport.h"
@@ -56,6 +69,13 @@ const char kUsage[] =
     "                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]\n"
     "                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg\n"
     "       zelv-results [--db URL] report [filters] -o FILE.pdf\n"
+    "       zelv-results [--db URL] [--user NAME [--password-fd N]] user add NAME\n"
+    "                    --role operator[,reviewer][,admin] --full-name TEXT\n"
+    "                    [--new-password-fd M]\n"
+    "       zelv-results [--user NAME [--password-fd N]] user list\n"
+    "       zelv-results [--user NAME [--password-fd N]] user disable|enable NAME\n"
+    "       zelv-results [--user NAME [--password-fd N]] user passwd NAME\n"
+    "                    [--new-password-fd M]\n"
     "  filters: --from, --to, --tube, --sample, --unit, --mode as for export\n"
     "  verify: checks every row's hash and the chain; also that the chain still holds\n"
     "        the newest row this folder's programs saw in the store (the witness in\n"
@@ -65,11 +85,19 @@ const char kUsage[] =
     "  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an\n"
     "        SQLite file; default ZELV_RESULTS_DB, else the profile's Results/Database,\n"
     "        else ./zelv-results.sqlite. Passwords come from PGPASSWORD or ~/.pgpass.\n"
+    "  --user  who acts, once the store has accounts; the password is typed without\n"
+    "        echo, or is the first line read from file descriptor --password-fd N\n"
+    "  user add: the store's first account must be an admin and needs no --user;\n"
+    "        after that an admin adds accounts. The new password is typed twice, or\n"
+    "        is a line from --new-password-fd M. passwd: an admin, or the user\n"
+    "        themselves\n"
     "exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file\n"
-    "could not be used\n";
+    "could not be used, 4 the sign-in was refused or the account may not do this\n";
 
 constexpr int kBroken = 1;
+constexpr int kBadArguments = 2;
 constexpr int kUnusable = 3;
+constexpr int kRefused = 4;
 
 void say(const QString& text) {
     std::fputs(consoleBytes(text).constData(), stderr);
@@ -99,6 +127,13 @@ struct Options {
     QStringList expected; // verify --expect
     std::optional<ChartKind> kind;
     ResultChartOptions result;
+    QString user;               // --user: who acts
+    int passwordFd = -1;        // --password-fd
+    QString userCommand;        // user add|list|disable|enable|passwd
+    QString accountName;        // the account it is about
+    QString fullName;           // user add --full-name
+    std::optional<Roles> roles; // user add --role
+    int newPasswordFd = -1;     // --new-password-fd
 };
 
 // The chart and report commands draw; the others work on the core alone.
@@ -113,15 +148,70 @@ Options parse(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (!arg.starts_with("-"))
             break;
-        const auto [name, value] = optionValue(argc, argv, i, {"--db"});
-        if (name != "--db")
+        const auto [name, value] = optionValue(argc, argv, i, {"--db", "--user", "--password-fd"});
+        if (name == "--db") {
+            o.db = qs(value);
+        } else if (name == "--user") {
+            o.user = argumentText(value);
+            if (o.user.isEmpty())
+                throw BadArguments{"--user needs a user name"};
+        } else if (name == "--password-fd") {
+            o.passwordFd = parseInt(name, value);
+            if (o.passwordFd < 0)
+                throw BadArguments{"--password-fd needs a file descriptor number"};
+        } else {
             throw BadArguments{"unknown option " + std::string(name)};
-        o.db = qs(value);
+        }
     }
+    if (o.passwordFd >= 0 && o.user.isEmpty())
+        throw BadArguments{"--password-fd belongs to --user"};
     if (i >= argc)
         throw BadArguments{"no command given"};
     o.command = qs(argv[i++]);
-    if (o.command == QLatin1String("verify")) {
+    if (o.command == QLatin1String("user")) {
+        if (i >= argc)
+            throw BadArguments{"user needs add, list, disable, enable or passwd"};
+        o.userCommand = qs(argv[i++]);
+        static const QStringList commands = {QStringLiteral("add"), QStringLiteral("list"),
+                                             QStringLiteral("disable"), QStringLiteral("enable"),
+                                             QStringLiteral("passwd")};
+        if (!commands.contains(o.userCommand))
+            throw BadArguments{"unknown command user " + o.userCommand.toStdString()};
+        const bool adding = o.userCommand == QLatin1String("add");
+        const bool newPassword = adding || o.userCommand == QLatin1String("passwd");
+        for (; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            if (!arg.starts_with("-")) {
+                if (!o.accountName.isEmpty() || o.userCommand == QLatin1String("list"))
+                    throw BadArguments{"unexpected argument " + std::string(arg)};
+                o.accountName = argumentText(arg);
+                continue;
+            }
+            const auto [name, value] =
+                optionValue(argc, argv, i, {"--role", "--full-name", "--new-password-fd"});
+            if (adding && name == "--role") {
+                o.roles = rolesFromText(qs(value));
+                if (!o.roles)
+                    throw BadArguments{"--role needs operator, reviewer or admin, separated "
+                                       "by commas"};
+            } else if (adding && name == "--full-name") {
+                o.fullName = argumentText(value);
+            } else if (newPassword && name == "--new-password-fd") {
+                o.newPasswordFd = parseInt(name, value);
+                if (o.newPasswordFd < 0)
+                    throw BadArguments{"--new-password-fd needs a file descriptor number"};
+            } else {
+                throw BadArguments{"user " + o.userCommand.toStdString() + " takes no " +
+                                   std::string(name)};
+            }
+        }
+        if (o.userCommand != QLatin1String("list") && o.accountName.isEmpty())
+            throw BadArguments{"user " + o.userCommand.toStdString() + " needs a user name"};
+        if (adding && !o.roles)
+            throw BadArguments{"user add needs --role"};
+        if (adding && o.fullName.isEmpty())
+            throw BadArguments{"user add needs --full-name"};
+    } else if (o.command == QLatin1String("verify")) {
         for (; i < argc; ++i) {
             const auto [name, value] = optionValue(argc, argv, i, {"--expect"});
             if (name != "--expect")
@@ -516,6 +606,129 @@ int importFile(ResultsStore& store, const QString& path, bool& storeFailed) {
     return 0;
 }
 
+// A password from the descriptor, or typed at the terminal; none when it
+// could not be read (said why).
+std::optional<QByteArray> readPassword(int fd, const QString& prompt) {
+    QString error;
+    std::optional<QByteArray> password =
+        fd >= 0 ? readPasswordLine(fd, kMaxPasswordBytes, &error)
+                : readPasswordFromTerminal(prompt, kMaxPasswordBytes, &error);
+    if (!password) {
+        say(fd >= 0 ? QStringLiteral("zelv-results: cannot read a password from file "
+                                     "descriptor %1: %2")
+                          .arg(fd)
+                          .arg(error)
+                    : QStringLiteral("zelv-results: %1; give the password with a file "
+                                     "descriptor instead")
+                          .arg(error));
+    }
+    return password;
+}
+
+// A new password: from the descriptor, or typed twice alike.
+std::optional<QByteArray> readNewPassword(const Options& o) {
+    const QString prompt = QStringLiteral("New password for %1: ").arg(o.accountName);
+    std::optional<QByteArray> password = readPassword(o.newPasswordFd, prompt);
+    if (!password || o.newPasswordFd >= 0)
+        return password;
+    std::optional<QByteArray> again = readPassword(-1, QStringLiteral("Type it again: "));
+    if (!again)
+        return std::nullopt;
+    const bool same = *again == *password;
+    forgetPassword(*again);
+    if (!same) {
+        forgetPassword(*password);
+        say(QStringLiteral("zelv-results: the two passwords differ; nothing was changed"));
+        return std::nullopt;
+    }
+    return password;
+}
+
+int exitStatus(const Accounts::Result& result, const QString& what) {
+    switch (result.outcome) {
+    case Accounts::Outcome::Done:
+        return 0;
+    case Accounts::Outcome::Refused:
+        say(QStringLiteral("zelv-results: %1: %2").arg(what, result.message));
+        return kRefused;
+    case Accounts::Outcome::BadInput:
+        say(QStringLiteral("zelv-results: %1").arg(result.message));
+        return kBadArguments;
+    case Accounts::Outcome::Failed:
+        break;
+    }
+    say(QStringLiteral("zelv-results: %1").arg(result.message));
+    return kUnusable;
+}
+
+QString accountState(const Account& account) {
+    if (account.disabled)
+        return QStringLiteral("disabled");
+    if (account.lockedUntil.isValid() && QDateTime::currentDateTimeUtc() < account.lockedUntil)
+        return QStringLiteral("locked until ") +
+               account.lockedUntil.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    return QStringLiteral("enabled");
+}
+
+int manageAccounts(Accounts& accounts, const std::optional<Account>& by, const Options& o) {
+    const QString& command = o.userCommand;
+    const QString& name = o.accountName;
+    if (command == QLatin1String("list")) {
+        std::vector<Account> list;
+        const Accounts::Result listed = accounts.list(by, list);
+        if (!listed.ok())
+            return exitStatus(listed, QStringLiteral("not permitted"));
+        for (const Account& account : list)
+            std::fputs(consoleBytes(QStringLiteral("%1\t%2\t%3\t%4\n")
+                                        .arg(account.userName, rolesText(account.roles),
+                                             accountState(account), account.fullName))
+                           .constData(),
+                       stdout);
+        return 0;
+    }
+    if (command == QLatin1String("disable") || command == QLatin1String("enable")) {
+        const bool disable = command == QLatin1String("disable");
+        const int status =
+            exitStatus(accounts.setDisabled(by, name, disable), QStringLiteral("not permitted"));
+        if (status == 0)
+            std::fputs(consoleBytes(QStringLiteral("account %1 %2\n")
+                                        .arg(name, disable ? QStringLiteral("disabled")
+                                                           : QStringLiteral("enabled")))
+                           .constData(),
+                       stdout);
+        return status;
+    }
+    // The permission is settled before a new password is asked for.
+    const bool adding = command == QLatin1String("add");
+    QString error;
+    const std::optional<bool> used = accounts.inUse(&error);
+    if (!used) {
+        say(QStringLiteral("zelv-results: cannot read the accounts: %1").arg(error));
+        return kUnusable;
+    }
+    const bool own = !adding && by && by->userName == name;
+    if (*used && !own) {
+        const Accounts::Result allowed = accounts.permit(by, Action::ManageAccounts);
+        if (!allowed.ok())
+            return exitStatus(allowed, QStringLiteral("not permitted"));
+    }
+    std::optional<QByteArray> password = readNewPassword(o);
+    if (!password)
+        return kBadArguments;
+    const Accounts::Result result = adding ? accounts.add(by, name, o.fullName, *o.roles, *password)
+                                           : accounts.changePassword(by, name, *password);
+    forgetPassword(*password);
+    const int status = exitStatus(result, QStringLiteral("not permitted"));
+    if (status == 0)
+        std::fputs(
+            consoleBytes(
+                adding ? QStringLiteral("account %1 added (%2)\n").arg(name, rolesText(*o.roles))
+                       : QStringLiteral("password of %1 changed\n").arg(name))
+                .constData(),
+            stdout);
+    return status;
+}
+
 int importFiles(ResultsStore& store, const Options& o) {
     int status = 0;
     for (const QString& path : o.files) {
@@ -566,8 +779,11 @@ int main(int argc, char** argv) {
         say(QStringLiteral("zelv-results: %1").arg(error));
         return 2;
     }
-    if (options.command != QLatin1String("import") && !location->postgres &&
-        !QFile::exists(location->path)) {
+    // import and the first account may make a new store file.
+    const bool makesStore =
+        options.command == QLatin1String("import") ||
+        (options.command == QLatin1String("user") && options.userCommand == QLatin1String("add"));
+    if (!makesStore && !location->postgres && !QFile::exists(location->path)) {
         say(QStringLiteral("zelv-results: there is no results store %1").arg(location->path));
         return kUnusable;
     }
@@ -577,6 +793,23 @@ int main(int argc, char** argv) {
                 .arg(location->text, error));
         return kUnusable;
     }
+    // Whoever names themselves signs in first, whatever the command.
+    Accounts accounts(store, SignInPolicy::fromProfile(StationSettings()));
+    std::optional<Account> signedIn;
+    if (!options.user.isEmpty()) {
+        std::optional<QByteArray> password =
+            readPassword(options.passwordFd, QStringLiteral("Password for %1: ").arg(options.user));
+        if (!password)
+            return kBadArguments;
+        Account account;
+        const Accounts::Result result = accounts.signIn(options.user, *password, &account);
+        forgetPassword(*password);
+        if (!result.ok())
+            return exitStatus(result, QStringLiteral("sign-in refused"));
+        signedIn = account;
+    }
+    if (options.command == QLatin1String("user"))
+        return manageAccounts(accounts, signedIn, options);
     if (options.command == QLatin1String("export"))
         return exportRuns(store, options);
     if (options.command == QLatin1String("verify"))

@@ -30,13 +30,13 @@ QString columnType(const QString& field) {
     static const QStringList integers = {QStringLiteral("unit"), QStringLiteral("method"),
                                          QStringLiteral("imported")};
     static const QStringList numbers = {
-        QStringLiteral("blank_time"), QStringLiteral("weight"), QStringLiteral("average"),
+        QStringLiteral("blank_time"),         QStringLiteral("weight"), QStringLiteral("average"),
         QStringLiteral("relative_viscosity"), QStringLiteral("result"), QStringLiteral("k_value"),
         QStringLiteral("polymerisation")};
     if (integers.contains(field))
         return QStringLiteral("INTEGER NOT NULL");
-    if (numbers.contains(field) || (field.size() == 2 && (field[0] == QLatin1Char('w') ||
-                                                          field[0] == QLatin1Char('t'))))
+    if (numbers.contains(field) ||
+        (field.size() == 2 && (field[0] == QLatin1Char('w') || field[0] == QLatin1Char('t'))))
         return QStringLiteral("DOUBLE PRECISION");
     if (field == QLatin1String("run_id"))
         return QStringLiteral("TEXT NOT NULL UNIQUE");
@@ -90,7 +90,8 @@ QString whereClause(const RunFilter& filter, QVariantList& values) {
     }
     if (filter.failedChecksOnly)
         terms << QStringLiteral("checks LIKE '%\"ok\":false%'");
-    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    return terms.isEmpty() ? QString()
+                           : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
 // The column that says which form of the hashed text a row's hash covers.
@@ -289,8 +290,9 @@ bool ResultsStore::migrate(QString* error) {
     };
     if (postgres && !exec(QStringLiteral("SELECT pg_advisory_xact_lock(7236401)"), error))
         return fail();
-    if (!exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"),
-              error))
+    if (!exec(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"),
+            error))
         return fail();
     int version = 0;
     {
@@ -373,6 +375,8 @@ bool ResultsStore::migrate(QString* error) {
     // Finding the run a station recorded behind an imported report block.
     if (version < 4 && !addReportMatchIndex(4, error))
         return fail();
+    if (version < 5 && !addAccountsTable(5, error))
+        return fail();
     return exec(QStringLiteral("COMMIT"), error) || fail();
 }
 
@@ -384,6 +388,46 @@ bool ResultsStore::addReportMatchIndex(int version, QString* error) {
                 error) &&
            exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)").arg(version),
                 error);
+}
+
+// The people who work with the store. Only the password, the disabled flag
+// and the count of wrong passwords with its lock ever change; the database
+// refuses a removal or any other change to anyone who goes through it.
+bool ResultsStore::addAccountsTable(int version, QString* error) {
+    QStringList steps = {QStringLiteral(
+        "CREATE TABLE accounts (user_name TEXT PRIMARY KEY NOT NULL, full_name TEXT NOT NULL, "
+        "roles TEXT NOT NULL CHECK (roles <> ''), password_hash TEXT NOT NULL, "
+        "disabled INTEGER NOT NULL DEFAULT 0 CHECK (disabled IN (0, 1)), "
+        "failed_attempts INTEGER NOT NULL DEFAULT 0 CHECK (failed_attempts >= 0), "
+        "locked_until TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL)")};
+    if (m_location.postgres) {
+        steps << QStringLiteral(
+                     "CREATE OR REPLACE FUNCTION zelv_accounts_guard() RETURNS trigger LANGUAGE "
+                     "plpgsql AS $$ BEGIN IF TG_OP <> 'UPDATE' THEN RAISE EXCEPTION 'accounts "
+                     "are never deleted'; END IF; IF NEW.user_name IS DISTINCT FROM "
+                     "OLD.user_name OR NEW.full_name IS DISTINCT FROM OLD.full_name OR "
+                     "NEW.roles IS DISTINCT FROM OLD.roles OR NEW.created_at IS DISTINCT FROM "
+                     "OLD.created_at THEN RAISE EXCEPTION 'an account keeps the name, full name "
+                     "and roles it was made with'; END IF; RETURN NEW; END $$")
+              << QStringLiteral("CREATE TRIGGER accounts_guard BEFORE UPDATE OR DELETE ON "
+                                "accounts FOR EACH ROW EXECUTE FUNCTION zelv_accounts_guard()")
+              << QStringLiteral("CREATE TRIGGER accounts_no_truncate BEFORE TRUNCATE ON accounts "
+                                "FOR EACH STATEMENT EXECUTE FUNCTION zelv_accounts_guard()");
+    } else {
+        steps << QStringLiteral("CREATE TRIGGER accounts_no_delete BEFORE DELETE ON accounts "
+                                "BEGIN SELECT RAISE(ABORT, 'accounts are never deleted'); END")
+              << QStringLiteral(
+                     "CREATE TRIGGER accounts_fixed BEFORE UPDATE ON accounts WHEN "
+                     "NEW.user_name IS NOT OLD.user_name OR NEW.full_name IS NOT OLD.full_name "
+                     "OR NEW.roles IS NOT OLD.roles OR NEW.created_at IS NOT OLD.created_at "
+                     "BEGIN SELECT RAISE(ABORT, 'an account keeps the name, full name and roles "
+                     "it was made with'); END");
+    }
+    steps << QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)").arg(version);
+    for (const QString& step : steps)
+        if (!exec(step, error))
+            return false;
+    return true;
 }
 
 bool ResultsStore::lockChain(QString* error) {
@@ -568,7 +612,8 @@ bool ResultsStore::select(const RunFilter& filter,
     else
         sql += QStringLiteral(" ORDER BY seq") + direction;
     if (filter.limit >= 0)
-        sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(filter.limit).arg(std::max(filter.offset, 0));
+        sql +=
+            QStringLiteral(" LIMIT %1 OFFSET %2").arg(filter.limit).arg(std::max(filter.offset, 0));
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     query.prepare(sql);
@@ -703,4 +748,166 @@ qintptr ResultsStore::socketDescriptor() const {
     if (!m_location.postgres || !isOpen())
         return -1;
     return postgresSocket(QSqlDatabase::database(m_connection, false).driver()->handle());
+}
+
+namespace {
+const QString kAccountColumns =
+    QStringLiteral("user_name, full_name, roles, password_hash, disabled, failed_attempts, "
+                   "locked_until, created_at");
+
+Account accountFrom(const QSqlQuery& query) {
+    Account a;
+    a.userName = query.value(0).toString();
+    a.fullName = query.value(1).toString();
+    a.roles = rolesFromText(query.value(2).toString()).value_or(Roles());
+    a.passwordHash = query.value(3).toString().toUtf8();
+    a.disabled = query.value(4).toInt() != 0;
+    a.failedAttempts = query.value(5).toInt();
+    const QString locked = query.value(6).toString();
+    if (!locked.isEmpty())
+        a.lockedUntil = QDateTime::fromString(locked, Qt::ISODateWithMs).toUTC();
+    a.createdAt = query.value(7).toString();
+    return a;
+}
+
+QString utcText(const QDateTime& time) {
+    // Empty, not null: the column holds no NULL.
+    return time.isValid() ? time.toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("");
+}
+} // namespace
+
+qint64 ResultsStore::accountCount(QString* error) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM accounts")) || !query.next()) {
+        *error = errorText(query.lastError());
+        return -1;
+    }
+    return query.value(0).toLongLong();
+}
+
+ResultsStore::Lookup ResultsStore::findAccount(const QString& userName, Account* account,
+                                               QString* error) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(
+        QStringLiteral("SELECT %1 FROM accounts WHERE user_name = ?").arg(kAccountColumns));
+    query.addBindValue(userName);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return Lookup::Failed;
+    }
+    if (!query.next())
+        return Lookup::Missing;
+    *account = accountFrom(query);
+    return Lookup::Found;
+}
+
+bool ResultsStore::listAccounts(std::vector<Account>& accounts, QString* error) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(
+            QStringLiteral("SELECT %1 FROM accounts ORDER BY user_name").arg(kAccountColumns))) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    while (query.next())
+        accounts.push_back(accountFrom(query));
+    if (query.lastError().isValid()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+ResultsStore::AddAccount ResultsStore::addAccount(const Account& account, bool onlyAsFirst,
+                                                  QString* error) {
+    if (m_batch) {
+        *error = QStringLiteral("a batch of runs is under way");
+        return AddAccount::Failed;
+    }
+    const bool postgres = m_location.postgres;
+    // Two programs making the first account at once: one of them is first.
+    if (!exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), error))
+        return AddAccount::Failed;
+    const auto end = [&](AddAccount outcome) {
+        QString ignored;
+        exec(QStringLiteral("ROLLBACK"), &ignored);
+        return outcome;
+    };
+    if (postgres && !exec(QStringLiteral("LOCK TABLE accounts IN SHARE ROW EXCLUSIVE MODE"), error))
+        return end(AddAccount::Failed);
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN user_name = ? THEN 1 ELSE 0 "
+                                 "END) FROM accounts"));
+    query.addBindValue(account.userName);
+    if (!query.exec() || !query.next()) {
+        *error = errorText(query.lastError());
+        return end(AddAccount::Failed);
+    }
+    if (query.value(1).toLongLong() > 0)
+        return end(AddAccount::NameTaken);
+    if (onlyAsFirst && query.value(0).toLongLong() > 0)
+        return end(AddAccount::NotFirst);
+    query.finish();
+    query.prepare(QStringLiteral("INSERT INTO accounts (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                      .arg(kAccountColumns));
+    query.addBindValue(account.userName);
+    query.addBindValue(account.fullName);
+    query.addBindValue(rolesText(account.roles));
+    query.addBindValue(QString::fromUtf8(account.passwordHash));
+    query.addBindValue(account.disabled ? 1 : 0);
+    query.addBindValue(account.failedAttempts);
+    query.addBindValue(utcText(account.lockedUntil));
+    query.addBindValue(account.createdAt);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return end(AddAccount::Failed);
+    }
+    query.finish();
+    if (!exec(QStringLiteral("COMMIT"), error))
+        return end(AddAccount::Failed);
+    return AddAccount::Added;
+}
+
+bool ResultsStore::updateAccount(const QString& sql, const QVariantList& values, QString* error) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(sql + QStringLiteral(" WHERE user_name = ?"));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    if (query.numRowsAffected() < 1) {
+        *error = QStringLiteral("there is no such account");
+        return false;
+    }
+    return true;
+}
+
+bool ResultsStore::setAccountDisabled(const QString& userName, bool disabled, QString* error) {
+    return updateAccount(QStringLiteral("UPDATE accounts SET disabled = ?"),
+                         {disabled ? 1 : 0, userName}, error);
+}
+
+bool ResultsStore::setAccountPassword(const QString& userName, const QByteArray& hash,
+                                      QString* error) {
+    return updateAccount(QStringLiteral("UPDATE accounts SET password_hash = ?, "
+                                        "failed_attempts = 0, locked_until = ''"),
+                         {QString::fromUtf8(hash), userName}, error);
+}
+
+bool ResultsStore::countFailedSignIn(const QString& userName, int maxFailures,
+                                     const QDateTime& lockUntil, QString* error) {
+    // One statement, so wrong passwords typed at two stations at once all count.
+    return updateAccount(
+        QStringLiteral("UPDATE accounts SET locked_until = CASE WHEN failed_attempts + 1 >= ? "
+                       "THEN ? ELSE locked_until END, failed_attempts = CASE WHEN "
+                       "failed_attempts + 1 >= ? THEN 0 ELSE failed_attempts + 1 END"),
+        {maxFailures, utcText(lockUntil), maxFailures, userName}, error);
+}
+
+bool ResultsStore::clearFailedSignIns(const QString& userName, QString* error) {
+    return updateAccount(
+        QStringLiteral("UPDATE accounts SET failed_attempts = 0, locked_until = ''"), {userName},
+        error);
 }

@@ -7,20 +7,27 @@
 // is a new row naming the run it corrects. The schema is versioned and
 // migrated when the store is opened; it is the same on both databases.
 //
+// The store also keeps the accounts of the people who work with it (from
+// schema version 5): rows that are never removed, whose name, full name and
+// roles never change; the database refuses the rest.
+//
 // A ResultsStore is one database connection and belongs to the thread that
 // made it.
 #pragma once
 
+#include "core/accounts/Account.h"
 #include "core/results/RunRecord.h"
 
 #include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSqlQuery;
 
@@ -31,12 +38,12 @@ class QSqlQuery;
 // history in the clear); libpq takes it from PGPASSWORD or ~/.pgpass.
 struct StoreLocation {
     bool postgres = false;
-    QString path;       // SQLite
-    QString host;       // PostgreSQL
+    QString path; // SQLite
+    QString host; // PostgreSQL
     int port = 5432;
     QString user;
     QString database;
-    QString options;    // libpq options from the query ("sslmode=require;connect_timeout=5")
+    QString options; // libpq options from the query ("sslmode=require;connect_timeout=5")
 
     static std::optional<StoreLocation> parse(const QString& url, QString* error);
     // For messages: the URL as given, which holds no secret.
@@ -60,22 +67,22 @@ struct ChainPoint {
 struct RunFilter {
     std::optional<QDate> from; // local dates, both included
     std::optional<QDate> to;
-    QString tube;              // as printed ("008"); a bare number matches too
+    QString tube; // as printed ("008"); a bare number matches too
     QString sample;
-    int unit = 0;              // 0: every unit
-    QString mode;              // "sample", "blank" or empty
-    int method = 0;            // 0: every method
+    int unit = 0;   // 0: every unit
+    QString mode;   // "sample", "blank" or empty
+    int method = 0; // 0: every method
     bool failedChecksOnly = false;
-    QString corrects;          // only the corrections of this run id
-    QString orderBy;           // a field name; empty: the order of recording
-    bool newestFirst = false;  // descending
+    QString corrects;         // only the corrections of this run id
+    QString orderBy;          // a field name; empty: the order of recording
+    bool newestFirst = false; // descending
     int limit = -1;
     int offset = 0;
 };
 
 class ResultsStore {
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     ResultsStore();
     ~ResultsStore();
@@ -121,10 +128,10 @@ public:
     struct Verdict {
         bool whole = true;
         qint64 rows = 0;
-        qint64 brokenRow = 0;   // its position in the chain, from 1
+        qint64 brokenRow = 0; // its position in the chain, from 1
         QString brokenRunId;
-        QString problem;        // what is wrong with it
-        QString head;           // the newest row's hash
+        QString problem; // what is wrong with it
+        QString head;    // the newest row's hash
         // The hashes looked for that the whole part of the chain holds, with
         // their positions from 1.
         QHash<QString, qint64> found;
@@ -139,6 +146,27 @@ public:
     // The position from 1 of the row with this hash, 0 for the genesis hash,
     // -1 when no row has it, -2 when the store cannot say (error set).
     qint64 positionOf(const QString& hash, QString* error);
+
+    // The accounts. None at all means the store is used without signing in.
+    // -1 when the store cannot say (error set).
+    qint64 accountCount(QString* error);
+    enum class Lookup { Found, Missing, Failed };
+    Lookup findAccount(const QString& userName, Account* account, QString* error);
+    // Every account, by user name.
+    bool listAccounts(std::vector<Account>& accounts, QString* error);
+    enum class AddAccount { Added, NameTaken, NotFirst, Failed };
+    // Adds the account; with `onlyAsFirst`, only when the store has none yet
+    // (decided under the same lock as the adding, whoever else adds at once).
+    AddAccount addAccount(const Account& account, bool onlyAsFirst, QString* error);
+    // These change one account and say false when there is none of the name.
+    bool setAccountDisabled(const QString& userName, bool disabled, QString* error);
+    // A new password also ends a lock and forgets the wrong passwords before it.
+    bool setAccountPassword(const QString& userName, const QByteArray& hash, QString* error);
+    // One more wrong password; the `maxFailures`-th in a row locks the account
+    // until `lockUntil` and starts the count again.
+    bool countFailedSignIn(const QString& userName, int maxFailures, const QDateTime& lockUntil,
+                           QString* error);
+    bool clearFailedSignIns(const QString& userName, QString* error);
 
     // Which store this is, the same for every program that opens it: what a
     // witness of it is filed under.
@@ -155,6 +183,9 @@ public:
 private:
     bool migrate(QString* error);
     bool addReportMatchIndex(int version, QString* error);
+    bool addAccountsTable(int version, QString* error);
+    // An UPDATE of one account by name, with its bound values first.
+    bool updateAccount(const QString& sql, const QVariantList& values, QString* error);
     bool exec(const QString& sql, QString* error);
     // Begins a transaction holding the chain's lock and reads its newest hash.
     bool lockChain(QString* error);

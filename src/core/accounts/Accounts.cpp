@@ -1,0 +1,234 @@
+#include "core/accounts/Accounts.h"
+
+#include "core/accounts/PasswordHash.h"
+#include "core/results/ResultsStore.h"
+
+namespace {
+const QString kWrongNameOrPassword = QStringLiteral("wrong user name or password");
+
+// A hash to check the passwords of unknown names against, so they take as
+// long as known ones.
+const QByteArray& decoyHash() {
+    static const QByteArray hash = hashPassword(QByteArrayLiteral("no account has this password"));
+    return hash;
+}
+
+bool hasControlOrSpace(const QString& text, bool spacesAllowed) {
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+            (!spacesAllowed && c.isSpace()))
+            return true;
+    return false;
+}
+
+Accounts::Result done() {
+    return {};
+}
+
+Accounts::Result refused(const QString& why) {
+    return {Accounts::Outcome::Refused, why};
+}
+
+Accounts::Result badInput(const QString& why) {
+    return {Accounts::Outcome::BadInput, why};
+}
+} // namespace
+
+Accounts::Accounts(ResultsStore& store, SignInPolicy policy, Clock clock)
+    : m_store(store), m_policy(policy), m_clock(std::move(clock)) {}
+
+QDateTime Accounts::now() const {
+    return m_clock ? m_clock().toUTC() : QDateTime::currentDateTimeUtc();
+}
+
+Accounts::Result Accounts::storeFailed(const QString& error) const {
+    return {Outcome::Failed, QStringLiteral("the results store cannot be used: %1").arg(error)};
+}
+
+std::optional<bool> Accounts::inUse(QString* error) {
+    const qint64 count = m_store.accountCount(error);
+    if (count < 0)
+        return std::nullopt;
+    return count > 0;
+}
+
+Accounts::Result Accounts::signIn(const QString& userName, const QByteArray& password,
+                                  Account* signedIn) {
+    Account account;
+    QString error;
+    switch (m_store.findAccount(userName, &account, &error)) {
+    case ResultsStore::Lookup::Failed:
+        return storeFailed(error);
+    case ResultsStore::Lookup::Missing:
+        passwordMatches(decoyHash(), password);
+        return refused(kWrongNameOrPassword);
+    case ResultsStore::Lookup::Found:
+        break;
+    }
+    const QDateTime at = now();
+    const bool locked = account.lockedUntil.isValid() && at < account.lockedUntil;
+    if (!passwordMatches(account.passwordHash, password)) {
+        // While locked, wrong passwords neither count nor lengthen the lock.
+        if (!locked &&
+            !m_store.countFailedSignIn(userName, m_policy.maxFailures,
+                                       at.addSecs(qint64(m_policy.lockMinutes) * 60), &error))
+            return storeFailed(error);
+        return refused(kWrongNameOrPassword);
+    }
+    if (locked)
+        return refused(QStringLiteral("the account is locked after %1 wrong passwords until %2 UTC")
+                           .arg(m_policy.maxFailures)
+                           .arg(account.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    if (account.disabled)
+        return refused(QStringLiteral("the account is disabled"));
+    if ((account.failedAttempts > 0 || account.lockedUntil.isValid()) &&
+        !m_store.clearFailedSignIns(userName, &error))
+        return storeFailed(error);
+    account.failedAttempts = 0;
+    account.lockedUntil = {};
+    *signedIn = account;
+    return done();
+}
+
+bool Accounts::allows(const Account& account, Action action) {
+    return !account.disabled && rolesAllow(account.roles, action);
+}
+
+Accounts::Result Accounts::permit(const std::optional<Account>& who, Action action) {
+    QString error;
+    const std::optional<bool> used = inUse(&error);
+    if (!used)
+        return storeFailed(error);
+    if (!*used)
+        return done();
+    if (!who)
+        return refused(QStringLiteral("the store has accounts: sign in with --user to %1")
+                           .arg(actionName(action)));
+    if (who->disabled)
+        return refused(QStringLiteral("the account is disabled"));
+    if (!allows(*who, action))
+        return refused(
+            QStringLiteral("the account %1 may not %2: that needs the role %3")
+                .arg(who->userName, actionName(action), rolesText(rolesAllowing(action))));
+    return done();
+}
+
+QString Accounts::userNameProblem(const QString& userName) {
+    if (userName.isEmpty())
+        return QStringLiteral("the user name is empty");
+    if (userName.size() > 64)
+        return QStringLiteral("the user name is longer than 64 characters");
+    if (hasControlOrSpace(userName, false) || userName.contains(QLatin1Char(',')))
+        return QStringLiteral("a user name holds no spaces, commas or control characters");
+    return {};
+}
+
+QString Accounts::fullNameProblem(const QString& fullName) {
+    if (fullName.trimmed().isEmpty())
+        return QStringLiteral("the full name is empty");
+    if (fullName.size() > 200)
+        return QStringLiteral("the full name is longer than 200 characters");
+    if (hasControlOrSpace(fullName, true))
+        return QStringLiteral("a full name holds no control characters");
+    return {};
+}
+
+Accounts::Result Accounts::add(const std::optional<Account>& by, const QString& userName,
+                               const QString& fullName, Roles roles, const QByteArray& password) {
+    QString error;
+    const std::optional<bool> used = inUse(&error);
+    if (!used)
+        return storeFailed(error);
+    const bool first = !*used;
+    if (!first) {
+        if (const Result allowed = permit(by, Action::ManageAccounts); !allowed.ok())
+            return allowed;
+    } else if (!roles.testFlag(Role::Admin)) {
+        return refused(QStringLiteral("the first account of a store must hold the role admin"));
+    }
+    for (const QString& problem :
+         {userNameProblem(userName), fullNameProblem(fullName), passwordProblem(password)})
+        if (!problem.isEmpty())
+            return badInput(problem);
+    if (roles == Roles())
+        return badInput(QStringLiteral("an account needs at least one role"));
+    Account account;
+    account.userName = userName;
+    account.fullName = fullName.trimmed();
+    account.roles = roles;
+    account.passwordHash = hashPassword(password);
+    account.createdAt = now().toString(Qt::ISODateWithMs);
+    if (account.passwordHash.isEmpty())
+        return {Outcome::Failed, QStringLiteral("the password could not be hashed (no memory)")};
+    switch (m_store.addAccount(account, first, &error)) {
+    case ResultsStore::AddAccount::Added:
+        return done();
+    case ResultsStore::AddAccount::NameTaken:
+        return badInput(QStringLiteral("there is already an account %1").arg(userName));
+    case ResultsStore::AddAccount::NotFirst:
+        return refused(QStringLiteral("another account was made meanwhile: sign in as an admin"));
+    case ResultsStore::AddAccount::Failed:
+        break;
+    }
+    return storeFailed(error);
+}
+
+Accounts::Result Accounts::setDisabled(const std::optional<Account>& by, const QString& userName,
+                                       bool disabled) {
+    if (const Result allowed = permit(by, Action::ManageAccounts); !allowed.ok())
+        return allowed;
+    if (!by)
+        return badInput(QStringLiteral("there is no account %1").arg(userName));
+    // The admin who disables themselves may leave the store with none.
+    if (disabled && by->userName == userName)
+        return refused(QStringLiteral("an admin cannot disable their own account"));
+    Account account;
+    QString error;
+    switch (m_store.findAccount(userName, &account, &error)) {
+    case ResultsStore::Lookup::Failed:
+        return storeFailed(error);
+    case ResultsStore::Lookup::Missing:
+        return badInput(QStringLiteral("there is no account %1").arg(userName));
+    case ResultsStore::Lookup::Found:
+        break;
+    }
+    if (account.disabled != disabled && !m_store.setAccountDisabled(userName, disabled, &error))
+        return storeFailed(error);
+    return done();
+}
+
+Accounts::Result Accounts::changePassword(const std::optional<Account>& by, const QString& userName,
+                                          const QByteArray& password) {
+    const bool own = by && by->userName == userName && !by->disabled;
+    if (!own)
+        if (const Result allowed = permit(by, Action::ManageAccounts); !allowed.ok())
+            return allowed;
+    if (const QString problem = passwordProblem(password); !problem.isEmpty())
+        return badInput(problem);
+    Account account;
+    QString error;
+    switch (m_store.findAccount(userName, &account, &error)) {
+    case ResultsStore::Lookup::Failed:
+        return storeFailed(error);
+    case ResultsStore::Lookup::Missing:
+        return badInput(QStringLiteral("there is no account %1").arg(userName));
+    case ResultsStore::Lookup::Found:
+        break;
+    }
+    const QByteArray hash = hashPassword(password);
+    if (hash.isEmpty())
+        return {Outcome::Failed, QStringLiteral("the password could not be hashed (no memory)")};
+    if (!m_store.setAccountPassword(userName, hash, &error))
+        return storeFailed(error);
+    return done();
+}
+
+Accounts::Result Accounts::list(const std::optional<Account>& by, std::vector<Account>& accounts) {
+    if (const Result allowed = permit(by, Action::ManageAccounts); !allowed.ok())
+        return allowed;
+    QString error;
+    if (!m_store.listAccounts(accounts, &error))
+        return storeFailed(error);
+    return done();
+}

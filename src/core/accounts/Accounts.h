@@ -1,0 +1,78 @@
+// Signing in and what a signed-in person may do, on the accounts of one
+// results store. A store without accounts is used as it always was: nobody
+// signs in and everything is allowed. From its first account on (which must
+// be an admin), every action needs a signed-in account whose roles allow it.
+//
+// A refusal never tells whether a user name exists: an unknown name and a
+// wrong password get the same answer, and that an account is locked or
+// disabled is said only to someone who typed its password. Wrong passwords
+// in a row lock the account for a while (SignInPolicy); the time comes from
+// the clock given, so a lock and its end can be shown without waiting.
+#pragma once
+
+#include "core/accounts/Account.h"
+#include "core/accounts/Roles.h"
+#include "core/accounts/SignInPolicy.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class ResultsStore;
+
+class Accounts {
+public:
+    using Clock = std::function<QDateTime()>; // UTC
+
+    explicit Accounts(ResultsStore& store, SignInPolicy policy = {}, Clock clock = {});
+
+    enum class Outcome {
+        Done,
+        Refused,  // the sign-in was refused, or the account may not do this
+        BadInput, // a name, role or password that cannot be used
+        Failed,   // the store could not be used
+    };
+    struct Result {
+        Outcome outcome = Outcome::Done;
+        QString message; // why, when not done
+        bool ok() const { return outcome == Outcome::Done; }
+    };
+
+    // Whether anyone must sign in: the store has accounts. None (error set)
+    // when the store cannot say.
+    std::optional<bool> inUse(QString* error);
+
+    // Checks the name and password; on success `signedIn` is the account.
+    Result signIn(const QString& userName, const QByteArray& password, Account* signedIn);
+
+    // Whether the account may do the action now: enabled and holding a role
+    // that allows it.
+    static bool allows(const Account& account, Action action);
+    // Whether `who` (the signed-in account, or nobody) may do the action on
+    // this store.
+    Result permit(const std::optional<Account>& who, Action action);
+
+    // The account changes, each done by `by` (nobody only for the first).
+    Result add(const std::optional<Account>& by, const QString& userName, const QString& fullName,
+               Roles roles, const QByteArray& password);
+    Result setDisabled(const std::optional<Account>& by, const QString& userName, bool disabled);
+    // An admin sets anyone's password; everyone else only their own.
+    Result changePassword(const std::optional<Account>& by, const QString& userName,
+                          const QByteArray& password);
+    Result list(const std::optional<Account>& by, std::vector<Account>& accounts);
+
+    // Why a user name or full name cannot be used; empty when it can.
+    static QString userNameProblem(const QString& userName);
+    static QString fullNameProblem(const QString& fullName);
+
+private:
+    QDateTime now() const;
+    Result storeFailed(const QString& error) const;
+
+    ResultsStore& m_store;
+    SignInPolicy m_policy;
+    Clock m_clock;
+};

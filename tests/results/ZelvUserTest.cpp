@@ -1,0 +1,189 @@
+// zelv-results' accounts as processes: the first admin made without signing
+// in, everything after it only by a signed-in admin, refusals with exit
+// status 4 that do not tell whether a name exists, the lock after five wrong
+// passwords, and passwords handed over on descriptors (a pipe on standard
+// input, which may carry two passwords, and a pipe of its own).
+#include "TestStores.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class ZelvUser : public ::testing::Test {
+protected:
+    void SetUp() override { m_store = m_dir.filePath(QStringLiteral("zelv-results.sqlite")); }
+
+    // zelv-results on the test's store, with `input` on its standard input.
+    Outcome run(const QStringList& args, const QByteArray& input = {}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("ZELV_RESULTS_DB"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(m_dir.path());
+        // No controlling terminal: a password not on a descriptor cannot be
+        // asked for at the terminal of whoever runs the tests.
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.start(QStringLiteral(ZELV_RESULTS_PATH),
+                      QStringList{QStringLiteral("--db"), m_store} + args);
+        EXPECT_TRUE(process.waitForStarted(30000));
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+    // As `user` signed in with the password on standard input, then `more`.
+    Outcome as(const char* user, const QByteArray& password, const QStringList& args,
+               const QByteArray& more = {}) {
+        return run(QStringList{QStringLiteral("--user"), QString::fromUtf8(user),
+                               QStringLiteral("--password-fd"), QStringLiteral("0")} +
+                       args,
+                   password + "\n" + more);
+    }
+    static QStringList add(const char* name, const char* roles) {
+        return {QStringLiteral("user"),     QStringLiteral("add"),
+                QString::fromUtf8(name),    QStringLiteral("--role"),
+                QString::fromLatin1(roles), QStringLiteral("--full-name"),
+                QStringLiteral("张 三"),    QStringLiteral("--new-password-fd"),
+                QStringLiteral("0")};
+    }
+    static QStringList passwd(const char* name) {
+        return user("passwd", name) +
+               QStringList{QStringLiteral("--new-password-fd"), QStringLiteral("0")};
+    }
+    static QStringList user(const char* command, const char* name = nullptr) {
+        QStringList args{QStringLiteral("user"), QString::fromLatin1(command)};
+        if (name)
+            args << QString::fromUtf8(name);
+        return args;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_store;
+};
+
+#define EXPECT_STATUS(outcome, status)                                                             \
+    EXPECT_EQ((outcome).exitCode, status) << (outcome).err.toStdString()
+
+TEST_F(ZelvUser, TheFirstAdminNeedsNoSignInAndAfterItOnlyAnAdminAddsAccounts) {
+    // The first account must be an admin.
+    const Outcome notAdmin = run(add("op", "operator"), "op-pw\n");
+    EXPECT_STATUS(notAdmin, 4);
+    EXPECT_TRUE(notAdmin.err.contains("admin"));
+    const Outcome empty = run(add("root", "admin"), "\n");
+    EXPECT_STATUS(empty, 2);
+    EXPECT_TRUE(empty.err.contains("empty"));
+
+    EXPECT_STATUS(run(add("root", "admin,operator"), "root-密码\n"), 0);
+    const Outcome anonymous = run(add("op", "operator"), "op-pw\n");
+    EXPECT_STATUS(anonymous, 4);
+    EXPECT_TRUE(anonymous.err.contains("sign in")) << anonymous.err.toStdString();
+    // Two passwords on one descriptor: the sign-in's first, then the new one.
+    EXPECT_STATUS(as("root", "root-密码", add("op", "operator"), "op-pw\n"), 0);
+    EXPECT_STATUS(as("root", "root-密码", add("rev", "reviewer"), "rev-pw\n"), 0);
+
+    const Outcome byOperator = as("op", "op-pw", add("op2", "operator"), "pw\n");
+    EXPECT_STATUS(byOperator, 4);
+    EXPECT_TRUE(byOperator.err.contains("admin")) << byOperator.err.toStdString();
+    EXPECT_STATUS(as("op", "op-pw", user("list")), 4);
+
+    const Outcome list = as("root", "root-密码", user("list"));
+    EXPECT_STATUS(list, 0);
+    EXPECT_EQ(list.out, QByteArray("op\toperator\tenabled\t张 三\n"
+                                   "rev\treviewer\tenabled\t张 三\n"
+                                   "root\toperator,admin\tenabled\t张 三\n"));
+    // Nothing anywhere holds a password.
+    QFile file(m_store);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (const char* password : {"root-密码", "op-pw", "rev-pw"})
+        EXPECT_FALSE(bytes.contains(password)) << password;
+}
+
+TEST_F(ZelvUser, ARefusalSaysWhyWithoutTellingWhetherTheNameExists) {
+    ASSERT_EQ(run(add("root", "admin"), "root-pw\n").exitCode, 0);
+    ASSERT_EQ(as("root", "root-pw", add("op", "operator"), "op-pw\n").exitCode, 0);
+    const Outcome unknown = as("nobody", "op-pw", user("list"));
+    const Outcome wrong = as("op", "wrong", user("list"));
+    EXPECT_STATUS(unknown, 4);
+    EXPECT_STATUS(wrong, 4);
+    EXPECT_EQ(unknown.err, wrong.err);
+    EXPECT_TRUE(wrong.err.contains("wrong user name or password")) << wrong.err.toStdString();
+
+    // Disabled and enabled again, by an admin only.
+    EXPECT_STATUS(as("op", "op-pw", user("disable", "root")), 4);
+    EXPECT_STATUS(as("root", "root-pw", user("disable", "op")), 0);
+    const Outcome disabled = as("op", "op-pw", {QStringLiteral("verify")});
+    EXPECT_STATUS(disabled, 4);
+    EXPECT_TRUE(disabled.err.contains("disabled")) << disabled.err.toStdString();
+    EXPECT_TRUE(as("root", "root-pw", user("list")).out.contains("op\toperator\tdisabled\t"));
+    EXPECT_STATUS(as("root", "root-pw", user("enable", "op")), 0);
+    EXPECT_STATUS(as("op", "op-pw", {QStringLiteral("verify")}), 0);
+
+    // Five wrong passwords lock the account; then even the right one is refused.
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(as("op", "wrong", {QStringLiteral("verify")}).exitCode, 4);
+    const Outcome locked = as("op", "op-pw", {QStringLiteral("verify")});
+    EXPECT_STATUS(locked, 4);
+    EXPECT_TRUE(locked.err.contains("locked")) << locked.err.toStdString();
+    EXPECT_TRUE(as("root", "root-pw", user("list")).out.contains("op\toperator\tlocked until "));
+    // An admin's new password ends the lock.
+    EXPECT_STATUS(as("root", "root-pw", passwd("op"), "op-new\n"), 0);
+    EXPECT_STATUS(as("op", "op-new", {QStringLiteral("verify")}), 0);
+}
+
+TEST_F(ZelvUser, EveryoneChangesTheirOwnPasswordAndOnlyAnAdminAnothers) {
+    ASSERT_EQ(run(add("root", "admin"), "root-pw\n").exitCode, 0);
+    ASSERT_EQ(as("root", "root-pw", add("op", "operator"), "op-pw\n").exitCode, 0);
+    EXPECT_STATUS(as("op", "op-pw", passwd("root"), "mine\n"), 4);
+    EXPECT_STATUS(as("op", "op-pw", passwd("op"), "口令 new\n"), 0);
+    EXPECT_STATUS(as("op", "op-pw", {QStringLiteral("verify")}), 4);
+    EXPECT_STATUS(as("op", "口令 new", {QStringLiteral("verify")}), 0);
+    EXPECT_STATUS(as("root", "root-pw", {QStringLiteral("verify")}), 0);
+}
+
+TEST_F(ZelvUser, APasswordComesOnADescriptorOfItsOwnAndNeverFromAnArgument) {
+    ASSERT_EQ(run(add("root", "admin"), "root-pw\r\n").exitCode, 0);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::write(pipeEnds[1], "root-pw", 7), 7); // no newline at the end
+    ::close(pipeEnds[1]);
+    const Outcome own =
+        run({QStringLiteral("--user"), QStringLiteral("root"), QStringLiteral("--password-fd"),
+             QString::number(pipeEnds[0]), QStringLiteral("user"), QStringLiteral("list")});
+    ::close(pipeEnds[0]);
+    EXPECT_STATUS(own, 0);
+    EXPECT_TRUE(own.out.startsWith("root\tadmin\t"));
+
+    const Outcome closed =
+        run({QStringLiteral("--user"), QStringLiteral("root"), QStringLiteral("--password-fd"),
+             QStringLiteral("57"), QStringLiteral("user"), QStringLiteral("list")});
+    EXPECT_STATUS(closed, 2);
+    EXPECT_TRUE(closed.err.contains("57")) << closed.err.toStdString();
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--password-fd"), QStringLiteral("0"),
+                      QStringLiteral("verify")},
+          QStringList{QStringLiteral("--password"), QStringLiteral("root-pw"),
+                      QStringLiteral("verify")},
+          QStringList{QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("x"),
+                      QStringLiteral("--role"), QStringLiteral("wizard"),
+                      QStringLiteral("--full-name"), QStringLiteral("X")}})
+        EXPECT_STATUS(run(args, "root-pw\n"), 2) << args.join(QLatin1Char(' ')).toStdString();
+    // Without a descriptor the password is asked at the terminal; there is none here.
+    const Outcome noTerminal =
+        run({QStringLiteral("--user"), QStringLiteral("root"), QStringLiteral("verify")});
+    EXPECT_STATUS(noTerminal, 2);
+}
+
+} // namespace
