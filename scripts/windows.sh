@@ -7,7 +7,7 @@
 #   scripts/windows.sh programs   the programs and the installer (needs the cache)
 #   scripts/windows.sh test       the Windows tests under Wine (needs the cache)
 #
-# The libraries (Qt 6.4.2's qtbase, SQLite, QCustomPlot, GoogleTest), built
+# The libraries (Qt 6.4.2's qtbase, SQLite, libsodium, QCustomPlot, GoogleTest), built
 # for mingw-w64 from Debian's own source packages, go to a cache folder outside
 # the source tree, ZELV_MINGW_PREFIX (default /var/cache/zelv-mingw). Each is
 # built once and reused while its stamp is there.
@@ -32,7 +32,8 @@ elapsed() { local s=$(($(date +%s) - $1)); printf '%dm%02ds' $((s / 60)) $((s % 
 install_packages() {
   local packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-    wine wine64 nsis dpkg-dev xz-utils cmake ninja-build tcl
+    wine wine64 nsis dpkg-dev xz-utils cmake ninja-build tcl autoconf automake libtool
+    pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     xvfb xauth x11-utils imagemagick fonts-noto-cjk
     librsvg2-bin icoutils fonts-arphic-uming fonts-arphic-ukai
@@ -105,6 +106,23 @@ build_sqlite() {
     cp "$native/sqlite3.h" "$root/include/"
   mark sqlite-3.40.1
   say "SQLite done in $(elapsed "$started")"
+}
+
+build_libsodium() {
+  stamp libsodium-1.0.18 && return
+  local started=$(date +%s) src
+  src=$(fetch_source libsodium)
+  say "libsodium for mingw from $src"
+  local build=$work/build/libsodium
+  rm -rf "$build" && mkdir -p "$build"
+  # Debian's tarball is the project's own tag, without a generated configure.
+  [ -x "$src/configure" ] || (cd "$src" && ./autogen.sh -s >/dev/null 2>&1)
+  # A static library: the programs carry it, as they carry SQLite.
+  (cd "$build" && "$src/configure" --quiet --host=x86_64-w64-mingw32 --prefix="$root" \
+    --disable-shared --enable-static CC=x86_64-w64-mingw32-gcc-posix >/dev/null &&
+    nice -n 10 make -s -j"$jobs" >/dev/null && make -s install >/dev/null)
+  mark libsodium-1.0.18
+  say "libsodium done in $(elapsed "$started")"
 }
 
 build_qtbase() {
@@ -195,6 +213,7 @@ libraries() {
   mkdir -p "$work/src" "$work/build" "$root"
   enable_sources
   build_sqlite
+  build_libsodium
   build_qtbase
   build_qcustomplot
   build_googletest
@@ -202,8 +221,8 @@ libraries() {
 }
 
 libraries_ready() {
-  stamp sqlite-3.40.1 && stamp qtbase-$qt_version && stamp qcustomplot-2.1.0 &&
-    stamp googletest-1.12.1
+  stamp sqlite-3.40.1 && stamp libsodium-1.0.18 && stamp qtbase-$qt_version &&
+    stamp qcustomplot-2.1.0 && stamp googletest-1.12.1
 }
 
 # The programs and the core's tests for Windows, into build-windows/.

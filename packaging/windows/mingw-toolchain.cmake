@@ -17,5 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config finds the libraries built for Windows (libsodium), never the
+# machine's own.
+set(ENV{PKG_CONFIG_LIBDIR} "${ZELV_MINGW_ROOT}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
 # Try-compiles and the projects' own checks see the same settings.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZELV_MINGW_ROOT)
