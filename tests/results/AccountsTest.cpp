@@ -113,19 +113,8 @@ TEST(SignInPolicy, ComesFromTheProfileWithItsDefaults) {
     EXPECT_EQ(SignInPolicy::fromProfile(settings).lockMinutes, 15);
 }
 
-class AccountsTest : public ::testing::TestWithParam<const char*> {
+class AccountsTest : public StoreTest {
 protected:
-    void SetUp() override {
-        m_test = std::make_unique<TestStore>(QString::fromLatin1(GetParam()));
-        SKIP_WITHOUT(*m_test);
-        open(m_store);
-    }
-    void open(ResultsStore& store) {
-        QString error;
-        const auto location = StoreLocation::parse(m_test->url(), &error);
-        ASSERT_TRUE(location) << error.toStdString();
-        ASSERT_TRUE(store.open(*location, &error)) << error.toStdString();
-    }
     // An admin "root" (its password "root-pw") made as the store's first account.
     void addRoot(Accounts& accounts) {
         const Accounts::Result made =
@@ -144,8 +133,6 @@ protected:
         return result.outcome;
     }
 
-    std::unique_ptr<TestStore> m_test;
-    ResultsStore m_store;
     Account m_root;
 };
 

@@ -2,8 +2,8 @@
 // chain that names the row someone changed or removed, the filters, the
 // schema's version, appends from two connections at once, batches of appends,
 // and the recorded run behind a report block.
-#include "TestStores.h"
 #include "core/results/ResultsStore.h"
+#include "TestStores.h"
 
 #include <QThread>
 #include <bit>
@@ -17,15 +17,17 @@ namespace {
 RunRecord sampleRun(int n) {
     RunRecord r;
     r.runId = QStringLiteral("run-%1").arg(n, 4, 10, QLatin1Char('0'));
-    r.recordedAt = QStringLiteral("2026-12-%1T08:15:30.250Z").arg(10 + n % 5, 2, 10, QLatin1Char('0'));
+    r.recordedAt =
+        QStringLiteral("2026-12-%1T08:15:30.250Z").arg(10 + n % 5, 2, 10, QLatin1Char('0'));
     r.host = QStringLiteral("lab-pc \"A\", bench 2");
     r.port = QStringLiteral("COM1");
     r.unit = 1 + n % 6;
     r.method = 1;
     r.mode = n % 4 == 3 ? QStringLiteral("blank") : QStringLiteral("sample");
     r.tube = QStringLiteral("%1").arg(8 + n % 2, 3, 10, QLatin1Char('0'));
-    r.sample = r.mode == QLatin1String("sample") ? QStringLiteral("%1").arg(100 + n, 8, 10, QLatin1Char('0'))
-                                                  : QString();
+    r.sample = r.mode == QLatin1String("sample")
+                   ? QStringLiteral("%1").arg(100 + n, 8, 10, QLatin1Char('0'))
+                   : QString();
     r.blankTime = 95.123f;
     r.weight = 0.2501f;
     r.warmups = {137.1f, 137.9f};
@@ -41,19 +43,8 @@ RunRecord sampleRun(int n) {
     return r;
 }
 
-class ResultsStoreTest : public ::testing::TestWithParam<const char*> {
+class ResultsStoreTest : public StoreTest {
 protected:
-    void SetUp() override {
-        m_test = std::make_unique<TestStore>(QString::fromLatin1(GetParam()));
-        SKIP_WITHOUT(*m_test);
-        open(m_store);
-    }
-    void open(ResultsStore& store) {
-        QString error;
-        const auto location = StoreLocation::parse(m_test->url(), &error);
-        ASSERT_TRUE(location) << error.toStdString();
-        ASSERT_TRUE(store.open(*location, &error)) << error.toStdString();
-    }
     void add(int n) {
         RunRecord run = sampleRun(n);
         QString error;
@@ -62,23 +53,24 @@ protected:
     std::vector<QString> ids(const RunFilter& filter) {
         std::vector<QString> found;
         QString error;
-        EXPECT_TRUE(m_store.select(filter, [&](const RunRecord& r) {
-            found.push_back(r.runId);
-            return true;
-        }, &error)) << error.toStdString();
+        EXPECT_TRUE(m_store.select(
+            filter,
+            [&](const RunRecord& r) {
+                found.push_back(r.runId);
+                return true;
+            },
+            &error))
+            << error.toStdString();
         return found;
     }
     // Lets a tamperer change rows: the database's own refusal goes first.
     void dropGuards() {
-        const QString error =
-            m_test->raw(m_test->postgres()
-                            ? QStringLiteral("ALTER TABLE runs DISABLE TRIGGER runs_append_only")
-                            : QStringLiteral("DROP TRIGGER runs_no_update; DROP TRIGGER runs_no_delete"));
+        const QString error = m_test->raw(
+            m_test->postgres()
+                ? QStringLiteral("ALTER TABLE runs DISABLE TRIGGER runs_append_only")
+                : QStringLiteral("DROP TRIGGER runs_no_update; DROP TRIGGER runs_no_delete"));
         ASSERT_EQ(error, QString());
     }
-
-    std::unique_ptr<TestStore> m_test;
-    ResultsStore m_store;
 };
 
 TEST_P(ResultsStoreTest, KeepsEveryFieldExactlyAndEachRunOnce) {
@@ -99,7 +91,8 @@ TEST_P(ResultsStoreTest, KeepsEveryFieldExactlyAndEachRunOnce) {
     ASSERT_TRUE(back) << error.toStdString();
     EXPECT_EQ(*back, run);
     // Bit for bit, through the database's double columns.
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(back->times[2]), std::bit_cast<std::uint32_t>(run.times[2]));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(back->times[2]),
+              std::bit_cast<std::uint32_t>(run.times[2]));
 
     RunRecord again = sampleRun(1);
     EXPECT_EQ(m_store.append(again, &error), ResultsStore::Append::AlreadyThere);
@@ -108,7 +101,8 @@ TEST_P(ResultsStoreTest, KeepsEveryFieldExactlyAndEachRunOnce) {
     // The extremes a damaged frame can bring, through the store and through
     // the JSON the outbox keeps: the largest float, the smallest one.
     RunRecord extreme = sampleRun(2);
-    extreme.times = {std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), 138.0f};
+    extreme.times = {std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+                     138.0f};
     extreme.warmups = {std::numeric_limits<float>::lowest()};
     extreme.average = std::numeric_limits<float>::max();
     ASSERT_EQ(m_store.append(extreme, &error), ResultsStore::Append::Added) << error.toStdString();
@@ -124,7 +118,8 @@ TEST_P(ResultsStoreTest, TheDatabaseItselfRefusesChangesAndRemovals) {
     add(1);
     for (const char* sql : {"UPDATE runs SET weight = 0.3", "DELETE FROM runs"}) {
         const QString refusal = m_test->raw(QString::fromLatin1(sql));
-        EXPECT_TRUE(refusal.contains(QLatin1String("only ever added"))) << sql << ": " << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QLatin1String("only ever added")))
+            << sql << ": " << refusal.toStdString();
     }
     QString error;
     EXPECT_EQ(m_store.count({}, &error), 1);
@@ -137,7 +132,7 @@ struct Tampering {
     const char* name;
     const char* sql; // FORGED: row 3's hash as its forger would compute it
     qint64 brokenRow;
-    int brokenRun;   // the run id's number of the row named
+    int brokenRun; // the run id's number of the row named
     const char* problem;
 };
 
@@ -148,8 +143,9 @@ TEST_P(ResultsStoreTest, VerifyNamesTheFirstRowChangedOrRemoved) {
         {"the first row removed", "DELETE FROM runs WHERE seq = 1", 1, 2, "removed"},
         // A tamperer who also recomputes the changed row's own hash is
         // caught by the next row.
-        {"a row rewritten with its hash", "UPDATE runs SET weight = 0.30000001192092896, hash = 'FORGED' WHERE seq = 3", 4,
-         4, "removed or changed"},
+        {"a row rewritten with its hash",
+         "UPDATE runs SET weight = 0.30000001192092896, hash = 'FORGED' WHERE seq = 3", 4, 4,
+         "removed or changed"},
         {"nothing", "", 0, 0, ""},
     };
     for (const Tampering& c : cases) {
@@ -165,7 +161,9 @@ TEST_P(ResultsStoreTest, VerifyNamesTheFirstRowChangedOrRemoved) {
         const QString forged = third.chainHash(third.previousHash);
         dropGuards();
         if (*c.sql) {
-            ASSERT_EQ(m_test->raw(QString::fromLatin1(c.sql).replace(QLatin1String("FORGED"), forged)), QString());
+            ASSERT_EQ(
+                m_test->raw(QString::fromLatin1(c.sql).replace(QLatin1String("FORGED"), forged)),
+                QString());
         }
         const ResultsStore::Verdict verdict = m_store.verify(&error);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
@@ -173,7 +171,8 @@ TEST_P(ResultsStoreTest, VerifyNamesTheFirstRowChangedOrRemoved) {
         EXPECT_EQ(verdict.brokenRow, c.brokenRow);
         if (c.brokenRow) {
             EXPECT_EQ(verdict.brokenRunId, sampleRun(c.brokenRun).runId);
-            EXPECT_TRUE(verdict.problem.contains(QLatin1String(c.problem))) << verdict.problem.toStdString();
+            EXPECT_TRUE(verdict.problem.contains(QLatin1String(c.problem)))
+                << verdict.problem.toStdString();
         }
     }
 }
@@ -204,9 +203,12 @@ TEST_P(ResultsStoreTest, FiltersSelectByTubeSampleUnitModeAndDate) {
     page.limit = 3;
     page.offset = 3;
     const Case cases[] = {
-        {"tube", byTube, {1, 3, 5, 7}},   {"sample", bySample, {5}},
-        {"unit", byUnit, {2, 8}},         {"mode", blanks, {3, 7}},
-        {"dates", byDate, {2, 3, 7, 8}},  {"newest first, a page", newestTwo, {8, 7}},
+        {"tube", byTube, {1, 3, 5, 7}},
+        {"sample", bySample, {5}},
+        {"unit", byUnit, {2, 8}},
+        {"mode", blanks, {3, 7}},
+        {"dates", byDate, {2, 3, 7, 8}},
+        {"newest first, a page", newestTwo, {8, 7}},
         {"a page further on", page, {4, 5, 6}},
     };
     for (const Case& c : cases) {
@@ -228,7 +230,8 @@ TEST_P(ResultsStoreTest, OpensItsOwnSchemaAgainAndRefusesANewerOne) {
     second.close();
 
     m_store.close();
-    ASSERT_EQ(m_test->raw(QStringLiteral("INSERT INTO schema_version (version) VALUES (99)")), QString());
+    ASSERT_EQ(m_test->raw(QStringLiteral("INSERT INTO schema_version (version) VALUES (99)")),
+              QString());
     const auto location = StoreLocation::parse(m_test->url(), &error);
     EXPECT_FALSE(second.open(*location, &error));
     EXPECT_TRUE(error.contains(QLatin1String("version 99"))) << error.toStdString();
@@ -388,7 +391,8 @@ TEST(StoreLocation, ReadsUrlsAndRefusesAPasswordInThem) {
     EXPECT_FALSE(file->postgres);
     EXPECT_TRUE(file->path.endsWith(QLatin1String("/results/lab.sqlite")));
 
-    for (const char* url : {"postgresql://lab:s3cret@db/qc", "postgresql://lab@db/qc?password=s3cret"}) {
+    for (const char* url :
+         {"postgresql://lab:s3cret@db/qc", "postgresql://lab@db/qc?password=s3cret"}) {
         error.clear();
         EXPECT_FALSE(StoreLocation::parse(QString::fromLatin1(url), &error)) << url;
         EXPECT_TRUE(error.contains(QLatin1String("PGPASSWORD"))) << error.toStdString();

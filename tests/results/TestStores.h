@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <memory>
 
 class TestStore {
 public:
@@ -113,3 +114,23 @@ inline RunRecord resultRun(const QString& prefix, int n) {
 #define SKIP_WITHOUT(store)                                                                        \
     if (!(store).available())                                                                      \
     GTEST_SKIP() << "no PostgreSQL cluster (run through ctest)"
+
+// A test on each kind of store (GetParam(): "sqlite" or "postgres") with a
+// fresh store, opened; skipped where there is no PostgreSQL cluster.
+class StoreTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        m_test = std::make_unique<TestStore>(QString::fromLatin1(GetParam()));
+        SKIP_WITHOUT(*m_test);
+        open(m_store);
+    }
+    void open(ResultsStore& store) {
+        QString error;
+        const auto location = StoreLocation::parse(m_test->url(), &error);
+        ASSERT_TRUE(location) << error.toStdString();
+        ASSERT_TRUE(store.open(*location, &error)) << error.toStdString();
+    }
+
+    std::unique_ptr<TestStore> m_test;
+    ResultsStore m_store;
+};

@@ -46,6 +46,19 @@ Accounts::Result Accounts::storeFailed(const QString& error) const {
     return {Outcome::Failed, QStringLiteral("the results store cannot be used: %1").arg(error)};
 }
 
+Accounts::Result Accounts::existing(const QString& userName, Account& account) {
+    QString error;
+    switch (m_store.findAccount(userName, &account, &error)) {
+    case ResultsStore::Lookup::Failed:
+        return storeFailed(error);
+    case ResultsStore::Lookup::Missing:
+        return badInput(QStringLiteral("there is no account %1").arg(userName));
+    case ResultsStore::Lookup::Found:
+        break;
+    }
+    return done();
+}
+
 std::optional<bool> Accounts::inUse(QString* error) {
     const qint64 count = m_store.accountCount(error);
     if (count < 0)
@@ -184,15 +197,9 @@ Accounts::Result Accounts::setDisabled(const std::optional<Account>& by, const Q
     if (disabled && by->userName == userName)
         return refused(QStringLiteral("an admin cannot disable their own account"));
     Account account;
+    if (const Result found = existing(userName, account); !found.ok())
+        return found;
     QString error;
-    switch (m_store.findAccount(userName, &account, &error)) {
-    case ResultsStore::Lookup::Failed:
-        return storeFailed(error);
-    case ResultsStore::Lookup::Missing:
-        return badInput(QStringLiteral("there is no account %1").arg(userName));
-    case ResultsStore::Lookup::Found:
-        break;
-    }
     if (account.disabled != disabled && !m_store.setAccountDisabled(userName, disabled, &error))
         return storeFailed(error);
     return done();
@@ -207,15 +214,9 @@ Accounts::Result Accounts::changePassword(const std::optional<Account>& by, cons
     if (const QString problem = passwordProblem(password); !problem.isEmpty())
         return badInput(problem);
     Account account;
+    if (const Result found = existing(userName, account); !found.ok())
+        return found;
     QString error;
-    switch (m_store.findAccount(userName, &account, &error)) {
-    case ResultsStore::Lookup::Failed:
-        return storeFailed(error);
-    case ResultsStore::Lookup::Missing:
-        return badInput(QStringLiteral("there is no account %1").arg(userName));
-    case ResultsStore::Lookup::Found:
-        break;
-    }
     const QByteArray hash = hashPassword(password);
     if (hash.isEmpty())
         return {Outcome::Failed, QStringLiteral("the password could not be hashed (no memory)")};

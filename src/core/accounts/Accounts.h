@@ -71,6 +71,8 @@ public:
 private:
     QDateTime now() const;
     Result storeFailed(const QString& error) const;
+    // The account a change is made to; an unknown name is bad input.
+    Result existing(const QString& userName, Account& account);
 
     ResultsStore& m_store;
     SignInPolicy m_policy;
