@@ -21,5 +21,5 @@ fi
 if scripts/windows.sh ready; then
   scripts/windows.sh test
 else
-  echo "Windows tests skipped: the cross-built Qt is not in ${ZELV_MINGW_PREFIX:-/var/cache/zelv-mingw} (scripts/windows.sh builds it once)"
+  echo "Windows tests skipped: the cross-built Qt and libraries are not in ${ZELV_MINGW_PREFIX:-/var/cache/zelv-mingw} (scripts/windows.sh builds them once; it takes too long here)"
 fi
