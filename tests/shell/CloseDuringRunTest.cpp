@@ -3,6 +3,7 @@
 // before the window goes; on 否 nothing closes and the runs go on. The
 // operator closes through 文件 > 退出 and answers with the mouse.
 #include "StationFixture.h"
+#include "StoredRuns.h"
 
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
@@ -18,23 +19,6 @@ namespace {
 
 QByteArray stopRun(int unit) {
     return QByteArray::fromHex("FFFE03") + char(unit);
-}
-
-// Every run in the store beside the reports.
-std::vector<RunRecord> storedRuns(const QString& path) {
-    std::vector<RunRecord> runs;
-    ResultsStore store;
-    QString error;
-    if (!store.open(*StoreLocation::parse(path, &error), &error))
-        return runs;
-    store.select(
-        {},
-        [&](const RunRecord& r) {
-            runs.push_back(r);
-            return true;
-        },
-        &error);
-    return runs;
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // the run is recorded as stopped. A program of its own, as the end cannot be
 // taken back.
 #include "StationFixture.h"
+#include "StoredRuns.h"
 
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
@@ -75,19 +76,7 @@ TEST_F(SigtermDuringRun, StopsAndRecordsTheRunsWithoutAsking) {
         ResultsRecorder next(storeFile, dir.filePath(kOutboxFile));
         EXPECT_TRUE(next.flush(30000));
     }
-    std::vector<RunRecord> runs;
-    ResultsStore store;
-    QString error;
-    ASSERT_TRUE(store.open(
-        *StoreLocation::parse(dir.filePath(QStringLiteral("zelv-results.sqlite")), &error), &error))
-        << error.toStdString();
-    store.select(
-        {},
-        [&](const RunRecord& r) {
-            runs.push_back(r);
-            return true;
-        },
-        &error);
+    const std::vector<RunRecord> runs = storedRuns(storeFile);
     ASSERT_EQ(runs.size(), 2u);
     std::vector<int> numbers;
     for (const RunRecord& run : runs) {

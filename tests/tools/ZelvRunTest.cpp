@@ -4,6 +4,7 @@
 // zelv-calc makes from the same flow times, and its figures against
 // zelv-calc's own.
 #include "Pty.h"
+#include "StoredRuns.h"
 #include "core/settings/TubeList.h"
 
 #include <gtest/gtest.h>
@@ -114,20 +115,7 @@ protected:
     QString tubeFile() const { return dir.filePath(QStringLiteral("qdv2.sav")); }
     // The runs in the default store beside the reports, in recording order.
     std::vector<RunRecord> storedRuns() const {
-        std::vector<RunRecord> runs;
-        ResultsStore store;
-        QString error;
-        const auto location =
-            StoreLocation::parse(dir.filePath(QStringLiteral("zelv-results.sqlite")), &error);
-        EXPECT_TRUE(store.open(*location, &error)) << error.toStdString();
-        store.select(
-            {},
-            [&](const RunRecord& r) {
-                runs.push_back(r);
-                return true;
-            },
-            &error);
-        return runs;
+        return ::storedRuns(dir.filePath(QStringLiteral("zelv-results.sqlite")));
     }
     QByteArray fileBytes(const QString& name) const {
         QFile file(dir.filePath(name));
