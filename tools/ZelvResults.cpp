@@ -577,6 +577,7 @@ int importFile(ResultsStore& store, const QString& path, bool& storeFailed) {
             ++pendingThere;
             break;
         case ResultsStore::Append::Failed:
+        case ResultsStore::Append::Refused: // only events are refused
             return refused(block->line);
         }
         if (++batched == kImportBatch) {

@@ -302,9 +302,11 @@ TEST_P(AccountsTest, AStoreOfTheVersionBeforeAccountsIsBroughtUpToDate) {
         ASSERT_EQ(m_store.append(run, &error), ResultsStore::Append::Added) << error.toStdString();
     }
     m_store.close();
-    // The store as the version before made it: no accounts table.
-    ASSERT_EQ(m_test->raw(QStringLiteral(
-                  "DROP TABLE accounts; DELETE FROM schema_version WHERE version = 5")),
+    // The store as the version before made it: no accounts table, and none
+    // of what came after.
+    ASSERT_EQ(m_test->raw(QStringLiteral("DROP TABLE events; DROP INDEX runs_corrects; DROP "
+                                         "TABLE accounts; DELETE FROM schema_version WHERE "
+                                         "version >= 5")),
               QString());
     ResultsStore store;
     open(store);

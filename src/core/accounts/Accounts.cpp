@@ -2,6 +2,7 @@
 
 #include "core/accounts/PasswordHash.h"
 #include "core/results/ResultsStore.h"
+#include "core/results/RunRecord.h"
 
 namespace {
 const QString kWrongNameOrPassword = QStringLiteral("wrong user name or password");
@@ -66,6 +67,33 @@ std::optional<bool> Accounts::inUse(QString* error) {
     return count > 0;
 }
 
+ChainEvent Accounts::eventBy(const std::optional<Account>& by, const QString& action,
+                             const QString& subject) const {
+    ChainEvent event = by ? newChainEvent(action, by->userName, by->fullName)
+                          : newChainEvent(action, operatorLoginName());
+    event.recordedAt = now().toString(Qt::ISODateWithMs);
+    event.subject = subject;
+    return event;
+}
+
+Accounts::Result Accounts::refusedSignIn(const QString& userName, const QString& why,
+                                         bool counted) {
+    // The name as typed, and why; never the password.
+    ChainEvent event = eventBy(std::nullopt, ChainEvent::kSignInRefused, userName);
+    event.userName = userName;
+    event.reason = why;
+    QString error;
+    const QDateTime at = now();
+    const bool recorded =
+        counted ? m_store.countFailedSignIn(userName, m_policy.maxFailures,
+                                            at.addSecs(qint64(m_policy.lockMinutes) * 60), &event,
+                                            &error)
+                : m_store.appendEvent(event, &error) == ResultsStore::Append::Added;
+    if (!recorded)
+        return storeFailed(error);
+    return refused(why);
+}
+
 Accounts::Result Accounts::signIn(const QString& userName, const QByteArray& password,
                                   Account* signedIn) {
     Account account;
@@ -75,26 +103,24 @@ Accounts::Result Accounts::signIn(const QString& userName, const QByteArray& pas
         return storeFailed(error);
     case ResultsStore::Lookup::Missing:
         passwordMatches(decoyHash(), password);
-        return refused(kWrongNameOrPassword);
+        return refusedSignIn(userName, kWrongNameOrPassword, false);
     case ResultsStore::Lookup::Found:
         break;
     }
     const QDateTime at = now();
     const bool locked = account.lockedUntil.isValid() && at < account.lockedUntil;
-    if (!passwordMatches(account.passwordHash, password)) {
-        // While locked, wrong passwords neither count nor lengthen the lock.
-        if (!locked &&
-            !m_store.countFailedSignIn(userName, m_policy.maxFailures,
-                                       at.addSecs(qint64(m_policy.lockMinutes) * 60), &error))
-            return storeFailed(error);
-        return refused(kWrongNameOrPassword);
-    }
+    // While locked, wrong passwords neither count nor lengthen the lock.
+    if (!passwordMatches(account.passwordHash, password))
+        return refusedSignIn(userName, kWrongNameOrPassword, !locked);
     if (locked)
-        return refused(QStringLiteral("the account is locked after %1 wrong passwords until %2 UTC")
-                           .arg(m_policy.maxFailures)
-                           .arg(account.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+        return refusedSignIn(
+            userName,
+            QStringLiteral("the account is locked after %1 wrong passwords until %2 UTC")
+                .arg(m_policy.maxFailures)
+                .arg(account.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
+            false);
     if (account.disabled)
-        return refused(QStringLiteral("the account is disabled"));
+        return refusedSignIn(userName, QStringLiteral("the account is disabled"), false);
     if ((account.failedAttempts > 0 || account.lockedUntil.isValid()) &&
         !m_store.clearFailedSignIns(userName, &error))
         return storeFailed(error);
@@ -174,7 +200,11 @@ Accounts::Result Accounts::add(const std::optional<Account>& by, const QString& 
     account.createdAt = now().toString(Qt::ISODateWithMs);
     if (account.passwordHash.isEmpty())
         return {Outcome::Failed, QStringLiteral("the password could not be hashed (no memory)")};
-    switch (m_store.addAccount(account, first, &error)) {
+    // The first admin makes their own account.
+    ChainEvent event =
+        eventBy(first ? std::optional<Account>(account) : by, ChainEvent::kAccountAdded, userName);
+    event.newValue = QStringLiteral("%1; %2").arg(rolesText(roles), account.fullName);
+    switch (m_store.addAccount(account, first, &event, &error)) {
     case ResultsStore::AddAccount::Added:
         return done();
     case ResultsStore::AddAccount::NameTaken:
@@ -200,7 +230,13 @@ Accounts::Result Accounts::setDisabled(const std::optional<Account>& by, const Q
     if (const Result found = existing(userName, account); !found.ok())
         return found;
     QString error;
-    if (account.disabled != disabled && !m_store.setAccountDisabled(userName, disabled, &error))
+    if (account.disabled == disabled)
+        return done();
+    ChainEvent event = eventBy(
+        by, disabled ? ChainEvent::kAccountDisabled : ChainEvent::kAccountEnabled, userName);
+    event.oldValue = account.disabled ? QStringLiteral("disabled") : QStringLiteral("enabled");
+    event.newValue = disabled ? QStringLiteral("disabled") : QStringLiteral("enabled");
+    if (!m_store.setAccountDisabled(userName, disabled, &event, &error))
         return storeFailed(error);
     return done();
 }
@@ -220,7 +256,8 @@ Accounts::Result Accounts::changePassword(const std::optional<Account>& by, cons
     const QByteArray hash = hashPassword(password);
     if (hash.isEmpty())
         return {Outcome::Failed, QStringLiteral("the password could not be hashed (no memory)")};
-    if (!m_store.setAccountPassword(userName, hash, &error))
+    ChainEvent event = eventBy(by, ChainEvent::kPasswordChanged, userName);
+    if (!m_store.setAccountPassword(userName, hash, &event, &error))
         return storeFailed(error);
     return done();
 }
@@ -231,5 +268,52 @@ Accounts::Result Accounts::list(const std::optional<Account>& by, std::vector<Ac
     QString error;
     if (!m_store.listAccounts(accounts, &error))
         return storeFailed(error);
+    return done();
+}
+
+Accounts::Result Accounts::sign(const QString& userName, const QByteArray& password,
+                                Meaning meaning, const QString& reason, const QStringList& runIds,
+                                std::vector<ChainEvent>& signatures) {
+    signatures.clear();
+    QString error;
+    const std::optional<bool> used = inUse(&error);
+    if (!used)
+        return storeFailed(error);
+    if (!*used)
+        return refused(QStringLiteral("signing needs accounts: the store has none"));
+    // The password again, every time.
+    Account signer;
+    if (const Result in = signIn(userName, password, &signer); !in.ok())
+        return in;
+    if (const Result allowed = permit(signer, Action::SignRuns); !allowed.ok())
+        return allowed;
+    const QString why = reason.trimmed();
+    if (meaning == Meaning::Rejected && why.isEmpty())
+        return badInput(QStringLiteral("a rejection needs a reason"));
+    if (hasControlOrSpace(why, true))
+        return badInput(QStringLiteral("the reason holds a control character"));
+    if (runIds.isEmpty())
+        return badInput(QStringLiteral("no run to sign"));
+    for (const QString& runId : runIds) {
+        QStringList involved;
+        switch (m_store.peopleOfRun(runId, involved, &error)) {
+        case ResultsStore::Lookup::Failed:
+            return storeFailed(error);
+        case ResultsStore::Lookup::Missing:
+            return badInput(QStringLiteral("there is no run %1").arg(runId));
+        case ResultsStore::Lookup::Found:
+            break;
+        }
+        if (involved.contains(signer.userName))
+            return refused(QStringLiteral("%1 measured or corrected the run %2: nobody signs "
+                                          "their own work")
+                               .arg(signer.userName, runId));
+        ChainEvent event = eventBy(signer, ChainEvent::kSignature, runId);
+        event.subject.clear();
+        event.runId = runId;
+        event.meaning = meaningName(meaning);
+        event.reason = why;
+        signatures.push_back(event);
+    }
     return done();
 }

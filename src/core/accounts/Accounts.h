@@ -13,10 +13,12 @@
 #include "core/accounts/Account.h"
 #include "core/accounts/Roles.h"
 #include "core/accounts/SignInPolicy.h"
+#include "core/results/ChainEvent.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -68,7 +70,22 @@ public:
     static QString userNameProblem(const QString& userName);
     static QString fullNameProblem(const QString& fullName);
 
+    // A signature of each run by `userName`, who gives their password again:
+    // refused unless the password is right, the account may sign, and the
+    // signer neither measured nor corrected any of the runs. A rejection
+    // needs a reason. The signatures are made, not added: the caller adds
+    // them to the store, or to the outbox when the store may be away.
+    Result sign(const QString& userName, const QByteArray& password, Meaning meaning,
+                const QString& reason, const QStringList& runIds,
+                std::vector<ChainEvent>& signatures);
+
 private:
+    // An event of `action` by `by` (by this login where nobody signs in), now.
+    ChainEvent eventBy(const std::optional<Account>& by, const QString& action,
+                       const QString& subject) const;
+    // A sign-in refused for `why`, recorded in the history; `counted` when
+    // it counts towards the lock.
+    Result refusedSignIn(const QString& userName, const QString& why, bool counted);
     QDateTime now() const;
     Result storeFailed(const QString& error) const;
     // The account a change is made to; an unknown name is bad input.

@@ -1,5 +1,6 @@
 #include "core/results/ResultsStore.h"
 
+#include "core/results/ChainEvent.h"
 #include "core/results/PostgresSocket.h"
 #include "core/unit/NumberText.h"
 
@@ -90,6 +91,14 @@ QString whereClause(const RunFilter& filter, QVariantList& values) {
     }
     if (filter.failedChecksOnly)
         terms << QStringLiteral("checks LIKE '%\"ok\":false%'");
+    if (filter.reviewState == QLatin1String("unreviewed")) {
+        terms << QStringLiteral("NOT EXISTS (SELECT 1 FROM events e WHERE e.run_id = "
+                                "runs.run_id AND e.action = 'signature')");
+    } else if (!filter.reviewState.isEmpty()) {
+        terms << QStringLiteral("(SELECT e.meaning FROM events e WHERE e.run_id = runs.run_id AND "
+                                "e.action = 'signature' ORDER BY e.seq DESC LIMIT 1) = ?");
+        values << filter.reviewState;
+    }
     return terms.isEmpty() ? QString()
                            : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
@@ -377,6 +386,8 @@ bool ResultsStore::migrate(QString* error) {
         return fail();
     if (version < 5 && !addAccountsTable(5, error))
         return fail();
+    if (version < 6 && !addEventsTable(6, error))
+        return fail();
     return exec(QStringLiteral("COMMIT"), error) || fail();
 }
 
@@ -430,6 +441,45 @@ bool ResultsStore::addAccountsTable(int version, QString* error) {
     return true;
 }
 
+// Signatures and the changes of what results depend on, as rows of the
+// same chain as the runs: the chain's order is `seq` across both tables,
+// which every append from now on gives explicitly.
+bool ResultsStore::addEventsTable(int version, QString* error) {
+    QStringList columns = {m_location.postgres ? QStringLiteral("seq BIGINT PRIMARY KEY")
+                                               : QStringLiteral("seq INTEGER PRIMARY KEY")};
+    for (const QString& field : ChainEvent::fieldNames())
+        columns << field + (field == QLatin1String("event_id")
+                                ? QStringLiteral(" TEXT NOT NULL UNIQUE")
+                                : QStringLiteral(" TEXT NOT NULL"));
+    QStringList steps = {
+        QStringLiteral("CREATE TABLE events (%1)").arg(columns.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE INDEX events_run ON events (run_id, seq)"),
+        QStringLiteral("CREATE INDEX events_recorded_at ON events (recorded_at)"),
+        // The results window marks a run that a later one corrects.
+        QStringLiteral("CREATE INDEX runs_corrects ON runs (corrects)"),
+    };
+    if (m_location.postgres) {
+        steps << QStringLiteral(
+                     "CREATE OR REPLACE FUNCTION zelv_events_append_only() RETURNS trigger "
+                     "LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'events are only ever "
+                     "added'; END $$")
+              << QStringLiteral("CREATE TRIGGER events_append_only BEFORE UPDATE OR DELETE ON "
+                                "events FOR EACH ROW EXECUTE FUNCTION zelv_events_append_only()")
+              << QStringLiteral("CREATE TRIGGER events_no_truncate BEFORE TRUNCATE ON events FOR "
+                                "EACH STATEMENT EXECUTE FUNCTION zelv_events_append_only()");
+    } else {
+        steps << QStringLiteral("CREATE TRIGGER events_no_update BEFORE UPDATE ON events BEGIN "
+                                "SELECT RAISE(ABORT, 'events are only ever added'); END")
+              << QStringLiteral("CREATE TRIGGER events_no_delete BEFORE DELETE ON events BEGIN "
+                                "SELECT RAISE(ABORT, 'events are only ever added'); END");
+    }
+    steps << QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)").arg(version);
+    for (const QString& step : steps)
+        if (!exec(step, error))
+            return false;
+    return true;
+}
+
 bool ResultsStore::lockChain(QString* error) {
     const bool postgres = m_location.postgres;
     // The chain has one newest row at a time: appends are serialised across
@@ -446,13 +496,19 @@ bool ResultsStore::lockChain(QString* error) {
     }
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     m_head = kGenesisHash;
-    if (!query.exec(QStringLiteral("SELECT hash FROM runs ORDER BY seq DESC LIMIT 1"))) {
-        *error = errorText(query.lastError());
-        rollback();
-        return false;
+    m_nextSeq = 1;
+    for (const QString& table : {kRunsTable, QStringLiteral("events")}) {
+        if (!query.exec(
+                QStringLiteral("SELECT seq, hash FROM %1 ORDER BY seq DESC LIMIT 1").arg(table))) {
+            *error = errorText(query.lastError());
+            rollback();
+            return false;
+        }
+        if (query.next() && query.value(0).toLongLong() >= m_nextSeq) {
+            m_nextSeq = query.value(0).toLongLong() + 1;
+            m_head = query.value(1).toString();
+        }
     }
-    if (query.next())
-        m_head = query.value(0).toString();
     return true;
 }
 
@@ -491,14 +547,15 @@ ResultsStore::Append ResultsStore::addRow(RunRecord& record, QString* error) {
 
     const QStringList& fields = RunRecord::fieldNames();
     QStringList marks;
-    for (qsizetype i = 0; i <= fields.size(); ++i)
+    for (qsizetype i = 0; i <= fields.size() + 1; ++i)
         marks << QStringLiteral("?");
-    QSqlQuery* insert = prepared(QStringLiteral("INSERT INTO runs (%1) VALUES (%2)")
+    QSqlQuery* insert = prepared(QStringLiteral("INSERT INTO runs (seq, %1) VALUES (%2)")
                                      .arg(selectedColumns(), marks.join(QStringLiteral(", "))),
                                  error);
     if (!insert)
         return Append::Failed;
     QSqlQuery& query = *insert;
+    query.addBindValue(m_nextSeq);
     // The hash covers exactly these values.
     for (const QString& field : fields)
         query.addBindValue(record.storedValue(field));
@@ -509,6 +566,7 @@ ResultsStore::Append ResultsStore::addRow(RunRecord& record, QString* error) {
     }
     query.finish();
     m_head = record.hash;
+    ++m_nextSeq;
     return Append::Added;
 }
 
@@ -659,42 +717,87 @@ qint64 ResultsStore::count(const RunFilter& filter, QString* error) {
     return query.value(0).toLongLong();
 }
 
+namespace {
+// An event from its columns, named with `prefix` before the field's name.
+ChainEvent eventFrom(const QSqlRecord& row, const QString& prefix = QString()) {
+    ChainEvent e;
+    for (const QString& name : ChainEvent::fieldNames())
+        e.setValue(name, row.value(prefix + name).toString());
+    return e;
+}
+
+const QString kEventColumns = ChainEvent::fieldNames().join(QStringLiteral(", "));
+} // namespace
+
 ResultsStore::Verdict ResultsStore::verify(QString* error, const QStringList& lookFor) {
     Verdict verdict;
     QString previous = kGenesisHash;
+    // One query walks both tables in the chain's order (a PostgreSQL
+    // connection streams one result at a time): each row has the columns of
+    // both, the other table's empty, and the events' named e_….
+    QStringList runNulls;
+    QStringList eventNulls;
+    QStringList eventColumns;
+    // Every run column and hash_version.
+    for (qsizetype i = 0; i <= RunRecord::fieldNames().size(); ++i)
+        runNulls << QStringLiteral("NULL");
+    for (const QString& field : ChainEvent::fieldNames()) {
+        eventNulls << QStringLiteral("NULL AS e_") + field;
+        eventColumns << field + QStringLiteral(" AS e_") + field;
+    }
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT %1 FROM runs ORDER BY seq").arg(selectedColumns()))) {
+    if (!query.exec(QStringLiteral("SELECT seq, %1, %2 FROM runs UNION ALL SELECT seq, %3, %4 "
+                                   "FROM events ORDER BY seq")
+                        .arg(selectedColumns(), eventNulls.join(QStringLiteral(", ")),
+                             runNulls.join(QStringLiteral(", ")),
+                             eventColumns.join(QStringLiteral(", "))))) {
         *error = errorText(query.lastError());
         verdict.whole = false;
         return verdict;
     }
     while (query.next()) {
         const QSqlRecord raw = query.record();
-        const RunRecord row = recordFrom(raw);
-        ++verdict.rows;
+        const bool isRun = !raw.value(QStringLiteral("run_id")).isNull();
         QString problem;
-        if (row.previousHash != previous)
+        QString previousHash;
+        QString hash;
+        ++verdict.rows;
+        if (isRun) {
+            const RunRecord row = recordFrom(raw);
+            previousHash = row.previousHash;
+            hash = row.hash;
+            if (row.hashVersion != 1 && row.hashVersion != RunRecord::kHashVersion)
+                problem = QStringLiteral("its hash is of a form this program does not know (%1)")
+                              .arg(row.hashVersion);
+            else if (storedRowHash(raw, row) != row.hash)
+                problem = QStringLiteral("its content was changed after it was recorded");
+            if (!problem.isEmpty() || previousHash != previous)
+                verdict.brokenRunId = row.runId;
+        } else {
+            const ChainEvent row = eventFrom(raw, QStringLiteral("e_"));
+            previousHash = row.previousHash;
+            hash = row.hash;
+            if (row.chainHash(row.previousHash) != row.hash)
+                problem = QStringLiteral("its content was changed after it was recorded");
+            if (!problem.isEmpty() || previousHash != previous)
+                verdict.brokenEventId = row.eventId;
+        }
+        if (previousHash != previous)
             problem = verdict.rows == 1
                           ? QStringLiteral("the first row does not start the chain: rows before it "
                                            "were removed")
                           : QStringLiteral("it does not follow the row before it: a row between "
                                            "them was removed or changed");
-        else if (row.hashVersion != 1 && row.hashVersion != RunRecord::kHashVersion)
-            problem = QStringLiteral("its hash is of a form this program does not know (%1)")
-                          .arg(row.hashVersion);
-        else if (storedRowHash(raw, row) != row.hash)
-            problem = QStringLiteral("its content was changed after it was recorded");
         if (!problem.isEmpty()) {
             verdict.whole = false;
             verdict.brokenRow = verdict.rows;
-            verdict.brokenRunId = row.runId;
             verdict.problem = problem;
             break;
         }
-        if (lookFor.contains(row.hash))
-            verdict.found.insert(row.hash, verdict.rows);
-        previous = row.hash;
+        if (lookFor.contains(hash))
+            verdict.found.insert(hash, verdict.rows);
+        previous = hash;
     }
     if (query.lastError().isValid()) {
         *error = errorText(query.lastError());
@@ -707,8 +810,10 @@ ResultsStore::Verdict ResultsStore::verify(QString* error, const QStringList& lo
 std::optional<ChainPoint> ResultsStore::head(QString* error) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     // One statement, so the hash and the count are of the same moment.
-    if (!query.exec(QStringLiteral("SELECT (SELECT hash FROM runs ORDER BY seq DESC LIMIT 1), "
-                                   "(SELECT COUNT(*) FROM runs)")) ||
+    if (!query.exec(QStringLiteral(
+            "SELECT (SELECT hash FROM (SELECT seq, hash FROM runs UNION ALL SELECT seq, hash FROM "
+            "events) AS chain ORDER BY seq DESC LIMIT 1), (SELECT COUNT(*) FROM runs) + (SELECT "
+            "COUNT(*) FROM events)")) ||
         !query.next()) {
         *error = errorText(query.lastError());
         return std::nullopt;
@@ -723,9 +828,11 @@ qint64 ResultsStore::positionOf(const QString& hash, QString* error) {
     if (hash == kGenesisHash)
         return 0;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(
-        QStringLiteral("SELECT COUNT(*) FROM runs WHERE seq <= (SELECT MIN(seq) FROM runs "
-                       "WHERE hash = ?) "));
+    query.prepare(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM runs WHERE seq <= c.at) + (SELECT COUNT(*) FROM events "
+        "WHERE seq <= c.at) FROM (SELECT MIN(seq) AS at FROM (SELECT seq FROM runs WHERE hash = ? "
+        "UNION ALL SELECT seq FROM events WHERE hash = ?) AS hits) AS c"));
+    query.addBindValue(hash);
     query.addBindValue(hash);
     if (!query.exec() || !query.next()) {
         *error = errorText(query.lastError());
@@ -733,6 +840,208 @@ qint64 ResultsStore::positionOf(const QString& hash, QString* error) {
     }
     const qint64 position = query.value(0).toLongLong();
     return position > 0 ? position : -1;
+}
+
+ResultsStore::Append ResultsStore::addEvent(ChainEvent& event, QString* error) {
+    QSqlQuery* find = prepared(QStringLiteral("SELECT 1 FROM events WHERE event_id = ?"), error);
+    if (!find)
+        return Append::Failed;
+    find->addBindValue(event.eventId);
+    if (!find->exec()) {
+        *error = errorText(find->lastError());
+        return Append::Failed;
+    }
+    const bool there = find->next();
+    find->finish();
+    if (there)
+        return Append::AlreadyThere;
+    if (event.action == ChainEvent::kSignature) {
+        // Whatever asked for it: nobody signs a run they measured or corrected.
+        QStringList involved;
+        const Lookup run = peopleOfRun(event.runId, involved, error);
+        if (run == Lookup::Failed)
+            return Append::Failed;
+        if (run == Lookup::Missing) {
+            *error = QStringLiteral("there is no run %1").arg(event.runId);
+            return Append::Refused;
+        }
+        if (involved.contains(event.userName)) {
+            *error = QStringLiteral("%1 measured or corrected the run %2 and may not sign it")
+                         .arg(event.userName, event.runId);
+            return Append::Refused;
+        }
+    }
+    event.previousHash = m_head;
+    event.hash = event.chainHash(m_head);
+    QSqlQuery* insert = prepared(
+        QStringLiteral("INSERT INTO events (seq, %1) VALUES (?%2)")
+            .arg(kEventColumns, QStringLiteral(", ?").repeated(ChainEvent::fieldNames().size())),
+        error);
+    if (!insert)
+        return Append::Failed;
+    insert->addBindValue(m_nextSeq);
+    // Empty, not null: the columns hold no NULL.
+    for (const QString& field : ChainEvent::fieldNames())
+        insert->addBindValue(event.value(field).isNull() ? QStringLiteral("") : event.value(field));
+    if (!insert->exec()) {
+        *error = errorText(insert->lastError());
+        return Append::Failed;
+    }
+    insert->finish();
+    m_head = event.hash;
+    ++m_nextSeq;
+    return Append::Added;
+}
+
+ResultsStore::Append ResultsStore::appendEvents(std::vector<ChainEvent>& events, QString* error) {
+    if (m_batch) {
+        *error = QStringLiteral("a batch of runs is under way");
+        return Append::Failed;
+    }
+    if (!lockChain(error))
+        return Append::Failed;
+    Append outcome = Append::AlreadyThere;
+    for (ChainEvent& event : events) {
+        const Append added = addEvent(event, error);
+        if (added == Append::Failed || added == Append::Refused) {
+            outcome = added;
+            break;
+        }
+        if (added == Append::Added)
+            outcome = Append::Added;
+    }
+    if (outcome == Append::Added && exec(QStringLiteral("COMMIT"), error))
+        return Append::Added;
+    QString ignored;
+    exec(QStringLiteral("ROLLBACK"), &ignored);
+    return outcome == Append::Added ? Append::Failed : outcome;
+}
+
+ResultsStore::Append ResultsStore::appendEvent(ChainEvent& event, QString* error) {
+    std::vector<ChainEvent> one = {event};
+    const Append added = appendEvents(one, error);
+    event = one.front();
+    return added;
+}
+
+ResultsStore::Lookup ResultsStore::peopleOfRun(const QString& runId, QStringList& people,
+                                               QString* error) {
+    // Who recorded it, who recorded each run it corrects in turn, and who
+    // recorded a correction of it.
+    QString id = runId;
+    for (int depth = 0; !id.isEmpty() && depth < 1000; ++depth) {
+        const std::optional<RunRecord> run = find(id, error);
+        if (!run)
+            return !error->isEmpty() ? Lookup::Failed
+                                     : (depth == 0 ? Lookup::Missing : Lookup::Found);
+        people << run->operatorName;
+        id = run->corrects;
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT operator FROM runs WHERE corrects = ?"));
+    query.addBindValue(runId);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return Lookup::Failed;
+    }
+    while (query.next())
+        people << query.value(0).toString();
+    return Lookup::Found;
+}
+
+bool ResultsStore::reviewStates(const QStringList& runIds, QHash<QString, ReviewState>& states,
+                                QString* error) {
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype at = 0; at < runIds.size(); at += kChunk) {
+        const QStringList ids = runIds.mid(at, kChunk);
+        const QString marks = QStringLiteral("?, ").repeated(ids.size()).chopped(2);
+        QSqlQuery signatures(db);
+        signatures.setForwardOnly(true);
+        signatures.prepare(QStringLiteral("SELECT run_id, meaning, user_name, recorded_at FROM "
+                                          "events WHERE action = ? AND run_id IN (%1) ORDER BY seq")
+                               .arg(marks));
+        signatures.addBindValue(ChainEvent::kSignature);
+        for (const QString& id : ids)
+            signatures.addBindValue(id);
+        if (!signatures.exec()) {
+            *error = errorText(signatures.lastError());
+            return false;
+        }
+        while (signatures.next()) {
+            ReviewState& state = states[signatures.value(0).toString()];
+            state.state = signatures.value(1).toString();
+            const bool approved = state.state == meaningName(Meaning::Approved);
+            state.approvedBy = approved ? signatures.value(2).toString() : QString();
+            state.approvedAt = approved ? signatures.value(3).toString() : QString();
+        }
+        QSqlQuery corrections(db);
+        corrections.setForwardOnly(true);
+        corrections.prepare(
+            QStringLiteral("SELECT DISTINCT corrects FROM runs WHERE corrects IN (%1)").arg(marks));
+        for (const QString& id : ids)
+            corrections.addBindValue(id);
+        if (!corrections.exec()) {
+            *error = errorText(corrections.lastError());
+            return false;
+        }
+        while (corrections.next())
+            states[corrections.value(0).toString()].corrected = true;
+    }
+    return true;
+}
+
+bool ResultsStore::selectEvents(const EventFilter& filter,
+                                const std::function<bool(const ChainEvent&)>& each,
+                                QString* error) {
+    QStringList terms;
+    QVariantList values;
+    if (filter.from) {
+        terms << QStringLiteral("recorded_at >= ?");
+        values << utcTextOfLocalMidnight(*filter.from);
+    }
+    if (filter.to) {
+        terms << QStringLiteral("recorded_at < ?");
+        values << utcTextOfLocalMidnight(filter.to->addDays(1));
+    }
+    if (!filter.userName.isEmpty()) {
+        terms << QStringLiteral("user_name = ?");
+        values << filter.userName;
+    }
+    if (!filter.runId.isEmpty()) {
+        terms << QStringLiteral("run_id = ?");
+        values << filter.runId;
+    }
+    if (!filter.actions.isEmpty()) {
+        terms << QStringLiteral("action IN (%1)")
+                     .arg(QStringLiteral("?, ").repeated(filter.actions.size()).chopped(2));
+        for (const QString& action : filter.actions)
+            values << action;
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM events").arg(kEventColumns);
+    if (!terms.isEmpty())
+        sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    sql +=
+        filter.newestFirst ? QStringLiteral(" ORDER BY seq DESC") : QStringLiteral(" ORDER BY seq");
+    if (filter.limit >= 0)
+        sql += QStringLiteral(" LIMIT %1").arg(filter.limit);
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    while (query.next())
+        if (!each(eventFrom(query.record())))
+            break;
+    if (query.lastError().isValid()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
 }
 
 QString ResultsStore::key() const {
@@ -819,14 +1128,17 @@ bool ResultsStore::listAccounts(std::vector<Account>& accounts, QString* error) 
 }
 
 ResultsStore::AddAccount ResultsStore::addAccount(const Account& account, bool onlyAsFirst,
-                                                  QString* error) {
+                                                  ChainEvent* event, QString* error) {
     if (m_batch) {
         *error = QStringLiteral("a batch of runs is under way");
         return AddAccount::Failed;
     }
     const bool postgres = m_location.postgres;
     // Two programs making the first account at once: one of them is first.
-    if (!exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), error))
+    // With an event to record, the chain's lock is the transaction's.
+    if (event
+            ? !lockChain(error)
+            : !exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), error))
         return AddAccount::Failed;
     const auto end = [&](AddAccount outcome) {
         QString ignored;
@@ -863,51 +1175,74 @@ ResultsStore::AddAccount ResultsStore::addAccount(const Account& account, bool o
         return end(AddAccount::Failed);
     }
     query.finish();
+    if (event && addEvent(*event, error) != Append::Added)
+        return end(AddAccount::Failed);
     if (!exec(QStringLiteral("COMMIT"), error))
         return end(AddAccount::Failed);
     return AddAccount::Added;
 }
 
-bool ResultsStore::updateAccount(const QString& sql, const QVariantList& values, QString* error) {
+bool ResultsStore::updateAccount(const QString& sql, const QVariantList& values, ChainEvent* event,
+                                 QString* error) {
+    if (m_batch) {
+        *error = QStringLiteral("a batch of runs is under way");
+        return false;
+    }
+    // The change and its event are one transaction, under the chain's lock.
+    if (event && !lockChain(error))
+        return false;
+    const auto fail = [&] {
+        if (event) {
+            QString ignored;
+            exec(QStringLiteral("ROLLBACK"), &ignored);
+        }
+        return false;
+    };
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.prepare(sql + QStringLiteral(" WHERE user_name = ?"));
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec()) {
         *error = errorText(query.lastError());
-        return false;
+        return fail();
     }
     if (query.numRowsAffected() < 1) {
         *error = QStringLiteral("there is no such account");
-        return false;
+        return fail();
     }
+    query.finish();
+    if (event &&
+        (addEvent(*event, error) != Append::Added || !exec(QStringLiteral("COMMIT"), error)))
+        return fail();
     return true;
 }
 
-bool ResultsStore::setAccountDisabled(const QString& userName, bool disabled, QString* error) {
+bool ResultsStore::setAccountDisabled(const QString& userName, bool disabled, ChainEvent* event,
+                                      QString* error) {
     return updateAccount(QStringLiteral("UPDATE accounts SET disabled = ?"),
-                         {disabled ? 1 : 0, userName}, error);
+                         {disabled ? 1 : 0, userName}, event, error);
 }
 
 bool ResultsStore::setAccountPassword(const QString& userName, const QByteArray& hash,
-                                      QString* error) {
+                                      ChainEvent* event, QString* error) {
     return updateAccount(QStringLiteral("UPDATE accounts SET password_hash = ?, "
                                         "failed_attempts = 0, locked_until = ''"),
-                         {QString::fromUtf8(hash), userName}, error);
+                         {QString::fromUtf8(hash), userName}, event, error);
 }
 
 bool ResultsStore::countFailedSignIn(const QString& userName, int maxFailures,
-                                     const QDateTime& lockUntil, QString* error) {
+                                     const QDateTime& lockUntil, ChainEvent* event,
+                                     QString* error) {
     // One statement, so wrong passwords typed at two stations at once all count.
     return updateAccount(
         QStringLiteral("UPDATE accounts SET locked_until = CASE WHEN failed_attempts + 1 >= ? "
                        "THEN ? ELSE locked_until END, failed_attempts = CASE WHEN "
                        "failed_attempts + 1 >= ? THEN 0 ELSE failed_attempts + 1 END"),
-        {maxFailures, utcText(lockUntil), maxFailures, userName}, error);
+        {maxFailures, utcText(lockUntil), maxFailures, userName}, event, error);
 }
 
 bool ResultsStore::clearFailedSignIns(const QString& userName, QString* error) {
     return updateAccount(
         QStringLiteral("UPDATE accounts SET failed_attempts = 0, locked_until = ''"), {userName},
-        error);
+        nullptr, error);
 }

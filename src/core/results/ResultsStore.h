@@ -7,6 +7,10 @@
 // is a new row naming the run it corrects. The schema is versioned and
 // migrated when the store is opened; it is the same on both databases.
 //
+// Events (ChainEvent: signatures, changes of settings and accounts) are rows
+// of the same chain from schema version 6; the chain's order runs across
+// both tables by their `seq`.
+//
 // The store also keeps the accounts of the people who work with it (from
 // schema version 5): rows that are never removed, whose name, full name and
 // roles never change; the database refuses the rest.
@@ -16,6 +20,7 @@
 #pragma once
 
 #include "core/accounts/Account.h"
+#include "core/results/ChainEvent.h"
 #include "core/results/RunRecord.h"
 
 #include <QDate>
@@ -73,6 +78,7 @@ struct RunFilter {
     QString mode;   // "sample", "blank" or empty
     int method = 0; // 0: every method
     bool failedChecksOnly = false;
+    QString reviewState;      // one of reviewStateNames(), or empty for all
     QString corrects;         // only the corrections of this run id
     QString orderBy;          // a field name; empty: the order of recording
     bool newestFirst = false; // descending
@@ -80,9 +86,20 @@ struct RunFilter {
     int offset = 0;
 };
 
+// Which events to list: all by default.
+struct EventFilter {
+    std::optional<QDate> from; // local dates, both included
+    std::optional<QDate> to;
+    QString userName;
+    QString runId;
+    QStringList actions; // ChainEvent's actions; empty: every one
+    bool newestFirst = false;
+    int limit = -1;
+};
+
 class ResultsStore {
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
 
     ResultsStore();
     ~ResultsStore();
@@ -96,7 +113,9 @@ public:
     bool isOpen() const;
     const StoreLocation& location() const { return m_location; }
 
-    enum class Append { Added, AlreadyThere, Failed };
+    // Refused: an event the store does not take (a signature by someone who
+    // measured or corrected the run, or on a run it does not hold).
+    enum class Append { Added, AlreadyThere, Failed, Refused };
     // Adds the run as the chain's newest row, unless a row with its run id is
     // there already; sets the record's previousHash and hash.
     Append append(RunRecord& record, QString* error);
@@ -128,10 +147,11 @@ public:
     struct Verdict {
         bool whole = true;
         qint64 rows = 0;
-        qint64 brokenRow = 0; // its position in the chain, from 1
-        QString brokenRunId;
-        QString problem; // what is wrong with it
-        QString head;    // the newest row's hash
+        qint64 brokenRow = 0;  // its position in the chain, from 1
+        QString brokenRunId;   // the broken row's run id, when it is a run
+        QString brokenEventId; // or its event id, when it is an event
+        QString problem;       // what is wrong with it
+        QString head;          // the newest row's hash
         // The hashes looked for that the whole part of the chain holds, with
         // their positions from 1.
         QHash<QString, qint64> found;
@@ -147,25 +167,46 @@ public:
     // -1 when no row has it, -2 when the store cannot say (error set).
     qint64 positionOf(const QString& hash, QString* error);
 
+    // Adds the events in one transaction, in order, each once by event id.
+    // A signature is refused (nothing of the lot added, `error` says why)
+    // when its signer measured or corrected the run, or the run is not here.
+    Append appendEvents(std::vector<ChainEvent>& events, QString* error);
+    Append appendEvent(ChainEvent& event, QString* error);
+    // The events that pass the filter, in the order of recording.
+    bool selectEvents(const EventFilter& filter, const std::function<bool(const ChainEvent&)>& each,
+                      QString* error);
+    // The review state of each run named that has a signature or a
+    // correction; the runs not in `states` are unreviewed and uncorrected.
+    bool reviewStates(const QStringList& runIds, QHash<QString, ReviewState>& states,
+                      QString* error);
+    enum class Lookup { Found, Missing, Failed };
+    // Everyone who recorded the run, a run it corrects (in turn), or a
+    // correction of it: who may not sign it.
+    Lookup peopleOfRun(const QString& runId, QStringList& people, QString* error);
+
     // The accounts. None at all means the store is used without signing in.
     // -1 when the store cannot say (error set).
     qint64 accountCount(QString* error);
-    enum class Lookup { Found, Missing, Failed };
     Lookup findAccount(const QString& userName, Account* account, QString* error);
     // Every account, by user name.
     bool listAccounts(std::vector<Account>& accounts, QString* error);
     enum class AddAccount { Added, NameTaken, NotFirst, Failed };
     // Adds the account; with `onlyAsFirst`, only when the store has none yet
     // (decided under the same lock as the adding, whoever else adds at once).
-    AddAccount addAccount(const Account& account, bool onlyAsFirst, QString* error);
+    // The changes below take the event that records them (or none), added to
+    // the chain in the same transaction.
+    AddAccount addAccount(const Account& account, bool onlyAsFirst, ChainEvent* event,
+                          QString* error);
     // These change one account and say false when there is none of the name.
-    bool setAccountDisabled(const QString& userName, bool disabled, QString* error);
+    bool setAccountDisabled(const QString& userName, bool disabled, ChainEvent* event,
+                            QString* error);
     // A new password also ends a lock and forgets the wrong passwords before it.
-    bool setAccountPassword(const QString& userName, const QByteArray& hash, QString* error);
+    bool setAccountPassword(const QString& userName, const QByteArray& hash, ChainEvent* event,
+                            QString* error);
     // One more wrong password; the `maxFailures`-th in a row locks the account
     // until `lockUntil` and starts the count again.
     bool countFailedSignIn(const QString& userName, int maxFailures, const QDateTime& lockUntil,
-                           QString* error);
+                           ChainEvent* event, QString* error);
     bool clearFailedSignIns(const QString& userName, QString* error);
 
     // Which store this is, the same for every program that opens it: what a
@@ -184,13 +225,16 @@ private:
     bool migrate(QString* error);
     bool addReportMatchIndex(int version, QString* error);
     bool addAccountsTable(int version, QString* error);
+    bool addEventsTable(int version, QString* error);
     // An UPDATE of one account by name, with its bound values first.
-    bool updateAccount(const QString& sql, const QVariantList& values, QString* error);
+    bool updateAccount(const QString& sql, const QVariantList& values, ChainEvent* event,
+                       QString* error);
     bool exec(const QString& sql, QString* error);
     // Begins a transaction holding the chain's lock and reads its newest hash.
     bool lockChain(QString* error);
     // Adds the row within the lock; the caller ends the transaction.
     Append addRow(RunRecord& record, QString* error);
+    Append addEvent(ChainEvent& event, QString* error);
     // The statement `sql`, prepared once for this connection: an import runs
     // the same few for every block, and parsing them again would cost more
     // than running them.
@@ -200,6 +244,7 @@ private:
     QString m_connection;
     int m_statementTimeoutMs = 0;
     bool m_batch = false;
-    QString m_head; // the chain's newest hash while it is locked
+    QString m_head;       // the chain's newest hash while it is locked
+    qint64 m_nextSeq = 1; // and the place of the row after it
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
 };

@@ -1,0 +1,82 @@
+// Something that happened to the results rather than a run: a signature on
+// a run, or a change of a setting every result depends on, of an account, a
+// tube deletion, a refused sign-in. Events are rows of the same history as
+// the runs: each carries the SHA-256 of its own content chained with the row
+// before it, whichever kind that row is, so verify() finds an event changed,
+// removed or forged as it finds a run.
+//
+// A signature names one run; signing several runs at once makes one event
+// for each, alike but for the run.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct ChainEvent {
+    QString eventId;    // a UUID
+    QString recordedAt; // UTC, ISO 8601 with milliseconds ("...Z")
+    QString host;       // where it was done
+    QString action;     // see the k… names below
+    QString userName;   // who did it: the account, or the login name where nobody signs in;
+                        // for a refused sign-in, the name typed
+    QString fullName;   // the account's full name, as signatures print it
+    QString subject;    // what it was done to: a profile key, an account, a tube
+    QString runId;      // a signature's run
+    QString meaning;    // a signature's meaning: reviewed, approved or rejected
+    QString reason;
+    QString oldValue;
+    QString newValue;
+    QString previousHash; // set by the store
+    QString hash;         // set by the store
+
+    static inline const QString kSignature = QStringLiteral("signature");
+    static inline const QString kSetting = QStringLiteral("setting");
+    static inline const QString kAccountAdded = QStringLiteral("account-added");
+    static inline const QString kAccountDisabled = QStringLiteral("account-disabled");
+    static inline const QString kAccountEnabled = QStringLiteral("account-enabled");
+    static inline const QString kPasswordChanged = QStringLiteral("password-changed");
+    static inline const QString kTubeDeleted = QStringLiteral("tube-deleted");
+    static inline const QString kSignInRefused = QStringLiteral("sign-in-refused");
+
+    // The columns in order; value() and setValue() address them by these names.
+    static const QStringList& fieldNames();
+    QString value(const QString& field) const;
+    void setValue(const QString& field, const QString& value);
+
+    // The hashed text: every field but the two hashes, in field order, each
+    // as `name=LENGTH:BYTES\n` (UTF-8, LENGTH its bytes in decimal) - the
+    // form of a run's text, whose first field has another name.
+    QByteArray canonicalBytes() const;
+    // SHA-256 (hex) of the previous row's hash and this event's text.
+    QString chainHash(const QString& previous) const;
+
+    // One JSON object (one line) with every field, and back.
+    QByteArray toJson() const;
+    static std::optional<ChainEvent> fromJson(const QByteArray& json);
+
+    bool operator==(const ChainEvent&) const = default;
+};
+
+// A new event of this action, by `userName`, now, on this host.
+ChainEvent newChainEvent(const QString& action, const QString& userName,
+                         const QString& fullName = QString());
+
+// What a signature means, as recorded and as the tools take it.
+enum class Meaning { Reviewed, Approved, Rejected };
+QString meaningName(Meaning meaning);
+std::optional<Meaning> meaningFromName(const QString& name);
+
+// A run's review, from its signatures: the meaning of the newest one, and
+// who approved it and when while that is an approval.
+struct ReviewState {
+    QString state = QStringLiteral("unreviewed"); // unreviewed, reviewed, approved, rejected
+    QString approvedBy;                           // the signer's user name
+    QString approvedAt;                           // UTC, ISO 8601
+    bool corrected = false;                       // a later run corrects it
+
+    bool operator==(const ReviewState&) const = default;
+};
+// The review states, in the order the results window offers them.
+const QStringList& reviewStateNames();

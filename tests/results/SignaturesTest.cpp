@@ -1,0 +1,360 @@
+// Signatures and the audit trail in the results store, on SQLite and on
+// PostgreSQL: who may sign what (nobody their own work), the review state
+// a run's signatures give it, events as rows of the one chain that verify
+// walks, the account changes and refused sign-ins the history records, and
+// two reviewers approving one run at once.
+#include "TestStores.h"
+#include "core/accounts/Accounts.h"
+#include "core/results/ResultsStore.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SignaturesTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        if (IsSkipped())
+            return;
+        Accounts accounts(m_store);
+        const Accounts::Result first = accounts.add(std::nullopt, QStringLiteral("root"),
+                                                    QStringLiteral("王 管理"), Role::Admin, "pw");
+        ASSERT_TRUE(first.ok()) << first.message.toStdString();
+        ASSERT_TRUE(accounts.signIn(QStringLiteral("root"), "pw", &m_root).ok());
+        const struct {
+            const char* name;
+            Roles roles;
+        } people[] = {
+            {"ann", Role::Operator},
+            {"bob", Role::Reviewer},
+            {"cat", Role::Operator | Role::Reviewer},
+            {"eve", Role::Operator | Role::Reviewer},
+            {"dan", Role::Reviewer},
+        };
+        for (const auto& p : people) {
+            const QString name = QString::fromLatin1(p.name);
+            ASSERT_TRUE(accounts.add(m_root, name, name.toUpper(), p.roles, "pw").ok());
+        }
+        ASSERT_TRUE(accounts.setDisabled(m_root, QStringLiteral("dan"), true).ok());
+        // run-1 by ann, corrected by cat as run-3; run-2 by cat; run-4 by
+        // eve, corrected by ann as run-5.
+        addRun(1, "ann");
+        addRun(2, "cat");
+        addRun(3, "cat", 1);
+        addRun(4, "eve");
+        addRun(5, "ann", 4);
+    }
+
+    void addRun(int n, const char* by, int corrects = 0) {
+        RunRecord run = resultRun(QStringLiteral("run"), n);
+        run.operatorName = QString::fromLatin1(by);
+        if (corrects) {
+            run.corrects = QStringLiteral("run-%1").arg(corrects);
+            run.correctionReason = QStringLiteral("wrong weight");
+        }
+        QString error;
+        ASSERT_EQ(m_store.append(run, &error), ResultsStore::Append::Added) << error.toStdString();
+    }
+
+    // Signs and adds; the outcome.
+    Accounts::Result sign(const char* who, const char* password, Meaning meaning,
+                          const QStringList& runs, const QString& reason = QString()) {
+        Accounts accounts(m_store);
+        std::vector<ChainEvent> signatures;
+        Accounts::Result result =
+            accounts.sign(QString::fromLatin1(who), password, meaning, reason, runs, signatures);
+        if (result.ok()) {
+            QString error;
+            EXPECT_EQ(m_store.appendEvents(signatures, &error), ResultsStore::Append::Added)
+                << error.toStdString();
+        }
+        return result;
+    }
+
+    ReviewState stateOf(const QString& runId) {
+        QHash<QString, ReviewState> states;
+        QString error;
+        EXPECT_TRUE(m_store.reviewStates({runId}, states, &error)) << error.toStdString();
+        return states.value(runId);
+    }
+
+    std::vector<ChainEvent> events(const EventFilter& filter = {}) {
+        std::vector<ChainEvent> found;
+        QString error;
+        EXPECT_TRUE(m_store.selectEvents(
+            filter,
+            [&](const ChainEvent& e) {
+                found.push_back(e);
+                return true;
+            },
+            &error))
+            << error.toStdString();
+        return found;
+    }
+
+    Account m_root;
+};
+
+TEST_P(SignaturesTest, EachSignerMaySignOnlyOtherPeoplesRuns) {
+    using O = Accounts::Outcome;
+    const struct Case {
+        const char* what;
+        const char* who;
+        const char* password;
+        Meaning meaning;
+        const char* run;
+        const char* reason;
+        O outcome;
+    } cases[] = {
+        {"a reviewer approves", "bob", "pw", Meaning::Approved, "run-1", "", O::Done},
+        {"a reviewer rejects with a reason", "bob", "pw", Meaning::Rejected, "run-2", "bubble",
+         O::Done},
+        {"an operator and reviewer reviews", "cat", "pw", Meaning::Reviewed, "run-4", "", O::Done},
+        {"an operator may not sign", "ann", "pw", Meaning::Approved, "run-2", "", O::Refused},
+        {"an admin alone may not sign", "root", "pw", Meaning::Reviewed, "run-1", "", O::Refused},
+        {"nobody approves their own run", "cat", "pw", Meaning::Approved, "run-2", "", O::Refused},
+        {"nor their own correction", "cat", "pw", Meaning::Approved, "run-3", "", O::Refused},
+        {"nor the run they corrected", "cat", "pw", Meaning::Reviewed, "run-1", "", O::Refused},
+        {"nor a correction of their run", "eve", "pw", Meaning::Approved, "run-5", "", O::Refused},
+        {"a disabled account", "dan", "pw", Meaning::Approved, "run-1", "", O::Refused},
+        {"a wrong password", "bob", "nope", Meaning::Approved, "run-1", "", O::Refused},
+        {"an unknown signer", "zed", "pw", Meaning::Approved, "run-1", "", O::Refused},
+        {"a rejection without a reason", "bob", "pw", Meaning::Rejected, "run-1", " ", O::BadInput},
+        {"a run that is not there", "bob", "pw", Meaning::Approved, "run-9", "", O::BadInput},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Accounts::Result result =
+            sign(c.who, c.password, c.meaning, {QString::fromLatin1(c.run)},
+                 QString::fromLatin1(c.reason));
+        EXPECT_EQ(result.outcome, c.outcome) << result.message.toStdString();
+    }
+    // Only the three allowed are in the history.
+    EventFilter signatures;
+    signatures.actions = {ChainEvent::kSignature};
+    const std::vector<ChainEvent> signed_ = events(signatures);
+    ASSERT_EQ(signed_.size(), 3u);
+    EXPECT_EQ(signed_[0].userName, QStringLiteral("bob"));
+    EXPECT_EQ(signed_[0].fullName, QStringLiteral("BOB"));
+    EXPECT_EQ(signed_[1].reason, QStringLiteral("bubble"));
+    EXPECT_EQ(signed_[2].runId, QStringLiteral("run-4"));
+}
+
+TEST_P(SignaturesTest, TheStoreItselfRefusesASignatureOnTheSignersOwnRun) {
+    // Made by hand, past every check of the accounts: the store still refuses.
+    ChainEvent own = newChainEvent(ChainEvent::kSignature, QStringLiteral("cat"));
+    own.runId = QStringLiteral("run-2");
+    own.meaning = meaningName(Meaning::Approved);
+    ChainEvent fine = newChainEvent(ChainEvent::kSignature, QStringLiteral("bob"));
+    fine.runId = QStringLiteral("run-2");
+    fine.meaning = meaningName(Meaning::Approved);
+    std::vector<ChainEvent> both = {fine, own};
+    QString error;
+    EXPECT_EQ(m_store.appendEvents(both, &error), ResultsStore::Append::Refused);
+    EXPECT_TRUE(error.contains(QLatin1String("may not sign"))) << error.toStdString();
+    // Neither is kept: the lot is one transaction.
+    EXPECT_EQ(stateOf(QStringLiteral("run-2")).state, QStringLiteral("unreviewed"));
+}
+
+TEST_P(SignaturesTest, TheNewestSignatureGivesTheStateAndCorrectedRunsAreMarked) {
+    ASSERT_TRUE(sign("bob", "pw", Meaning::Reviewed, {QStringLiteral("run-1")}).ok());
+    EXPECT_EQ(stateOf(QStringLiteral("run-1")).state, QStringLiteral("reviewed"));
+    ASSERT_TRUE(
+        sign("bob", "pw", Meaning::Approved, {QStringLiteral("run-1"), QStringLiteral("run-4")})
+            .ok());
+    ASSERT_TRUE(
+        sign("bob", "pw", Meaning::Rejected, {QStringLiteral("run-2")}, QStringLiteral("drift"))
+            .ok());
+    const ReviewState first = stateOf(QStringLiteral("run-1"));
+    EXPECT_EQ(first.state, QStringLiteral("approved"));
+    EXPECT_EQ(first.approvedBy, QStringLiteral("bob"));
+    EXPECT_FALSE(first.approvedAt.isEmpty());
+    EXPECT_TRUE(first.corrected); // run-3 corrects it
+    EXPECT_EQ(stateOf(QStringLiteral("run-2")),
+              (ReviewState{QStringLiteral("rejected"), {}, {}, false}));
+    // The correction of an approved run needs its own approval.
+    EXPECT_EQ(stateOf(QStringLiteral("run-3")).state, QStringLiteral("unreviewed"));
+
+    const struct {
+        const char* state;
+        QStringList runs;
+    } filters[] = {
+        {"approved", {QStringLiteral("run-1"), QStringLiteral("run-4")}},
+        {"rejected", {QStringLiteral("run-2")}},
+        {"reviewed", {}},
+        {"unreviewed", {QStringLiteral("run-3"), QStringLiteral("run-5")}},
+    };
+    for (const auto& f : filters) {
+        RunFilter filter;
+        filter.reviewState = QString::fromLatin1(f.state);
+        QStringList found;
+        QString error;
+        ASSERT_TRUE(m_store.select(
+            filter,
+            [&](const RunRecord& r) {
+                found << r.runId;
+                return true;
+            },
+            &error));
+        EXPECT_EQ(found, f.runs) << f.state;
+        EXPECT_EQ(m_store.count(filter, &error), f.runs.size()) << f.state;
+    }
+}
+
+TEST_P(SignaturesTest, AccountChangesAndRefusedSignInsAreEventsWithoutThePassword) {
+    Accounts accounts(m_store);
+    Account refused;
+    EXPECT_FALSE(accounts.signIn(QStringLiteral("ann"), "secret-typed", &refused).ok());
+    EXPECT_FALSE(accounts.signIn(QStringLiteral("nobody"), "secret-typed", &refused).ok());
+    ASSERT_TRUE(accounts.changePassword(m_root, QStringLiteral("ann"), "new-pw").ok());
+    ASSERT_TRUE(accounts.setDisabled(m_root, QStringLiteral("dan"), false).ok());
+
+    const std::vector<ChainEvent> all = events();
+    std::vector<std::pair<QString, QString>> seen; // action, subject
+    for (const ChainEvent& e : all) {
+        seen.emplace_back(e.action, e.subject);
+        EXPECT_FALSE(e.toJson().contains("secret-typed")) << e.toJson().toStdString();
+        EXPECT_FALSE(e.toJson().contains("new-pw"));
+        EXPECT_TRUE(e.recordedAt.endsWith(QLatin1Char('Z')));
+    }
+    const std::vector<std::pair<QString, QString>> expected = {
+        {ChainEvent::kAccountAdded, QStringLiteral("root")},
+        {ChainEvent::kAccountAdded, QStringLiteral("ann")},
+        {ChainEvent::kAccountAdded, QStringLiteral("bob")},
+        {ChainEvent::kAccountAdded, QStringLiteral("cat")},
+        {ChainEvent::kAccountAdded, QStringLiteral("eve")},
+        {ChainEvent::kAccountAdded, QStringLiteral("dan")},
+        {ChainEvent::kAccountDisabled, QStringLiteral("dan")},
+        {ChainEvent::kSignInRefused, QStringLiteral("ann")},
+        {ChainEvent::kSignInRefused, QStringLiteral("nobody")},
+        {ChainEvent::kPasswordChanged, QStringLiteral("ann")},
+        {ChainEvent::kAccountEnabled, QStringLiteral("dan")},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(all[1].userName, QStringLiteral("root"));
+    EXPECT_EQ(all[1].newValue, QStringLiteral("operator; ANN"));
+    EXPECT_EQ(all[6].oldValue, QStringLiteral("enabled"));
+    EXPECT_EQ(all[6].newValue, QStringLiteral("disabled"));
+    EXPECT_EQ(all[8].userName, QStringLiteral("nobody")); // the name as typed
+
+    EventFilter byRoot;
+    byRoot.userName = QStringLiteral("root");
+    EXPECT_EQ(events(byRoot).size(), 9u);
+    QString error;
+    const ResultsStore::Verdict verdict = m_store.verify(&error);
+    EXPECT_TRUE(verdict.whole) << verdict.problem.toStdString();
+    EXPECT_EQ(verdict.rows, qint64(all.size()) + 5);
+}
+
+TEST_P(SignaturesTest, VerifyFindsASignatureChangedRemovedOrForged) {
+    ASSERT_TRUE(sign("bob", "pw", Meaning::Reviewed, {QStringLiteral("run-1")}).ok());
+    addRun(6, "ann");
+    QString error;
+    const ResultsStore::Verdict before = m_store.verify(&error);
+    ASSERT_TRUE(before.whole);
+    EventFilter ofRun;
+    ofRun.runId = QStringLiteral("run-1");
+    ChainEvent signature = events(ofRun).front();
+    const qint64 row = m_store.positionOf(signature.hash, &error);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(m_store.head(&error)->rows, before.rows);
+
+    const struct {
+        const char* what;
+        QString sql;
+        qint64 brokenRow;
+        const char* problem;
+    } cases[] = {
+        {"its meaning changed",
+         QStringLiteral("UPDATE events SET meaning = 'approved' WHERE "
+                        "action = 'signature'"),
+         row, "changed"},
+        {"it was removed", QStringLiteral("DELETE FROM events WHERE action = 'signature'"), row,
+         "removed"},
+        // FORGED: the signature's hash as its forger would compute it.
+        {"it was rewritten with its hash",
+         QStringLiteral("UPDATE events SET meaning = 'approved', hash = 'FORGED' WHERE action = "
+                        "'signature'"),
+         row + 1, "removed or changed"},
+        {"one was slipped in between",
+         QStringLiteral("INSERT INTO events (seq, event_id, recorded_at, host, action, user_name, "
+                        "full_name, subject, run_id, meaning, reason, old_value, new_value, "
+                        "previous_hash, hash) SELECT seq + 1, 'x', recorded_at, host, action, "
+                        "'bob', 'BOB', subject, 'run-2', meaning, reason, old_value, new_value, "
+                        "hash, hash FROM events WHERE action = 'signature'"),
+         row + 1, "changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case on a store of its own, made the same way.
+        m_store.close();
+        SetUp();
+        ASSERT_TRUE(sign("bob", "pw", Meaning::Reviewed, {QStringLiteral("run-1")}).ok());
+        addRun(6, "ann");
+        ASSERT_EQ(m_test->raw(m_test->postgres()
+                                  ? QStringLiteral("ALTER TABLE events DISABLE TRIGGER USER")
+                                  : QStringLiteral("DROP TRIGGER events_no_update; DROP TRIGGER "
+                                                   "events_no_delete")),
+                  QString());
+        if (c.sql.contains(QLatin1String("seq + 1"))) {
+            // Room for the row slipped in: the rows after move one on.
+            const QString move =
+                QStringLiteral("UPDATE runs SET seq = seq + 1 WHERE seq > %1").arg(row);
+            ASSERT_EQ(m_test->raw((m_test->postgres()
+                                       ? QStringLiteral("ALTER TABLE runs DISABLE TRIGGER USER; ")
+                                       : QStringLiteral("DROP TRIGGER runs_no_update; ")) +
+                                  move),
+                      QString());
+        }
+        ChainEvent forged = events(ofRun).front();
+        forged.meaning = meaningName(Meaning::Approved);
+        ASSERT_EQ(m_test->raw(QString(c.sql).replace(QLatin1String("FORGED"),
+                                                     forged.chainHash(forged.previousHash))),
+                  QString());
+        const ResultsStore::Verdict verdict = m_store.verify(&error);
+        EXPECT_FALSE(verdict.whole);
+        EXPECT_EQ(verdict.brokenRow, c.brokenRow);
+        EXPECT_TRUE(verdict.problem.contains(QLatin1String(c.problem)))
+            << verdict.problem.toStdString();
+        EXPECT_FALSE(verdict.brokenEventId.isEmpty() && verdict.brokenRunId.isEmpty());
+    }
+}
+
+TEST_P(SignaturesTest, TwoReviewersApprovingOneRunAtOnceAreBothKept) {
+    auto approve = [this](const char* who) {
+        ResultsStore store;
+        QString error;
+        const auto location = StoreLocation::parse(m_test->url(), &error);
+        if (!store.open(*location, &error))
+            return false;
+        Accounts accounts(store);
+        std::vector<ChainEvent> signatures;
+        const Accounts::Result signed_ =
+            accounts.sign(QString::fromLatin1(who), "pw", Meaning::Approved, QString(),
+                          {QStringLiteral("run-1")}, signatures);
+        if (!signed_.ok())
+            qWarning("%s", qPrintable(signed_.message));
+        return signed_.ok() &&
+               store.appendEvents(signatures, &error) == ResultsStore::Append::Added;
+    };
+    bool firstOk = false;
+    QThread* other = QThread::create([&] { firstOk = approve("bob"); });
+    other->start();
+    const bool secondOk = approve("eve");
+    other->wait();
+    delete other;
+    EXPECT_TRUE(firstOk);
+    EXPECT_TRUE(secondOk);
+    EventFilter signatures;
+    signatures.actions = {ChainEvent::kSignature};
+    EXPECT_EQ(events(signatures).size(), 2u);
+    QString error;
+    EXPECT_TRUE(m_store.verify(&error).whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SignaturesTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
