@@ -12,6 +12,9 @@
 //                --role ROLE[,ROLE...] --full-name TEXT [--new-password-fd M]
 //   zelv-results ... user list | disable NAME | enable NAME
 //                | passwd NAME [--new-password-fd M]
+//   zelv-results [--db URL] --user NAME [--password-fd N] sign
+//                --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...
+//   zelv-results [--db URL] audit [--from D] [--to D] [--user NAME] [--format csv|json]
 //
 // Exit status: 0 done; 1 the chain is broken (verify); 2 bad arguments;
 // 3 the store or a file could not be used; 4 the sign-in was refused or the
@@ -76,6 +79,10 @@ const char kUsage[] =
     "       zelv-results [--user NAME [--password-fd N]] user disable|enable NAME\n"
     "       zelv-results [--user NAME [--password-fd N]] user passwd NAME\n"
     "                    [--new-password-fd M]\n"
+    "       zelv-results [--db URL] --user NAME [--password-fd N] sign\n"
+    "                    --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...\n"
+    "       zelv-results [--db URL] audit [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+    "                    [--user NAME] [--format csv|json]\n"
     "  filters: --from, --to, --tube, --sample, --unit, --mode as for export\n"
     "  verify: checks every row's hash and the chain; also that the chain still holds\n"
     "        the newest row this folder's programs saw in the store (the witness in\n"
@@ -91,6 +98,11 @@ const char kUsage[] =
     "        after that an admin adds accounts. The new password is typed twice, or\n"
     "        is a line from --new-password-fd M. passwd: an admin, or the user\n"
     "        themselves\n"
+    "  sign: signs runs of other people with a meaning (a rejection needs --reason);\n"
+    "        the password is asked for again. export gives each run's review_state,\n"
+    "        approved_by and approved_at once the store has accounts\n"
+    "  audit: the signatures, account changes, refused sign-ins and setting changes\n"
+    "        of the history; --user here names whose events to list\n"
     "exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file\n"
     "could not be used, 4 the sign-in was refused or the account may not do this\n";
 
@@ -127,13 +139,17 @@ struct Options {
     QStringList expected; // verify --expect
     std::optional<ChartKind> kind;
     ResultChartOptions result;
-    QString user;               // --user: who acts
-    int passwordFd = -1;        // --password-fd
-    QString userCommand;        // user add|list|disable|enable|passwd
-    QString accountName;        // the account it is about
-    QString fullName;           // user add --full-name
-    std::optional<Roles> roles; // user add --role
-    int newPasswordFd = -1;     // --new-password-fd
+    QString user;                   // --user: who acts
+    int passwordFd = -1;            // --password-fd
+    QString userCommand;            // user add|list|disable|enable|passwd
+    QString accountName;            // the account it is about
+    QString fullName;               // user add --full-name
+    std::optional<Roles> roles;     // user add --role
+    int newPasswordFd = -1;         // --new-password-fd
+    std::optional<Meaning> meaning; // sign --meaning
+    QString reason;                 // sign --reason
+    QStringList runIds;             // sign's runs
+    EventFilter events;             // audit's filters
 };
 
 // The chart and report commands draw; the others work on the core alone.
@@ -211,6 +227,53 @@ Options parse(int argc, char** argv) {
             throw BadArguments{"user add needs --role"};
         if (adding && o.fullName.isEmpty())
             throw BadArguments{"user add needs --full-name"};
+    } else if (o.command == QLatin1String("sign")) {
+        for (; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            if (!arg.starts_with("-")) {
+                o.runIds << argumentText(arg);
+                continue;
+            }
+            const auto [name, value] = optionValue(argc, argv, i, {"--meaning", "--reason"});
+            if (name == "--meaning") {
+                o.meaning = meaningFromName(qs(value));
+                if (!o.meaning)
+                    throw BadArguments{"--meaning needs reviewed, approved or rejected"};
+            } else if (name == "--reason") {
+                o.reason = argumentText(value);
+            } else {
+                throw BadArguments{"sign takes no " + std::string(name)};
+            }
+        }
+        if (o.user.isEmpty())
+            throw BadArguments{"sign needs --user: who signs"};
+        if (!o.meaning)
+            throw BadArguments{"sign needs --meaning reviewed, approved or rejected"};
+        if (o.runIds.isEmpty())
+            throw BadArguments{"sign needs at least one run id"};
+        if (*o.meaning == Meaning::Rejected && o.reason.trimmed().isEmpty())
+            throw BadArguments{"a rejection needs --reason"};
+    } else if (o.command == QLatin1String("audit")) {
+        for (; i < argc; ++i) {
+            const auto [name, value] =
+                optionValue(argc, argv, i, {"--from", "--to", "--user", "--format"});
+            if (name == "--from") {
+                o.events.from = parseDate(name, value);
+            } else if (name == "--to") {
+                o.events.to = parseDate(name, value);
+            } else if (name == "--user") {
+                o.events.userName = argumentText(value);
+            } else if (name == "--format") {
+                const auto format = exportFormatFromName(qs(value));
+                if (!format)
+                    throw BadArguments{"--format needs csv or json"};
+                o.format = *format;
+            } else {
+                throw BadArguments{"audit takes no " + std::string(name)};
+            }
+        }
+        if (o.events.from && o.events.to && *o.events.from > *o.events.to)
+            throw BadArguments{"--from lies after --to"};
     } else if (o.command == QLatin1String("verify")) {
         for (; i < argc; ++i) {
             const auto [name, value] = optionValue(argc, argv, i, {"--expect"});
@@ -332,7 +395,14 @@ QString leftBehind(const OutputFile& file, const QString& target, bool existed) 
 }
 
 int exportRuns(ResultsStore& store, const Options& o) {
-    const RunExporter exporter(o.format, o.encoding);
+    // Runs are reviewed once the store has accounts: then each row says how.
+    QString error;
+    const qint64 accounts = store.accountCount(&error);
+    if (accounts < 0) {
+        say(QStringLiteral("zelv-results: cannot read the store: %1").arg(error));
+        return kUnusable;
+    }
+    const RunExporter exporter(o.format, o.encoding, accounts > 0);
     const QString target = o.output.isEmpty() ? QStringLiteral("-") : o.output;
     const QString shown = target == QLatin1String("-") ? QStringLiteral("standard output") : target;
     const bool existed = QFileInfo::exists(target);
@@ -345,12 +415,11 @@ int exportRuns(ResultsStore& store, const Options& o) {
     qint64 row = 0;
     QString unencodable;
     RunRecord refused;
-    QString error;
-    const bool read = store.select(
+    const bool read = store.selectWithReview(
         o.filter,
-        [&](const RunRecord& run) {
+        [&](const RunRecord& run, const ReviewState& review) {
             ++row;
-            const QByteArray line = exporter.line(run, &unencodable);
+            const QByteArray line = exporter.line(run, review, &unencodable);
             if (!unencodable.isEmpty()) {
                 refused = run;
                 return false;
@@ -370,7 +439,10 @@ int exportRuns(ResultsStore& store, const Options& o) {
                            "%5; export with --encoding utf-8-bom instead")
                 .arg(unencodable)
                 .arg(row)
-                .arg(refused.runId, refused.value(unencodable).toString(),
+                .arg(refused.runId,
+                     reviewFieldNames().contains(unencodable)
+                         ? QStringLiteral("…")
+                         : refused.value(unencodable).toString(),
                      leftBehind(file, target, existed)));
         return kUnusable;
     }
@@ -488,8 +560,11 @@ int verifyChain(ResultsStore& store, const Options& o) {
         return kUnusable;
     }
     if (!verdict.whole) {
-        std::printf("broken at row %lld (run %s): %s\n", static_cast<long long>(verdict.brokenRow),
-                    qPrintable(verdict.brokenRunId), qPrintable(verdict.problem));
+        std::printf(
+            "broken at row %lld (%s %s): %s\n", static_cast<long long>(verdict.brokenRow),
+            verdict.brokenRunId.isEmpty() ? "event" : "run",
+            qPrintable(verdict.brokenRunId.isEmpty() ? verdict.brokenEventId : verdict.brokenRunId),
+            qPrintable(verdict.problem));
         return kBroken;
     }
     int status = 0;
@@ -730,6 +805,67 @@ int manageAccounts(Accounts& accounts, const std::optional<Account>& by, const O
     return status;
 }
 
+int signRuns(ResultsStore& store, Accounts& accounts, const Options& o) {
+    // The password again for the signature itself, as at the station.
+    std::optional<QByteArray> password =
+        readPassword(o.passwordFd, QStringLiteral("Password to sign as %1: ").arg(o.user));
+    if (!password)
+        return kBadArguments;
+    std::vector<ChainEvent> signatures;
+    const Accounts::Result result =
+        accounts.sign(o.user, *password, *o.meaning, o.reason, o.runIds, signatures);
+    forgetPassword(*password);
+    if (const int status = exitStatus(result, QStringLiteral("not signed")); status != 0)
+        return status;
+    QString error;
+    switch (store.appendEvents(signatures, &error)) {
+    case ResultsStore::Append::Added:
+    case ResultsStore::Append::AlreadyThere:
+        break;
+    case ResultsStore::Append::Refused:
+        say(QStringLiteral("zelv-results: not signed: %1").arg(error));
+        return kRefused;
+    case ResultsStore::Append::Failed:
+        say(QStringLiteral("zelv-results: the signature could not be recorded: %1").arg(error));
+        return kUnusable;
+    }
+    for (const ChainEvent& signature : signatures)
+        std::fputs(consoleBytes(QStringLiteral("%1 %2 by %3 at %4\n")
+                                    .arg(signature.runId, signature.meaning, signature.userName,
+                                         signature.recordedAt))
+                       .constData(),
+                   stdout);
+    return 0;
+}
+
+// The events of the history, oldest first, with the fields of ChainEvent.
+int listEvents(ResultsStore& store, const Options& o) {
+    QByteArray bytes;
+    if (o.format == ExportFormat::Csv)
+        bytes = csvLine(ChainEvent::fieldNames()).toUtf8();
+    QString error;
+    const bool read = store.selectEvents(
+        o.events,
+        [&](const ChainEvent& event) {
+            if (o.format == ExportFormat::Json) {
+                bytes += event.toJson() + '\n';
+            } else {
+                QStringList cells;
+                for (const QString& field : ChainEvent::fieldNames())
+                    cells << csvTextCell(event.value(field));
+                bytes += csvLine(cells).toUtf8();
+            }
+            return true;
+        },
+        &error);
+    if (!read) {
+        say(QStringLiteral("zelv-results: cannot read the store: %1").arg(error));
+        return kUnusable;
+    }
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kUnusable;
+}
+
 int importFiles(ResultsStore& store, const Options& o) {
     int status = 0;
     for (const QString& path : o.files) {
@@ -797,7 +933,8 @@ int main(int argc, char** argv) {
     // Whoever names themselves signs in first, whatever the command.
     Accounts accounts(store, SignInPolicy::fromProfile(StationSettings()));
     std::optional<Account> signedIn;
-    if (!options.user.isEmpty()) {
+    // sign checks the password itself, once.
+    if (!options.user.isEmpty() && options.command != QLatin1String("sign")) {
         std::optional<QByteArray> password =
             readPassword(options.passwordFd, QStringLiteral("Password for %1: ").arg(options.user));
         if (!password)
@@ -811,6 +948,10 @@ int main(int argc, char** argv) {
     }
     if (options.command == QLatin1String("user"))
         return manageAccounts(accounts, signedIn, options);
+    if (options.command == QLatin1String("sign"))
+        return signRuns(store, accounts, options);
+    if (options.command == QLatin1String("audit"))
+        return listEvents(store, options);
     if (options.command == QLatin1String("export"))
         return exportRuns(store, options);
     if (options.command == QLatin1String("verify"))

@@ -47,6 +47,8 @@ public:
     // Runs SQL on the store behind the program's back (as a tamperer would);
     // the database's refusal, or an empty text.
     QString raw(const QString& sql) const { return run(m_url, sql); }
+    // The same on any store.
+    static QString rawOn(const QString& url, const QString& sql) { return run(url, sql); }
 
 private:
     void admin(const QString& sql) const {

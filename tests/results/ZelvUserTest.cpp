@@ -186,4 +186,79 @@ TEST_F(ZelvUser, APasswordComesOnADescriptorOfItsOwnAndNeverFromAnArgument) {
     EXPECT_STATUS(noTerminal, 2);
 }
 
+TEST_F(ZelvUser, AReviewerSignsOthersRunsAndTheHistoryShowsItAll) {
+    ASSERT_EQ(run(add("root", "admin"), "root-pw\n").exitCode, 0);
+    ASSERT_EQ(as("root", "root-pw", add("op", "operator"), "op-pw\n").exitCode, 0);
+    ASSERT_EQ(as("root", "root-pw", add("rev", "reviewer,operator"), "rev-pw\n").exitCode, 0);
+    {
+        ResultsStore store;
+        QString error;
+        ASSERT_TRUE(store.open(*StoreLocation::parse(m_store, &error), &error));
+        for (const char* by : {"op", "rev"}) {
+            RunRecord run = resultRun(QString::fromLatin1(by), 1);
+            run.operatorName = QString::fromLatin1(by);
+            ASSERT_EQ(store.append(run, &error), ResultsStore::Append::Added);
+        }
+    }
+    const auto sign = [](const char* meaning, const char* runId, const char* reason = nullptr) {
+        QStringList args{QStringLiteral("sign"), QStringLiteral("--meaning"),
+                         QString::fromLatin1(meaning), QString::fromLatin1(runId)};
+        if (reason)
+            args << QStringLiteral("--reason") << QString::fromUtf8(reason);
+        return args;
+    };
+    const Outcome approved = as("rev", "rev-pw", sign("approved", "op-1"));
+    EXPECT_STATUS(approved, 0);
+    EXPECT_TRUE(approved.out.startsWith("op-1 approved by rev at ")) << approved.out.toStdString();
+    const Outcome own = as("rev", "rev-pw", sign("approved", "rev-1"));
+    EXPECT_STATUS(own, 4);
+    EXPECT_TRUE(own.err.contains("own work")) << own.err.toStdString();
+    EXPECT_STATUS(as("op", "op-pw", sign("reviewed", "rev-1")), 4); // no reviewer role
+    EXPECT_STATUS(as("rev", "typed-by-mistake", sign("reviewed", "op-1")), 4);
+    EXPECT_STATUS(as("rev", "rev-pw", sign("rejected", "op-1")), 2); // no reason
+    EXPECT_STATUS(as("rev", "rev-pw", sign("rejected", "no-such-run", "x")), 2);
+
+    const Outcome json =
+        run({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_STATUS(json, 0);
+    const QList<QByteArray> lines = json.out.split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(",\"review_state\":\"approved\",\"approved_by\":\"rev\","
+                                  "\"approved_at\":\""))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(
+        ",\"review_state\":\"unreviewed\",\"approved_by\":\"\",\"approved_at\":\"\"}"))
+        << lines[1].toStdString();
+    const Outcome csv = run({QStringLiteral("export")});
+    EXPECT_TRUE(csv.out.startsWith("run_id,"));
+    EXPECT_TRUE(csv.out.contains(",previous_hash,hash,review_state,approved_by,approved_at\r\n"));
+
+    // Every account change, the refused sign-in and the signature, by whom.
+    const Outcome audit = run({QStringLiteral("audit")});
+    EXPECT_STATUS(audit, 0);
+    QStringList actions;
+    for (const QByteArray& line : audit.out.split('\n').mid(1))
+        if (!line.isEmpty())
+            actions << QString::fromUtf8(line.split(',').value(3));
+    EXPECT_EQ(actions,
+              (QStringList{QStringLiteral("account-added"), QStringLiteral("account-added"),
+                           QStringLiteral("account-added"), QStringLiteral("signature"),
+                           QStringLiteral("sign-in-refused")}));
+    const Outcome byRev =
+        run({QStringLiteral("audit"), QStringLiteral("--user"), QStringLiteral("rev"),
+             QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(byRev.out.count('\n'), 2) << byRev.out.toStdString(); // the signature, the refusal
+    EXPECT_FALSE(audit.out.contains("typed-by-mistake"));
+
+    // A signature changed behind the program's back breaks the chain.
+    EXPECT_STATUS(run({QStringLiteral("verify")}), 0);
+    const QString tamper = TestStore::rawOn(
+        m_store, QStringLiteral("DROP TRIGGER events_no_update; UPDATE events SET meaning = "
+                                "'reviewed' WHERE action = 'signature'"));
+    ASSERT_EQ(tamper, QString());
+    const Outcome broken = run({QStringLiteral("verify")});
+    EXPECT_STATUS(broken, 1);
+    EXPECT_TRUE(broken.out.contains("(event ")) << broken.out.toStdString();
+}
+
 } // namespace

@@ -658,9 +658,49 @@ std::optional<bool> ResultsStore::hasRecordedRun(const RunRecord& run, QString* 
 
 bool ResultsStore::select(const RunFilter& filter,
                           const std::function<bool(const RunRecord&)>& each, QString* error) {
+    return selectRows(
+        filter, false, [&each](const QSqlRecord& row) { return each(recordFrom(row)); }, error);
+}
+
+bool ResultsStore::selectWithReview(
+    const RunFilter& filter, const std::function<bool(const RunRecord&, const ReviewState&)>& each,
+    QString* error) {
+    return selectRows(
+        filter, true,
+        [&each](const QSqlRecord& row) {
+            ReviewState review;
+            if (!row.value(QStringLiteral("review_meaning")).isNull())
+                review.state = row.value(QStringLiteral("review_meaning")).toString();
+            if (review.state == meaningName(Meaning::Approved)) {
+                review.approvedBy = row.value(QStringLiteral("review_by")).toString();
+                review.approvedAt = row.value(QStringLiteral("review_at")).toString();
+            }
+            review.corrected = row.value(QStringLiteral("review_corrected")).toInt() != 0;
+            return each(recordFrom(row), review);
+        },
+        error);
+}
+
+bool ResultsStore::selectRows(const RunFilter& filter, bool withReview,
+                              const std::function<bool(const QSqlRecord&)>& each, QString* error) {
     QVariantList values;
-    QString sql =
-        QStringLiteral("SELECT %1 FROM runs").arg(selectedColumns()) + whereClause(filter, values);
+    QString columns = selectedColumns();
+    // The newest signature of each run, and whether a later run corrects it:
+    // each a look-up in an index, so a page of runs costs no more than before.
+    if (withReview) {
+        const QString newest = QStringLiteral(
+            "(SELECT e.%1 FROM events e WHERE e.run_id = runs.run_id AND e.action = 'signature' "
+            "ORDER BY e.seq DESC LIMIT 1) AS %2");
+        columns += QStringLiteral(", ") +
+                   newest.arg(QStringLiteral("meaning"), QStringLiteral("review_meaning")) +
+                   QStringLiteral(", ") +
+                   newest.arg(QStringLiteral("user_name"), QStringLiteral("review_by")) +
+                   QStringLiteral(", ") +
+                   newest.arg(QStringLiteral("recorded_at"), QStringLiteral("review_at")) +
+                   QStringLiteral(", (SELECT COUNT(*) FROM (SELECT 1 FROM runs c WHERE c.corrects "
+                                  "= runs.run_id LIMIT 1) AS one) AS review_corrected");
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM runs").arg(columns) + whereClause(filter, values);
     // Only a known field can order the rows (never text from outside); the
     // recording order breaks ties.
     const QString direction = filter.newestFirst ? QStringLiteral(" DESC") : QString();
@@ -682,7 +722,7 @@ bool ResultsStore::select(const RunFilter& filter,
         return false;
     }
     while (query.next())
-        if (!each(recordFrom(query.record())))
+        if (!each(query.record()))
             break;
     if (query.lastError().isValid()) {
         *error = errorText(query.lastError());

@@ -35,6 +35,7 @@
 #include <vector>
 
 class QSqlQuery;
+class QSqlRecord;
 
 // Where the store lives, from a URL:
 //   postgresql://user@host:5432/database?sslmode=require   (or postgres://)
@@ -141,6 +142,10 @@ public:
     // first); `each` returns false to stop early.
     bool select(const RunFilter& filter, const std::function<bool(const RunRecord&)>& each,
                 QString* error);
+    // The same with each run's review state.
+    bool selectWithReview(const RunFilter& filter,
+                          const std::function<bool(const RunRecord&, const ReviewState&)>& each,
+                          QString* error);
     std::optional<RunRecord> find(const QString& runId, QString* error);
     qint64 count(const RunFilter& filter, QString* error);
 
@@ -230,6 +235,8 @@ private:
     bool updateAccount(const QString& sql, const QVariantList& values, ChainEvent* event,
                        QString* error);
     bool exec(const QString& sql, QString* error);
+    bool selectRows(const RunFilter& filter, bool withReview,
+                    const std::function<bool(const QSqlRecord&)>& each, QString* error);
     // Begins a transaction holding the chain's lock and reads its newest hash.
     bool lockChain(QString* error);
     // Adds the row within the lock; the caller ends the transaction.

@@ -2,6 +2,9 @@
 
 #include "core/text/Gbk.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 std::optional<ExportFormat> exportFormatFromName(const QString& name) {
     if (name == QLatin1String("csv"))
         return ExportFormat::Csv;
@@ -31,8 +34,9 @@ bool needsQuotes(const QString& field) {
     return false;
 }
 
-// A text cell as a spreadsheet must not take for a formula.
-QString textCell(const QString& text) {
+} // namespace
+
+QString csvTextCell(const QString& text) {
     if (text.isEmpty())
         return text;
     switch (text.front().unicode()) {
@@ -47,8 +51,6 @@ QString textCell(const QString& text) {
         return text;
     }
 }
-} // namespace
-
 QString csvLine(const QStringList& fields) {
     QStringList quoted;
     for (const QString& field : fields) {
@@ -63,6 +65,12 @@ QString csvLine(const QStringList& fields) {
     return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 
+const QStringList& reviewFieldNames() {
+    static const QStringList names = {QStringLiteral("review_state"), QStringLiteral("approved_by"),
+                                      QStringLiteral("approved_at")};
+    return names;
+}
+
 QByteArray RunExporter::encoded(const QString& text) const {
     return m_encoding == ExportEncoding::Gbk ? toGbk(text) : text.toUtf8();
 }
@@ -72,7 +80,8 @@ QByteArray RunExporter::begin() const {
     if (m_encoding == ExportEncoding::Utf8Bom)
         bytes = QByteArray("\xEF\xBB\xBF");
     if (m_format == ExportFormat::Csv)
-        bytes += encoded(csvLine(RunRecord::fieldNames()));
+        bytes += encoded(csvLine(m_withReview ? RunRecord::fieldNames() + reviewFieldNames()
+                                              : RunRecord::fieldNames()));
     return bytes;
 }
 
@@ -80,13 +89,27 @@ bool RunExporter::holds(const QString& text) const {
     return m_encoding != ExportEncoding::Gbk || fromGbk(toGbk(text)) == text;
 }
 
-QByteArray RunExporter::line(const RunRecord& run, QString* unencodable) const {
+QByteArray RunExporter::line(const RunRecord& run, const ReviewState& review,
+                             QString* unencodable) const {
     if (unencodable)
         unencodable->clear();
     QString text;
     QStringList cells;
+    const QStringList reviewValues = {review.state, review.approvedBy, review.approvedAt};
     if (m_format == ExportFormat::Json) {
-        text = QString::fromUtf8(run.toJson()) + QLatin1Char('\n');
+        QByteArray json = run.toJson();
+        if (m_withReview) {
+            // The run's object with the review's fields after its own.
+            json.chop(1);
+            for (qsizetype i = 0; i < reviewValues.size(); ++i)
+                json += ",\"" + reviewFieldNames()[i].toLatin1() + "\":" +
+                        QJsonDocument(QJsonArray{reviewValues[i]})
+                            .toJson(QJsonDocument::Compact)
+                            .chopped(1)
+                            .mid(1);
+            json += '}';
+        }
+        text = QString::fromUtf8(json) + QLatin1Char('\n');
     } else {
         for (const QString& name : RunRecord::fieldNames()) {
             const QVariant value = run.value(name);
@@ -95,10 +118,13 @@ QByteArray RunExporter::line(const RunRecord& run, QString* unencodable) const {
             else if (value.typeId() == QMetaType::Float)
                 cells << floatText(value.toFloat());
             else if (value.typeId() == QMetaType::QString)
-                cells << textCell(value.toString());
+                cells << csvTextCell(value.toString());
             else
                 cells << value.toString();
         }
+        if (m_withReview)
+            for (const QString& value : reviewValues)
+                cells << csvTextCell(value);
         text = csvLine(cells);
     }
     // One round trip for the whole line; the fields one by one only to name
@@ -106,9 +132,13 @@ QByteArray RunExporter::line(const RunRecord& run, QString* unencodable) const {
     if (holds(text))
         return encoded(text);
     if (unencodable) {
-        const QStringList& names = RunRecord::fieldNames();
+        const QStringList names =
+            m_withReview ? RunRecord::fieldNames() + reviewFieldNames() : RunRecord::fieldNames();
         for (qsizetype i = 0; i < names.size() && unencodable->isEmpty(); ++i)
-            if (!holds(cells.isEmpty() ? run.value(names[i]).toString() : cells[i]))
+            if (!holds(cells.isEmpty() ? (i < RunRecord::fieldNames().size()
+                                              ? run.value(names[i]).toString()
+                                              : reviewValues[i - RunRecord::fieldNames().size()])
+                                       : cells[i]))
                 *unencodable = names[i];
         if (unencodable->isEmpty()) // not one field alone: say so rather than nothing
             *unencodable = names.join(QLatin1Char(','));
