@@ -6,7 +6,7 @@
 //             [--report FILE --at "YYYY-MM-DD HH:MM" --port P --unit U --tube N
 //              [--sample S]] TIME...
 //   zelv-calc --correct RUN_ID --reason TEXT [--db URL] [--method M] [--blank T0]
-//             [--weight W] [--json] [TIME...]
+//             [--weight W] [--json] [--user NAME [--password-fd N]] [TIME...]
 //
 // A correction recomputes a recorded run: what is not given comes from the
 // run in the results store, and the result is recorded as a new row that
@@ -17,7 +17,10 @@
 // same bits. Bad arguments: one line on stderr, exit status 2, nothing written.
 // A report that cannot be written: the operator's message on stderr, status 1.
 // A correction whose run cannot be read, or that cannot be recorded: status 3.
+// Once the store has accounts a correction needs an operator's sign-in
+// (--user); refused, or an account that may not correct: status 4.
 #include "CommandLine.h"
+#include "TerminalSignIn.h"
 #include "core/platform/Console.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
@@ -57,11 +60,15 @@ const char kUsage[] =
     "  --json   one JSON object instead of the log lines\n"
     "  --report append the run's report block to FILE (the sample number only in sample mode)\n"
     "       zelv-calc --correct RUN_ID --reason TEXT [--db URL] [--method M] [--blank T0]\n"
-    "                 [--weight W] [--json] [TIME...]\n"
+    "                 [--weight W] [--json] [--user NAME [--password-fd N]] [TIME...]\n"
     "  --correct recompute the recorded run RUN_ID (what is not given comes from it) and\n"
     "           record the result as its correction, with the reason and the operator\n"
     "  --db     the results store (default as zelv-results: ZELV_RESULTS_DB, the profile,\n"
-    "           else ./zelv-results.sqlite)\n";
+    "           else ./zelv-results.sqlite)\n"
+    "  --user   who corrects, once the store has accounts; the password is typed without\n"
+    "           echo, or is the first line read from file descriptor --password-fd N\n"
+    "exit status: 0 done, 1 the report could not be written, 2 bad arguments, 3 the run\n"
+    "could not be read or recorded, 4 the sign-in was refused or may not correct\n";
 
 struct Options {
     std::optional<int> method;
@@ -77,6 +84,8 @@ struct Options {
     std::optional<int> tube;
     std::optional<int> sampleNo;
     std::optional<std::string> correct;
+    QString user;        // --user: who corrects, once the store has accounts
+    int passwordFd = -1; // --password-fd
     std::string reason;
     std::optional<std::string> db;
 };
@@ -114,10 +123,10 @@ Options parseArguments(int argc, char** argv) {
             o.json = true;
             continue;
         }
-        const auto [name, value] =
-            optionValue(argc, argv, i,
-                        {"--method", "--mode", "--blank", "--weight", "--report", "--at", "--port",
-                         "--unit", "--tube", "--sample", "--correct", "--reason", "--db"});
+        const auto [name, value] = optionValue(
+            argc, argv, i,
+            {"--method", "--mode", "--blank", "--weight", "--report", "--at", "--port", "--unit",
+             "--tube", "--sample", "--correct", "--reason", "--db", "--user", "--password-fd"});
         if (name == "--method") {
             o.method = parseInt(name, value);
         } else if (name == "--mode") {
@@ -148,6 +157,14 @@ Options parseArguments(int argc, char** argv) {
             o.reason = std::string(value);
         } else if (name == "--db") {
             o.db = std::string(value);
+        } else if (name == "--user") {
+            o.user = argumentText(value);
+            if (o.user.isEmpty())
+                throw BadArguments{"--user needs a user name"};
+        } else if (name == "--password-fd") {
+            o.passwordFd = parseInt(name, value);
+            if (o.passwordFd < 0)
+                throw BadArguments{"--password-fd needs a file descriptor number"};
         } else {
             throw BadArguments{"unknown option " + std::string(name)};
         }
@@ -163,6 +180,10 @@ Options parseArguments(int argc, char** argv) {
                                "--report and --mode do not go with --correct"};
     } else if (!o.reason.empty() || o.db) {
         throw BadArguments{"--reason and --db belong to --correct"};
+        if (!o.correct && (!o.user.isEmpty() || o.passwordFd >= 0))
+            throw BadArguments{"--user and --password-fd belong to --correct"};
+        if (o.passwordFd >= 0 && o.user.isEmpty())
+            throw BadArguments{"--password-fd belongs to --user"};
     }
     if (!o.correct && o.sample.value_or(true) && !o.blank)
         throw BadArguments{"--blank is needed in sample mode"};
@@ -248,7 +269,7 @@ QString takeFromRun(Options& o, ResultsStore& store, RunRecord& original) {
 
 // The correction's row: the run as recorded, with the recomputed figures.
 RunRecord correctionOf(const RunRecord& original, const UnitRecord& unit, int method,
-                       const std::string& reason) {
+                       const std::string& reason, const QString& by) {
     RunRecord r = original;
     const auto finite = [](float v) {
         return std::isfinite(v) ? std::optional<float>(v) : std::nullopt;
@@ -271,7 +292,7 @@ RunRecord correctionOf(const RunRecord& original, const UnitRecord& unit, int me
     r.reportFile.clear();
     r.reportMinute.clear();
     r.programVersion = programVersion();
-    r.operatorName = operatorLoginName();
+    r.operatorName = by;
     r.imported = false;
     r.corrects = original.runId;
     r.correctionReason = QString::fromStdString(reason).trimmed();
@@ -292,6 +313,7 @@ int main(int argc, char** argv) {
     UnitRecord unit;
     ResultsStore store;
     RunRecord original;
+    QString correctedBy = operatorLoginName();
     try {
         o = parseArguments(argc, argv);
         if (o.correct) {
@@ -300,6 +322,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "zelv-calc: %s\n", problem.toUtf8().constData());
                 return 3;
             }
+            const TerminalSignIn in =
+                signInAtTerminal("zelv-calc", store, o.user, o.passwordFd, Action::CorrectRun);
+            if (in.status != 0)
+                return in.status;
+            if (in.account)
+                correctedBy = in.account->userName;
         }
         unit.m_mode = o.sample.value_or(true) ? 1 : 0;
         unit.m_blankTime = o.blank.value_or(0.0f);
@@ -326,7 +354,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     if (o.correct) {
-        RunRecord correction = correctionOf(original, unit, method, o.reason);
+        RunRecord correction = correctionOf(original, unit, method, o.reason, correctedBy);
         QString error;
         if (store.append(correction, &error) != ResultsStore::Append::Added) {
             std::fprintf(stderr, "zelv-calc: the correction could not be recorded: %s\n",

@@ -31,10 +31,10 @@
 // either: without DISPLAY or WAYLAND_DISPLAY (and no QT_QPA_PLATFORM of the
 // user's) they draw on the offscreen platform.
 #include "CommandLine.h"
+#include "TerminalSignIn.h"
 #include "core/accounts/Accounts.h"
 #include "core/accounts/PasswordHash.h"
 #include "core/platform/Console.h"
-#include "core/platform/PasswordInput.h"
 #include "core/results/Outbox.h"
 #include "core/results/OutputFile.h"
 #include "core/results/ReportImport.h"
@@ -109,7 +109,7 @@ const char kUsage[] =
 constexpr int kBroken = 1;
 constexpr int kBadArguments = 2;
 constexpr int kUnusable = 3;
-constexpr int kRefused = 4;
+constexpr int kRefused = kSignInRefusedStatus;
 
 void say(const QString& text) {
     std::fputs(consoleBytes(text).constData(), stderr);
@@ -682,23 +682,8 @@ int importFile(ResultsStore& store, const QString& path, bool& storeFailed) {
     return 0;
 }
 
-// A password from the descriptor, or typed at the terminal; none when it
-// could not be read (said why).
 std::optional<QByteArray> readPassword(int fd, const QString& prompt) {
-    QString error;
-    std::optional<QByteArray> password =
-        fd >= 0 ? readPasswordLine(fd, kMaxPasswordBytes, &error)
-                : readPasswordFromTerminal(prompt, kMaxPasswordBytes, &error);
-    if (!password) {
-        say(fd >= 0 ? QStringLiteral("zelv-results: cannot read a password from file "
-                                     "descriptor %1: %2")
-                          .arg(fd)
-                          .arg(error)
-                    : QStringLiteral("zelv-results: %1; give the password with a file "
-                                     "descriptor instead")
-                          .arg(error));
-    }
-    return password;
+    return readToolPassword("zelv-results", fd, prompt);
 }
 
 // A new password: from the descriptor, or typed twice alike.

@@ -4,15 +4,18 @@
 // tube file are written by the station's own code.
 //
 //   zelv-run [--device PATH] [--port 1|2] [--method 1|2|3|4] [--tube-file PATH]
-//            [--json] [--timeout SECONDS] [--trace FILE] UNIT...
+//            [--json] [--timeout SECONDS] [--trace FILE]
+//            [--user NAME [--password-fd N]] UNIT...
 //     UNIT = N:tube=T[,sample=S][,blank=T0][,weight=W][,mode=sample|blank]
 //              [,preheat=P][,measure=M]
 //
 // Exit status: 0 when every unit delivered a result, 2 for bad arguments
 // (nothing is sent then), 3 when any unit ended without a result or the line
-// could not be used.
+// could not be used, 4 when the results store has accounts and the operator's
+// sign-in was refused or the account may not run tests (nothing is sent).
 #include "CommandLine.h"
 #include "SerialPortUse.h"
+#include "TerminalSignIn.h"
 #include "core/link/LinkSupervisor.h"
 #include "core/link/ProtocolTrace.h"
 #include "core/link/SerialChannel.h"
@@ -55,7 +58,8 @@ constexpr int kStopGraceMs = 300;
 
 const char kUsage[] =
     "usage: zelv-run [--device PATH] [--port 1|2] [--method 1|2|3|4] [--tube-file PATH]\n"
-    "                [--json] [--timeout SECONDS] [--trace FILE] UNIT...\n"
+    "                [--json] [--timeout SECONDS] [--trace FILE]\n"
+    "                [--user NAME [--password-fd N]] UNIT...\n"
     "  UNIT = N:tube=T[,sample=S][,blank=T0][,weight=W][,mode=sample|blank]\n"
     "           [,preheat=P][,measure=M]\n"
     "  N          unit 1..6; several units run at once\n"
@@ -70,8 +74,11 @@ const char kUsage[] =
     "  --json     at the end one JSON object per unit on its own line\n"
     "  --timeout  give up after this many seconds (default 1800)\n"
     "  --trace    append every block sent and received to FILE: time, tx/rx, hex, meaning\n"
+    "  --user     the operator, once the results store has accounts; the password is\n"
+    "             typed without echo, or is the first line read from --password-fd N\n"
     "Each log line prints as \"U<n> <text>\"; reports go to the current folder.\n"
-    "Exit status: 0 every unit delivered a result, 2 bad arguments, 3 otherwise.\n";
+    "Exit status: 0 every unit delivered a result, 2 bad arguments, 4 the sign-in was\n"
+    "refused or the account may not run tests, 3 otherwise.\n";
 
 struct UnitRequest {
     int number = 0;                       // 1..6
@@ -88,6 +95,8 @@ struct Options {
     std::optional<QString> traceFile;
     bool json = false;
     int timeoutSeconds = kDefaultTimeoutSeconds;
+    QString user;        // --user: the operator
+    int passwordFd = -1; // --password-fd
     std::vector<UnitRequest> units;
 };
 
@@ -153,9 +162,9 @@ Options parseArguments(int argc, char** argv) {
             o.json = true;
             continue;
         }
-        const auto [name, value] =
-            optionValue(argc, argv, i,
-                        {"--device", "--port", "--method", "--tube-file", "--timeout", "--trace"});
+        const auto [name, value] = optionValue(argc, argv, i,
+                                               {"--device", "--port", "--method", "--tube-file",
+                                                "--timeout", "--trace", "--user", "--password-fd"});
         const QString text = argumentText(value);
         if (name == "--device") {
             if (value.empty())
@@ -177,6 +186,14 @@ Options parseArguments(int argc, char** argv) {
             if (value.empty())
                 throw BadArguments{"--trace needs a file name"};
             o.traceFile = text;
+        } else if (name == "--user") {
+            if (value.empty())
+                throw BadArguments{"--user needs a user name"};
+            o.user = text;
+        } else if (name == "--password-fd") {
+            o.passwordFd = parseInt(name, value);
+            if (o.passwordFd < 0)
+                throw BadArguments{"--password-fd needs a file descriptor number"};
         } else if (name == "--timeout") {
             o.timeoutSeconds = parseInt(name, value);
             if (o.timeoutSeconds < 1)
@@ -187,6 +204,8 @@ Options parseArguments(int argc, char** argv) {
     }
     if (o.units.empty())
         throw BadArguments{"name at least one unit"};
+    if (o.passwordFd >= 0 && o.user.isEmpty())
+        throw BadArguments{"--password-fd belongs to --user"};
     return o;
 }
 
@@ -278,6 +297,7 @@ public:
     }
 
     void setRequests(std::vector<UnitRequest> requests) { m_options.units = std::move(requests); }
+    void setOperatorName(const QString& name) { m_operatorName = name; }
     void setTrace(ProtocolTrace* trace) { m_link.setTrace(trace); }
 
     // Opens the line and greets the instrument; false when it cannot.
@@ -308,8 +328,9 @@ public:
             connect(unit, &MeasuringUnit::runEnded, this,
                     [this, unit, number](MeasuringUnit::RunEnd how) {
                         const std::size_t i = std::size_t(number - 1);
-                        const RunRecord run =
-                            recordOfRun(*unit, how, m_settings, !m_reportFailed[i]);
+                        RunRecord run = recordOfRun(*unit, how, m_settings, !m_reportFailed[i]);
+                        if (!m_operatorName.isEmpty())
+                            run.operatorName = m_operatorName;
                         announceFailedChecks(*unit, run);
                         m_runIds[i] = run.runId;
                         m_checks[i] = run.checks;
@@ -471,6 +492,7 @@ private:
     std::array<std::unique_ptr<MeasuringUnit>, kUnitCount> m_units;
     std::array<std::optional<MeasuringUnit::RunEnd>, kUnitCount> m_ended;
     ResultsRecorder& m_recorder;
+    QString m_operatorName; // the signed-in operator; empty: the login name
     std::array<QString, kUnitCount> m_runIds;
     std::array<std::vector<RunCheck>, kUnitCount> m_checks;
     std::array<bool, kUnitCount> m_reportFailed{};
@@ -482,6 +504,42 @@ private:
     int m_exitCode = 3;
 };
 } // namespace
+
+int g_signInStatus = 0;
+
+// Who runs the tests: the signed-in operator's user name, or empty where the
+// store has no accounts (the runs then carry the login name). None when the
+// sign-in failed; g_signInStatus holds the exit status then. Nothing has
+// been sent yet. A store that cannot be reached cannot say whether it has
+// accounts: without --user the runs go ahead as they always did (and wait
+// in the outbox); a sign-in asked for cannot be checked, so nothing runs.
+std::optional<QString> signInOperator(const QString& storeUrl, const Options& options) {
+    QString error;
+    const std::optional<StoreLocation> location = StoreLocation::parse(storeUrl, &error);
+    ResultsStore store;
+    store.setStatementTimeout(ResultsRecorder::kStatementTimeoutMs);
+    // A store file not made yet has no accounts; it is not made here.
+    const bool noFile = location && !location->postgres && !QFileInfo::exists(location->path);
+    if (!location || noFile || !store.open(*location, &error)) {
+        if (options.user.isEmpty())
+            return QString();
+        printError(noFile ? QStringLiteral("the results store %1 has no accounts; there is "
+                                           "nobody to sign in as")
+                                .arg(location->path)
+                          : QStringLiteral("the sign-in cannot be checked: the results store "
+                                           "cannot be used (%1)")
+                                .arg(error));
+        g_signInStatus = noFile ? kSignInRefusedStatus : 3;
+        return std::nullopt;
+    }
+    const TerminalSignIn in =
+        signInAtTerminal("zelv-run", store, options.user, options.passwordFd, Action::RunTest);
+    if (in.status != 0) {
+        g_signInStatus = in.status;
+        return std::nullopt;
+    }
+    return in.account ? in.account->userName : QString();
+}
 
 int main(int argc, char** argv) {
     argv = useUtf8Console(argc, argv);
@@ -534,11 +592,13 @@ int main(int argc, char** argv) {
     }
 
     std::vector<UnitRequest> requests = options.units;
-    ResultsRecorder recorder(
-        storeUrlFromEnvironment(
-            settings.profileValue(QStringLiteral("Results/Database")).toString()),
-        QDir::current().absoluteFilePath(kOutboxFile),
-        settings.profileValue(kLimsFolderKey).toString());
+    const QString storeUrl = storeUrlFromEnvironment(
+        settings.profileValue(QStringLiteral("Results/Database")).toString());
+    const std::optional<QString> operatorName = signInOperator(storeUrl, options);
+    if (!operatorName)
+        return g_signInStatus;
+    ResultsRecorder recorder(storeUrl, QDir::current().absoluteFilePath(kOutboxFile),
+                             settings.profileValue(kLimsFolderKey).toString());
     QObject::connect(&recorder, &ResultsRecorder::storeUnavailable, [](const QString& reason) {
         printError(QStringLiteral("the results store cannot be reached (%1); results wait in %2")
                        .arg(reason, kOutboxFile));
@@ -565,6 +625,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     session.setRequests(std::move(requests));
+    session.setOperatorName(*operatorName);
     if (traceFile)
         session.setTrace(&trace);
 

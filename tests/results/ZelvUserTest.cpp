@@ -250,6 +250,35 @@ TEST_F(ZelvUser, AReviewerSignsOthersRunsAndTheHistoryShowsItAll) {
     EXPECT_EQ(byRev.out.count('\n'), 2) << byRev.out.toStdString(); // the signature, the refusal
     EXPECT_FALSE(audit.out.contains("typed-by-mistake"));
 
+    // A correction needs an operator's sign-in too; whoever made it may not sign it.
+    const auto correct = [this](const QStringList& user, const QByteArray& input) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.start(QStringLiteral(ZELV_CALC_PATH),
+                      QStringList{QStringLiteral("--correct"), QStringLiteral("op-1"),
+                                  QStringLiteral("--reason"), QStringLiteral("weight mistyped"),
+                                  QStringLiteral("--weight"), QStringLiteral("0.2"),
+                                  QStringLiteral("--db"), m_store} +
+                          user);
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return Outcome{process.exitCode(), process.readAllStandardOutput(),
+                       process.readAllStandardError()};
+    };
+    EXPECT_STATUS(correct({}, {}), 4);
+    const Outcome corrected = correct({QStringLiteral("--user"), QStringLiteral("rev"),
+                                       QStringLiteral("--password-fd"), QStringLiteral("0")},
+                                      "rev-pw\n");
+    EXPECT_STATUS(corrected, 0);
+    // "zelv-calc: recorded ID, correcting op-1"
+    const QByteArray correction = corrected.err.split(' ').value(2).replace(",", "");
+    ASSERT_FALSE(correction.isEmpty()) << corrected.err.toStdString();
+    EXPECT_STATUS(as("rev", "rev-pw", sign("approved", correction.constData())), 4);
+
     // A signature changed behind the program's back breaks the chain.
     EXPECT_STATUS(run({QStringLiteral("verify")}), 0);
     const QString tamper = TestStore::rawOn(

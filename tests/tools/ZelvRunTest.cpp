@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/accounts/Accounts.h"
 #include "core/results/ResultsStore.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -93,9 +95,11 @@ protected:
         ASSERT_TRUE(process.waitForStarted(5000));
     }
 
-    Outcome run(const QStringList& args, int timeoutMs = 60000) {
+    Outcome run(const QStringList& args, int timeoutMs = 60000, const QByteArray& input = {}) {
         QProcess process;
         start(process, args);
+        process.write(input);
+        process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(timeoutMs));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         return {process.exitCode(), process.readAllStandardOutput(),
@@ -435,6 +439,54 @@ TEST_F(ZelvRun, NoInstrumentMeansExitThreeAndAHeldLineIsRefused) {
     // Only polls went out: no unit was started.
     const QByteArray sent = pty.readFor(100);
     EXPECT_FALSE(sent.contains(QByteArray::fromHex("FFFE02")));
+}
+
+// Once the store beside the reports has accounts, only a signed-in operator
+// runs tests: everyone else gets status 4 before a byte is sent.
+TEST_F(ZelvRun, AStoreWithAccountsRunsTestsOnlyForASignedInOperator) {
+    {
+        ResultsStore store;
+        QString error;
+        ASSERT_TRUE(store.open(
+            *StoreLocation::parse(dir.filePath(QStringLiteral("zelv-results.sqlite")), &error),
+            &error));
+        Accounts accounts(store);
+        Account root;
+        ASSERT_TRUE(accounts.add(std::nullopt, "root", "Root", Role::Admin, "root-pw").ok());
+        ASSERT_TRUE(accounts.signIn("root", "root-pw", &root).ok());
+        ASSERT_TRUE(accounts.add(root, "op", "Op", Role::Operator, "op-pw").ok());
+        ASSERT_TRUE(accounts.add(root, "rev", "Rev", Role::Reviewer, "rev-pw").ok());
+    }
+    Simulator sim(dir, {"--speed", "300"});
+    ASSERT_TRUE(sim.ok());
+    const QStringList unit = {"1:tube=3,blank=100,weight=0.125,measure=1"};
+    const QStringList asOp = {"--user", "op", "--password-fd", "0"};
+    const QStringList asRev = {"--user", "rev", "--password-fd", "0"};
+    const struct {
+        const char* what;
+        QStringList args;
+        QByteArray input;
+        const char* message;
+    } refusals[] = {
+        {"nobody signed in", {}, {}, "sign in with --user"},
+        {"a wrong password", asOp, "rev-pw\n", "wrong user name or password"},
+        {"an account that may not run tests", asRev, "rev-pw\n", "role operator"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = run(QStringList{"--device", sim.line()} + c.args + unit, 60000, c.input);
+        EXPECT_EQ(o.exitCode, 4) << o.err.constData();
+        EXPECT_TRUE(o.err.contains(c.message)) << o.err.constData();
+    }
+    EXPECT_FALSE(sim.log().contains("rx ")) << sim.log().constData();
+    EXPECT_TRUE(storedRuns().empty());
+
+    const Outcome o =
+        run(QStringList{"--device", sim.line(), "--json"} + asOp + unit, 60000, "op-pw\n");
+    ASSERT_EQ(o.exitCode, 0) << o.err.constData();
+    const std::vector<RunRecord> runs = storedRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].operatorName, QStringLiteral("op"));
 }
 
 TEST_F(ZelvRun, AMissingDeviceIsNamed) {
