@@ -556,11 +556,18 @@ bool ResultsRecorder::flush(int timeoutMs) {
 void ResultsRecorder::watch(MeasuringUnit* unit, const StationSettings& settings) {
     // A report that could not be written is not named in the record.
     auto reportFailed = std::make_shared<bool>(false);
-    connect(unit, &MeasuringUnit::runStarted, this, [reportFailed] { *reportFailed = false; });
+    // The person signed in when the run started.
+    auto startedBy = std::make_shared<QString>();
+    connect(unit, &MeasuringUnit::runStarted, this, [this, reportFailed, startedBy] {
+        *reportFailed = false;
+        *startedBy = m_operatorProvider ? m_operatorProvider() : QString();
+    });
     connect(unit, &MeasuringUnit::reportFailed, this, [reportFailed] { *reportFailed = true; });
     connect(unit, &MeasuringUnit::runEnded, this,
-            [this, unit, &settings, reportFailed](MeasuringUnit::RunEnd how) {
-                const RunRecord run = recordOfRun(*unit, how, settings, !*reportFailed);
+            [this, unit, &settings, reportFailed, startedBy](MeasuringUnit::RunEnd how) {
+                RunRecord run = recordOfRun(*unit, how, settings, !*reportFailed);
+                if (!startedBy->isEmpty())
+                    run.operatorName = *startedBy;
                 announceFailedChecks(*unit, run);
                 record(run);
             });

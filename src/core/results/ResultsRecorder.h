@@ -31,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class StationSettings;
@@ -81,6 +82,12 @@ public:
     void record(const RunRecord& run);
     // Records every run of `unit` that ends, as the unit's settings name it.
     void watch(MeasuringUnit* unit, const StationSettings& settings);
+    // Who is signed in, asked as each watched run starts: the run is theirs,
+    // whoever is signed in when it ends. Empty (or no provider): nobody, and
+    // the run carries the computer's login name.
+    void setOperatorProvider(std::function<QString()> provider) {
+        m_operatorProvider = std::move(provider);
+    }
 
     // Another LIMS drop folder (see LimsDrop); runs recorded from now on
     // go there, and so do those still waiting for their file. Empty: none.
@@ -133,6 +140,7 @@ private:
     std::atomic<int> m_waitingForLims{0};
     bool m_outboxFailed = false;
     bool m_storeDown = false;
+    std::function<QString()> m_operatorProvider;
 };
 
 // The record of the run `unit` just ended: its parameters, the flow times it
