@@ -195,6 +195,9 @@ void OperatorSession::lock() {
     if (!m_inUse || m_locked)
         return;
     m_idle.stop();
+    // An open menu would stand over the lock and take the keys.
+    for (int guard = 0; guard < 8 && QApplication::activePopupWidget(); ++guard)
+        QApplication::activePopupWidget()->close();
     // The switch's box gives way: the station is handed over from the lock.
     if (m_switchBox)
         m_switchBox->reject();

@@ -42,6 +42,10 @@ std::unique_ptr<MainWindow> initInstance(StationSettings& app, const QString& tr
     // names, else beside the reports; the outbox lies beside the reports.
     const QString storeUrl =
         storeUrlFromEnvironment(app.profileValue(QStringLiteral("Results/Database")).toString());
+    auto* recorder =
+        new ResultsRecorder(storeUrl, QDir::current().absoluteFilePath(kOutboxFile),
+                            app.profileValue(kLimsFolderKey).toString(), mainFrame.get());
+    mainFrame->setResultsRecorder(recorder);
     // Once that store has accounts, nobody works at the station without
     // signing in. The line is polled meanwhile; the window is not shown yet.
     auto* session = new OperatorSession(storeUrl, app, mainFrame.get());
@@ -53,10 +57,6 @@ std::unique_ptr<MainWindow> initInstance(StationSettings& app, const QString& tr
         return mainFrame;
     }
     mainFrame->setOperatorSession(session);
-    auto* recorder =
-        new ResultsRecorder(storeUrl, QDir::current().absoluteFilePath(kOutboxFile),
-                            app.profileValue(kLimsFolderKey).toString(), mainFrame.get());
-    mainFrame->setResultsRecorder(recorder);
     // However the main loop ends, no run is left going with nobody watching.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, mainFrame.get(), &MainWindow::stopRuns);
     mainFrame->showMaximized();
