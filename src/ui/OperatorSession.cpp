@@ -212,6 +212,10 @@ void OperatorSession::lock() {
         if (result != QDialog::Accepted)
             return; // the program is ending
         m_locked = false;
+        // A dialog the one before left open is not handed to another person
+        // (a notice box is).
+        if (!m_current || m_current->userName != box->account().userName)
+            closeDialogsLeftOpen(box);
         signedIn(box->account());
         emit lockedChanged(false);
         restartIdleTimer();
@@ -221,6 +225,15 @@ void OperatorSession::lock() {
     box->show();
     box->raise();
     box->activateWindow();
+}
+
+void OperatorSession::closeDialogsLeftOpen(QDialog* except) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog != except && dialog->isVisible() &&
+            !qobject_cast<QMessageBox*>(dialog))
+            dialog->reject();
+    }
 }
 
 SignInDialog* OperatorSession::signInBox() const {

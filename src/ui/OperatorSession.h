@@ -11,7 +11,8 @@
 // locks behind the sign-in box. The box is modal but runs no loop of its own:
 // the units, the line and the recorder go on as before, and results keep
 // being recorded. The same person, or another, signs in to go on; another
-// person is then the one signed in.
+// person is then the one signed in, and the dialogs the one before left open
+// are closed as their Cancel would (the notices stay).
 #pragma once
 
 #include "core/accounts/Account.h"
@@ -26,6 +27,7 @@
 #include <optional>
 
 class SignInChecker;
+class QDialog;
 class SignInDialog;
 class StationSettings;
 class QWidget;
@@ -80,6 +82,7 @@ private:
     bool askRetry(const QString& error);
     void signedIn(const Account& account);
     void restartIdleTimer();
+    void closeDialogsLeftOpen(QDialog* except);
 
     QWidget* m_window;
     SignInChecker* m_checker;

@@ -14,6 +14,7 @@
 #include "ui/OperatorSession.h"
 #include "ui/ResultsWindow.h"
 #include "ui/SignInDialog.h"
+#include "ui/TestParametersDialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -406,6 +407,37 @@ TEST_F(SignIn, TheIdleLockLetsTheRunGoOnAndOpensForAnotherPerson) {
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].operatorName, text(kZhao.userName));
     EXPECT_TRUE(answers.allAnswered());
+}
+
+// The parameter dialog zhang left open behind the lock is not li's to fill
+// in: it closes as its Cancel would when li opens the lock, but not when
+// zhang does.
+TEST_F(SignIn, ADialogLeftOpenBehindTheLockIsClosedForAnotherPerson) {
+    ASSERT_NO_FATAL_FAILURE(addAccounts());
+    BoxAnswers start({[&](SignInDialog* box) { EXPECT_EQ(signInAs(box, kZhang), QString()); }});
+    ASSERT_NO_FATAL_FAILURE(startStationWithAllUnits());
+    OperatorSession* session = frame->operatorSession();
+    UnitView* unit = unitView(0);
+    for (const Person& next : {kZhang, kZhao}) {
+        SCOPED_TRACE(next.userName);
+        session->setIdleInterval(std::chrono::milliseconds(300));
+        bool parametersOpenAfterUnlock = false;
+        // Everything happens inside the parameter dialog's own loop.
+        BoxAnswers unlock({[&](SignInDialog* box) {
+            EXPECT_EQ(signInAs(box, next), QString());
+            auto* dialog = frame->findChild<TestParametersDialog*>();
+            parametersOpenAfterUnlock = dialog && dialog->isVisible();
+            // The dialog is answered here in any case, so the click returns.
+            if (dialog && dialog->isVisible())
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                                  Qt::LeftButton);
+        }});
+        QTest::mouseClick(unit->startButton(), Qt::LeftButton);
+        EXPECT_TRUE(unlock.allAnswered());
+        EXPECT_EQ(parametersOpenAfterUnlock, next.userName == kZhang.userName);
+        EXPECT_FALSE(unit->unit().isRunAsked());
+        EXPECT_EQ(operatorShown(), statusOf(next));
+    }
 }
 
 TEST_F(SignIn, AStoreThatCannotBeReachedAtTheStartIsSaidAndTriedAgain) {
