@@ -100,6 +100,8 @@ bool OperatorSession::askRetry(const QString& error) {
                         .arg(m_checker->storeText(), error),
                     QMessageBox::NoButton, nullptr);
     box.setObjectName(QStringLiteral("storeUnreachableBox"));
+    if (m_window)
+        box.setWindowIcon(m_window->windowIcon());
     QPushButton* retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
     retry->setObjectName(QStringLiteral("retryButton"));
     QPushButton* quit = box.addButton(QStringLiteral("退出"), QMessageBox::RejectRole);
@@ -122,7 +124,11 @@ bool OperatorSession::startUp() {
         m_inUse = *inUse;
         if (!m_inUse)
             return true;
+        // The station's window is not shown yet: the box stands alone, with
+        // the station's icon.
         SignInDialog box(*m_checker, SignInDialog::Mode::StartUp, nullptr);
+        if (m_window)
+            box.setWindowIcon(m_window->windowIcon());
         if (box.exec() != QDialog::Accepted)
             return false;
         signedIn(box.account());
