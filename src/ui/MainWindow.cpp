@@ -14,6 +14,7 @@
 #include "ui/Icons.h"
 #include "ui/InstanceIdentity.h"
 #include "ui/MessageBox.h"
+#include "ui/OperatorSession.h"
 #include "ui/PortSettingsDialog.h"
 #include "ui/ResultsWindow.h"
 #include "ui/TextViewer.h"
@@ -238,6 +239,8 @@ void MainWindow::onLinked() {
 
 void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
     m_recorder = recorder;
+    if (m_session)
+        recorder->setOperatorProvider([session = m_session] { return session->operatorName(); });
     for (int slot = 0; slot < kUnitWindows; ++slot)
         if (MeasuringUnit* unit = unitInSlot(slot))
             recorder->watch(unit, m_app);
@@ -314,6 +317,8 @@ UnitWindow* MainWindow::newUnitWindow() {
     m_link->registerUnit(unit);
     if (m_recorder)
         m_recorder->watch(unit, m_app);
+    if (m_session)
+        view->setStartRefusal(m_session->refusal(Action::RunTest));
     m_actions[ID_FILE_NEW]->setEnabled(m_workspace->subWindowList().size() < kUnitWindows);
     return frame;
 }
@@ -460,6 +465,15 @@ void MainWindow::buildActions() {
         });
     }
 
+    // Shown once the store has accounts.
+    m_switchOperatorAction = new QAction(QStringLiteral("切换操作员(&W)..."), this);
+    m_switchOperatorAction->setObjectName(QStringLiteral("switchOperatorAction"));
+    m_switchOperatorAction->setStatusTip(QStringLiteral("由另一位操作员登录使用本机"));
+    connect(m_switchOperatorAction, &QAction::triggered, this, [this] {
+        if (m_session)
+            m_session->switchOperator();
+    });
+
     addCommand(ID_APP_EXIT, QStringLiteral("退出(&X)"));
     connect(m_actions[ID_APP_EXIT], &QAction::triggered, this, &QWidget::close);
 
@@ -499,8 +513,12 @@ void MainWindow::buildActions() {
 
 void MainWindow::addFileMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    file->setObjectName(QStringLiteral("menuFile"));
+    m_fileMenu = file;
     file->addAction(m_actions[ID_FILE_OPEN]);
     file->addSeparator();
+    if (m_session && m_session->inUse())
+        file->addAction(m_switchOperatorAction);
     file->addAction(m_actions[ID_APP_EXIT]);
 }
 
@@ -525,6 +543,8 @@ ResultsWindow* MainWindow::onResults() {
                        : storeUrlFromEnvironment(
                              m_app.profileValue(QStringLiteral("Results/Database")).toString());
         m_resultsWindow = new ResultsWindow(url, m_app, this);
+        if (m_session)
+            m_resultsWindow->setDropFolderRefusal(m_session->refusal(Action::ChangeLimsFolder));
         if (m_recorder) {
             connect(m_recorder, &ResultsRecorder::delivered, m_resultsWindow,
                     &ResultsWindow::addRecorded);
@@ -566,9 +586,16 @@ void MainWindow::buildUnitMenu() {
     connect(methods, &QMenu::aboutToShow, this, &MainWindow::updateMethodChecks);
     connect(settings, &QMenu::aboutToShow, this, &MainWindow::updateMethodChecks);
     settings->addSeparator();
-    QAction* checkLimits = settings->addAction(QStringLiteral("检验限值(&L)..."));
-    checkLimits->setObjectName(QStringLiteral("checkLimitsAction"));
-    connect(checkLimits, &QAction::triggered, this, &MainWindow::onCheckLimits);
+    if (!m_checkLimitsAction) {
+        m_checkLimitsAction = new QAction(QStringLiteral("检验限值(&L)..."), this);
+        m_checkLimitsAction->setObjectName(QStringLiteral("checkLimitsAction"));
+        connect(m_checkLimitsAction, &QAction::triggered, this, &MainWindow::onCheckLimits);
+    }
+    settings->addAction(m_checkLimitsAction);
+    // A command the person signed in may not use says why.
+    const bool signingIn = m_session && m_session->inUse();
+    settings->setToolTipsVisible(signingIn);
+    methods->setToolTipsVisible(signingIn);
 
     addViewMenu();
 
@@ -639,6 +666,11 @@ void MainWindow::buildStatusBar() {
     m_limsWaiting->setObjectName(QStringLiteral("limsWaiting"));
     bar->addPermanentWidget(m_limsWaiting);
     m_limsWaiting->hide();
+    // The person signed in, once the store has accounts.
+    m_operatorLabel = new QLabel(bar);
+    m_operatorLabel->setObjectName(QStringLiteral("operatorLabel"));
+    bar->addPermanentWidget(m_operatorLabel);
+    m_operatorLabel->hide();
     // Started from the desktop menu the station works in its reports folder;
     // the operator sees which.
     if (!m_app.reportsFolder.isEmpty()) {
@@ -708,4 +740,60 @@ void MainWindow::showLineFailure(const QString& text) {
     // At most one line-failure box at a time; the channel carries on.
     if (!isMessageBoxOpen(kLineFailureCaption))
         zelvMessageBox(nullptr, kLineFailureCaption, text, QMessageBox::Critical);
+}
+
+void MainWindow::setOperatorSession(OperatorSession* session) {
+    m_session = session;
+    if (m_recorder)
+        m_recorder->setOperatorProvider([session] { return session->operatorName(); });
+    if (!session->inUse())
+        return;
+    if (m_fileMenu && !m_fileMenu->actions().contains(m_switchOperatorAction))
+        m_fileMenu->insertAction(m_actions[ID_APP_EXIT], m_switchOperatorAction);
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        if (menu->objectName() == QLatin1String("menuSettings") ||
+            menu->objectName() == QLatin1String("menuMethods"))
+            menu->setToolTipsVisible(true);
+    connect(session, &OperatorSession::operatorChanged, this, &MainWindow::showOperator);
+    connect(session, &OperatorSession::lockedChanged, this, &MainWindow::showOperator);
+    showOperator();
+}
+
+void MainWindow::showOperator() {
+    if (m_operatorLabel) {
+        m_operatorLabel->setText(m_session ? m_session->operatorText() : QString());
+        m_operatorLabel->setVisible(!m_operatorLabel->text().isEmpty());
+    }
+    applyPermissions();
+}
+
+void MainWindow::applyPermissions() {
+    if (!m_session)
+        return;
+    // Each command with the tooltip it has of its own (none: its text).
+    struct Guarded {
+        QAction* action;
+        Action what;
+        QString ownToolTip;
+    };
+    std::vector<Guarded> commands = {
+        {m_actions.value(ID_PORT_SETTINGS), Action::ChangePort, tooltip(ID_PORT_SETTINGS)},
+        {m_actions.value(ID_DELETE_TUBES), Action::DeleteTubes, tooltip(ID_DELETE_TUBES)},
+        {m_checkLimitsAction, Action::ChangeLimits, QString()},
+    };
+    for (const MethodCommand& method : kMethodCommands)
+        commands.push_back({m_actions.value(method.id), Action::ChangeMethod, tooltip(method.id)});
+    for (const Guarded& command : commands) {
+        if (!command.action)
+            continue;
+        const QString refusal = m_session->refusal(command.what);
+        command.action->setEnabled(refusal.isEmpty());
+        command.action->setToolTip(refusal.isEmpty() ? command.ownToolTip : refusal);
+    }
+    const QString runRefusal = m_session->refusal(Action::RunTest);
+    for (QMdiSubWindow* window : m_workspace->subWindowList())
+        if (auto* frame = qobject_cast<UnitWindow*>(window))
+            frame->view()->setStartRefusal(runRefusal);
+    if (m_resultsWindow)
+        m_resultsWindow->setDropFolderRefusal(m_session->refusal(Action::ChangeLimsFolder));
 }

@@ -36,6 +36,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 
+class OperatorSession;
 class ResultsRecorder;
 class ResultsWindow;
 
@@ -109,6 +110,15 @@ public:
     // how many results wait for the store.
     void setResultsRecorder(ResultsRecorder* recorder);
 
+    // Who works at the station: the status bar names them, 文件 > 切换操作员
+    // is there, and the commands follow their roles, once the store has
+    // accounts. Without a session, or with a store without accounts,
+    // everything is as it always was.
+    void setOperatorSession(OperatorSession* session);
+    OperatorSession* operatorSession() const { return m_session; }
+    QAction* switchOperatorAction() const { return m_switchOperatorAction; }
+    QAction* checkLimitsAction() const { return m_checkLimitsAction; }
+
     // Commands.
     void onMethod(int method);
     void onHelp();
@@ -139,6 +149,9 @@ private:
     void onLinked();
     void setTitle(const QString& title);
     void showTraceFailure(const QString& text);
+    // The person signed in: the status bar, the commands their roles allow.
+    void showOperator();
+    void applyPermissions();
     QAction* addCommand(int id, const QString& text, const QKeySequence& shortcut = {});
 
     StationSettings& m_app;
@@ -158,6 +171,11 @@ private:
     QLabel* m_limsWaiting = nullptr;
     ResultsRecorder* m_recorder = nullptr;
     QAction* m_resultsAction = nullptr;
+    QAction* m_switchOperatorAction = nullptr;
+    QAction* m_checkLimitsAction = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QLabel* m_operatorLabel = nullptr;
+    OperatorSession* m_session = nullptr;
     QPointer<ResultsWindow> m_resultsWindow;
     WorkspacePainter m_client;
     std::unique_ptr<InstanceIdentity> m_identity;

@@ -174,6 +174,7 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
     printButton->setObjectName(QStringLiteral("printButton"));
     auto* limsButton = new QPushButton(QStringLiteral("LIMS 目录..."), this);
     limsButton->setObjectName(QStringLiteral("limsButton"));
+    m_limsButton = limsButton;
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("countLabel"));
 
@@ -292,6 +293,11 @@ void ResultsWindow::fitColumns() {
     // rows are added to it: the first runs into an empty table, or a run the
     // recorder adds, would otherwise show cut short ("202…", "COM…").
     m_table->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+}
+
+void ResultsWindow::setDropFolderRefusal(const QString& reason) {
+    m_limsButton->setEnabled(reason.isEmpty());
+    m_limsButton->setToolTip(reason);
 }
 
 void ResultsWindow::closeEvent(QCloseEvent* event) {

@@ -26,6 +26,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableView;
 class QTextBrowser;
 class QTimer;
@@ -49,6 +50,10 @@ public:
     // `written` gets the number of runs in the file.
     bool exportTo(const QString& path, const QString& encoding, QString* error,
                   qint64* written = nullptr);
+
+    // Why the person signed in may not change the LIMS folder (the button's
+    // tooltip while it is disabled); empty when they may.
+    void setDropFolderRefusal(const QString& reason);
 
 signals:
     void dropFolderChanged(const QString& folder);
@@ -82,6 +87,8 @@ private:
     QTableView* m_table = nullptr;
     QTextBrowser* m_details = nullptr;
     QLabel* m_count = nullptr;
+    QPushButton* m_limsButton = nullptr;
+    QString m_limsToolTip;
     QTimer* m_typing = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/InstanceIdentity.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
+#include "ui/OperatorSession.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -39,11 +40,23 @@ std::unique_ptr<MainWindow> initInstance(StationSettings& app, const QString& tr
         mainFrame->newUnitWindow();
     // Every run is recorded, in the store the profile or the environment
     // names, else beside the reports; the outbox lies beside the reports.
-    auto* recorder = new ResultsRecorder(
-        storeUrlFromEnvironment(app.profileValue(QStringLiteral("Results/Database")).toString()),
-        QDir::current().absoluteFilePath(kOutboxFile), app.profileValue(kLimsFolderKey).toString(),
-        mainFrame.get());
+    const QString storeUrl =
+        storeUrlFromEnvironment(app.profileValue(QStringLiteral("Results/Database")).toString());
+    auto* recorder =
+        new ResultsRecorder(storeUrl, QDir::current().absoluteFilePath(kOutboxFile),
+                            app.profileValue(kLimsFolderKey).toString(), mainFrame.get());
     mainFrame->setResultsRecorder(recorder);
+    // Once that store has accounts, nobody works at the station without
+    // signing in. The line is polled meanwhile; the window is not shown yet.
+    auto* session = new OperatorSession(storeUrl, app, mainFrame.get());
+    if (!session->startUp()) {
+        // 退出 ends the program the orderly way, as a request from outside
+        // during the start-up does.
+        if (!g_endRequested)
+            requestEnd();
+        return mainFrame;
+    }
+    mainFrame->setOperatorSession(session);
     // However the main loop ends, no run is left going with nobody watching.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, mainFrame.get(), &MainWindow::stopRuns);
     mainFrame->showMaximized();

@@ -23,7 +23,9 @@ class StationSettings;
 class QGuiApplication;
 
 // Returns the main window, or nullptr when it could not be made (the port
-// could not be opened); ExitInstance runs in either case. A non-empty
+// could not be opened); ExitInstance runs in either case. Once the results
+// store has accounts, someone signs in before the window is shown; 退出 in
+// the sign-in box ends the program as a request from outside would. A non-empty
 // `traceFile` gets the protocol trace from the first poll on.
 std::unique_ptr<MainWindow> initInstance(StationSettings& app, const QString& traceFile = {});
 void exitInstance(StationSettings& app);

@@ -131,7 +131,14 @@ QString UnitView::statusFlag() const {
     return m_flagLabel->text();
 }
 
+void UnitView::setStartRefusal(const QString& reason) {
+    m_startRefusal = reason;
+    showControls();
+}
+
 void UnitView::onStart() {
+    if (!m_startRefusal.isEmpty())
+        return;
     UnitRecord parameters = m_unit.record();
     TestParametersDialog dialog(parameters, m_tubes, this);
     dialog.setBlankMeasuredLookup(
@@ -238,6 +245,7 @@ void UnitView::showStatusLabels() {
 }
 
 void UnitView::showControls() {
-    m_start->setEnabled(m_unit.canStart());
+    m_start->setEnabled(m_unit.canStart() && m_startRefusal.isEmpty());
+    m_start->setToolTip(m_startRefusal);
     m_stop->setEnabled(m_unit.canStop());
 }

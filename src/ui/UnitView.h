@@ -33,6 +33,9 @@ public:
 
     void onStart();
     void onStop();
+    // Why the person signed in may not start a test (the Start button's
+    // tooltip while it is disabled); empty when they may.
+    void setStartRefusal(const QString& reason);
 
     // What the form shows, for the shell and for tests.
     QString statusFlag() const;
@@ -83,4 +86,5 @@ private:
     QLabel* m_fault = nullptr;
     int m_logRowHeight = 0;
     int m_pictureId = 0;
+    QString m_startRefusal;
 };
