@@ -35,6 +35,7 @@
 #include "core/accounts/Accounts.h"
 #include "core/accounts/PasswordHash.h"
 #include "core/platform/Console.h"
+#include "core/results/LimsDrop.h"
 #include "core/results/Outbox.h"
 #include "core/results/OutputFile.h"
 #include "core/results/ReportImport.h"
@@ -813,6 +814,30 @@ int signRuns(ResultsStore& store, Accounts& accounts, const Options& o) {
     case ResultsStore::Append::Failed:
         say(QStringLiteral("zelv-results: the signature could not be recorded: %1").arg(error));
         return kUnusable;
+    }
+    // Approved runs whose LIMS files wait for their approval go there now, as
+    // the station's recorder would send them.
+    StationSettings settings;
+    const QString dropFolder = settings.profileValue(kLimsFolderKey).toString();
+    if (settings.profileValue(kLimsAfterApprovalKey).toBool() && !dropFolder.isEmpty() &&
+        *o.meaning == Meaning::Approved) {
+        const QString outboxPath = QDir::current().absoluteFilePath(kOutboxFile);
+        Outbox outbox(outboxPath);
+        for (const ChainEvent& signature : signatures) {
+            QHash<QString, ReviewState> states;
+            const std::optional<RunRecord> run = store.find(signature.runId, &error);
+            if (!run || !store.reviewStates({signature.runId}, states, &error) ||
+                !outbox.queueForLims(*run, states.value(signature.runId), &error))
+                say(QStringLiteral("zelv-results: the LIMS file of %1 is not queued: %2")
+                        .arg(signature.runId, error));
+        }
+        LimsDrop drop(outboxPath, dropFolder);
+        QObject::connect(&drop, &LimsDrop::failed, [](const QString& reason) {
+            say(QStringLiteral("zelv-results: a LIMS file cannot be written (%1); it waits in "
+                               "%2 for the next program that records here")
+                    .arg(reason, kOutboxFile));
+        });
+        drop.drain();
     }
     for (const ChainEvent& signature : signatures)
         std::fputs(consoleBytes(QStringLiteral("%1 %2 by %3 at %4\n")

@@ -599,6 +599,7 @@ int main(int argc, char** argv) {
         return g_signInStatus;
     ResultsRecorder recorder(storeUrl, QDir::current().absoluteFilePath(kOutboxFile),
                              settings.profileValue(kLimsFolderKey).toString());
+    recorder.setLimsAfterApproval(settings.profileValue(kLimsAfterApprovalKey).toBool());
     QObject::connect(&recorder, &ResultsRecorder::storeUnavailable, [](const QString& reason) {
         printError(QStringLiteral("the results store cannot be reached (%1); results wait in %2")
                        .arg(reason, kOutboxFile));

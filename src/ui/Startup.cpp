@@ -45,6 +45,7 @@ std::unique_ptr<MainWindow> initInstance(StationSettings& app, const QString& tr
     auto* recorder =
         new ResultsRecorder(storeUrl, QDir::current().absoluteFilePath(kOutboxFile),
                             app.profileValue(kLimsFolderKey).toString(), mainFrame.get());
+    recorder->setLimsAfterApproval(app.profileValue(kLimsAfterApprovalKey).toBool());
     mainFrame->setResultsRecorder(recorder);
     // Once that store has accounts, nobody works at the station without
     // signing in. The line is polled meanwhile; the window is not shown yet.

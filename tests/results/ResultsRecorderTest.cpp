@@ -2,6 +2,7 @@
 // one notice per outage, and are delivered in order and once each when it is
 // back, by the running program or by the next one that records.
 #include "TestStores.h"
+#include "core/accounts/Accounts.h"
 #include "core/link/LinkSupervisor.h"
 #include "core/link/Protocol.h"
 #include "core/results/ResultsRecorder.h"
@@ -156,6 +157,79 @@ TEST(ResultsRecorder, EachResultLandsWholeInTheDropFolderOnce) {
     EXPECT_TRUE(lines[0].startsWith("run_id,recorded_at,"));
     EXPECT_TRUE(lines[1].startsWith(run(1).runId.toUtf8() + ','));
     EXPECT_TRUE(lines[2].isEmpty());
+}
+
+// Signatures go the runs' way: into the outbox at once, to the store in order
+// once it can be reached, each once. With LIMS files held for approval a
+// run's file appears when it is approved, saying so; a signature the store
+// refuses leaves the outbox with a notice.
+TEST(ResultsRecorder, SignaturesWaitForTheStoreAndAnApprovalReleasesTheLimsFile) {
+    QTemporaryDir dir;
+    const QString storeFolder = dir.filePath(QStringLiteral("server"));
+    const QString url = storeFolder + QStringLiteral("/results.sqlite");
+    const QString drop = dir.filePath(QStringLiteral("lims"));
+    ASSERT_TRUE(QDir().mkpath(drop));
+    ASSERT_TRUE(QDir().mkpath(storeFolder));
+    {
+        ResultsStore store;
+        QString error;
+        ASSERT_TRUE(store.open(*StoreLocation::parse(url, &error), &error));
+        Accounts accounts(store);
+        Account root;
+        ASSERT_TRUE(accounts.add(std::nullopt, "root", "Root", Role::Admin, "pw").ok());
+        ASSERT_TRUE(accounts.signIn("root", "pw", &root).ok());
+        ASSERT_TRUE(accounts.add(root, "rev", "Rev Iewer", Role::Reviewer, "pw").ok());
+    }
+    const auto signature = [](const char* by, const RunRecord& run, Meaning meaning) {
+        ChainEvent e = newChainEvent(ChainEvent::kSignature, QString::fromLatin1(by));
+        e.runId = run.runId;
+        e.meaning = meaningName(meaning);
+        return e;
+    };
+    RunRecord measured = run(1);
+    measured.operatorName = QStringLiteral("op");
+    {
+        ResultsRecorder recorder(url, dir.filePath(kOutboxFile), drop);
+        recorder.setLimsAfterApproval(true);
+        recorder.record(measured);
+        ASSERT_TRUE(recorder.flush(15000));
+        EXPECT_TRUE(QDir(drop).isEmpty()) << "the file waits for the approval";
+    }
+    // The store goes away while the reviewer signs.
+    ASSERT_TRUE(QDir().rename(storeFolder, storeFolder + QStringLiteral(".away")));
+    ResultsRecorder recorder(url, dir.filePath(kOutboxFile), drop);
+    recorder.setLimsAfterApproval(true);
+    QSignalSpy delivered(&recorder, &ResultsRecorder::eventDelivered);
+    QSignalSpy refused(&recorder, &ResultsRecorder::eventRefused);
+    recorder.recordEvents({signature("rev", measured, Meaning::Reviewed),
+                           signature("rev", measured, Meaning::Approved),
+                           signature("op", measured, Meaning::Approved)});
+    EXPECT_FALSE(recorder.flush(15000));
+    EXPECT_EQ(recorder.waitingEvents(), 3);
+    EXPECT_TRUE(QDir(drop).isEmpty());
+
+    ASSERT_TRUE(QDir().rename(storeFolder + QStringLiteral(".away"), storeFolder));
+    recorder.recordEvents({}); // nothing new; the retry timer would do the same later
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return delivered.count() == 2 && refused.count() == 1; }, 20000));
+    ASSERT_TRUE(recorder.flush(15000));
+    EXPECT_EQ(recorder.waitingEvents(), 0);
+    EXPECT_EQ(delivered.at(0).at(0).value<ChainEvent>().meaning, QStringLiteral("reviewed"));
+    EXPECT_TRUE(refused.at(0).at(1).toString().contains(QLatin1String("may not sign")));
+
+    QFile file(QDir(drop).filePath(measured.runId + QStringLiteral(".csv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(",hash,review_state,approved_by,approved_at\r"));
+    EXPECT_TRUE(lines[1].contains(",approved,rev,")) << lines[1].toStdString();
+
+    ResultsStore store;
+    QString error;
+    ASSERT_TRUE(store.open(*StoreLocation::parse(url, &error), &error));
+    const ResultsStore::Verdict verdict = store.verify(&error);
+    EXPECT_TRUE(verdict.whole);
+    EXPECT_EQ(verdict.rows, 2 + 1 + 2); // two accounts, the run, two signatures
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -58,6 +59,8 @@ struct ChainEvent {
 
     bool operator==(const ChainEvent&) const = default;
 };
+
+Q_DECLARE_METATYPE(ChainEvent)
 
 // A new event of this action, by `userName`, now, on this host.
 ChainEvent newChainEvent(const QString& action, const QString& userName,

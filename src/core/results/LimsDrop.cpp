@@ -26,13 +26,17 @@ void LimsDrop::drain() {
         connect(m_retry, &QTimer::timeout, this, &LimsDrop::drain);
     }
     m_retry->stop();
-    const RunExporter exporter(ExportFormat::Csv, ExportEncoding::Utf8);
     while (!m_folder.isEmpty()) {
         QString error;
         const std::optional<RunRecord> run = m_outbox->oldestForLims(&error);
         if (!run)
             break;
-        if (!write(run->runId, exporter.begin() + exporter.line(*run), &error) ||
+        // Where runs are reviewed, the file says how far this one is.
+        const std::optional<ReviewState> review = m_outbox->limsReview(run->runId, &error);
+        const RunExporter exporter(ExportFormat::Csv, ExportEncoding::Utf8, review.has_value());
+        if (!error.isEmpty() ||
+            !write(run->runId, exporter.begin() + exporter.line(*run, review.value_or(ReviewState())),
+                   &error) ||
             !m_outbox->dropped(run->runId, &error)) {
             if (!m_failing)
                 emit failed(error);

@@ -54,6 +54,8 @@ bool Outbox::open(QString* error) {
                        "AUTOINCREMENT, run_id TEXT NOT NULL UNIQUE, run TEXT NOT NULL)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS witness (store TEXT PRIMARY KEY, hash TEXT NOT "
                        "NULL, rows INTEGER NOT NULL, seen_at TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS event_outbox (seq INTEGER PRIMARY KEY "
+                       "AUTOINCREMENT, event_id TEXT NOT NULL UNIQUE, event TEXT NOT NULL)"),
     };
     for (const QString& step : steps) {
         if (!query.exec(step)) {
@@ -62,7 +64,141 @@ bool Outbox::open(QString* error) {
             return false;
         }
     }
+    // The review a run's LIMS file carries (see reviewText()); an outbox
+    // made before there were reviews gains the column. Another program may
+    // add it at the same moment.
+    if (!query.exec(QStringLiteral("SELECT review FROM lims_queue LIMIT 0")) &&
+        !query.exec(QStringLiteral(
+            "ALTER TABLE lims_queue ADD COLUMN review TEXT NOT NULL DEFAULT ''")) &&
+        !query.exec(QStringLiteral("SELECT review FROM lims_queue LIMIT 0"))) {
+        *error = errorText(query.lastError());
+        db.close();
+        return false;
+    }
     return true;
+}
+
+QString Outbox::reviewText(const std::optional<ReviewState>& review) {
+    return review ? QStringList{review->state, review->approvedBy, review->approvedAt}.join(
+                        QLatin1Char('\n'))
+                  : QString();
+}
+
+std::optional<ReviewState> Outbox::reviewFromText(const QString& text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    ReviewState review;
+    review.state = parts.value(0);
+    review.approvedBy = parts.value(1);
+    review.approvedAt = parts.value(2);
+    return review;
+}
+
+bool Outbox::putEvents(const std::vector<ChainEvent>& events, QString* error) {
+    if (!open(error))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.transaction()) {
+        *error = errorText(db.lastError());
+        return false;
+    }
+    QSqlQuery query(db);
+    for (const ChainEvent& event : events) {
+        query.prepare(
+            QStringLiteral("INSERT OR IGNORE INTO event_outbox (event_id, event) VALUES (?, ?)"));
+        query.addBindValue(event.eventId);
+        query.addBindValue(QString::fromUtf8(event.toJson()));
+        if (!query.exec()) {
+            *error = errorText(query.lastError());
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        *error = errorText(db.lastError());
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+std::optional<ChainEvent> Outbox::oldestEvent(QString* error) {
+    if (!open(error))
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT seq, event FROM event_outbox ORDER BY seq"))) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    while (query.next()) {
+        const qint64 seq = query.value(0).toLongLong();
+        if (m_unreadableEvents.count(seq))
+            continue;
+        if (std::optional<ChainEvent> event =
+                ChainEvent::fromJson(query.value(1).toString().toUtf8()))
+            return event;
+        m_unreadableEvents.insert(seq);
+        qCWarning(lcOutbox, "Row %lld of event_outbox does not read as an event; it stays in %s",
+                  seq, qPrintable(m_path));
+    }
+    return std::nullopt;
+}
+
+bool Outbox::eventDelivered(const QString& eventId, const RunRecord* forLims,
+                            const ReviewState& review, QString* error) {
+    if (!open(error))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.transaction()) {
+        *error = errorText(db.lastError());
+        return false;
+    }
+    QSqlQuery query(db);
+    bool done = true;
+    if (forLims) {
+        // Written again, now with its approval, even where it was written before.
+        query.prepare(QStringLiteral(
+            "INSERT OR REPLACE INTO lims_queue (run_id, run, review) VALUES (?, ?, ?)"));
+        query.addBindValue(forLims->runId);
+        query.addBindValue(QString::fromUtf8(forLims->toJson()));
+        query.addBindValue(reviewText(review));
+        done = query.exec();
+    }
+    if (done) {
+        query.prepare(QStringLiteral("DELETE FROM event_outbox WHERE event_id = ?"));
+        query.addBindValue(eventId);
+        done = query.exec();
+    }
+    if (!done) {
+        *error = errorText(query.lastError());
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = errorText(db.lastError());
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+int Outbox::waitingEvents(QString* error) {
+    return countOf(QStringLiteral("event_outbox"), error);
+}
+
+std::optional<ReviewState> Outbox::limsReview(const QString& runId, QString* error) {
+    if (!open(error))
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT review FROM lims_queue WHERE run_id = ?"));
+    query.addBindValue(runId);
+    if (!query.exec() || !query.next()) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    return reviewFromText(query.value(0).toString());
 }
 
 bool Outbox::put(const RunRecord& run, QString* error) {
@@ -110,7 +246,8 @@ std::optional<RunRecord> Outbox::oldestForLims(QString* error) {
     return oldestOf(kLimsTable, m_unreadableLims, error);
 }
 
-bool Outbox::delivered(const RunRecord& stored, bool forLims, QString* error) {
+bool Outbox::delivered(const RunRecord& stored, bool forLims, QString* error,
+                       const std::optional<ReviewState>& review) {
     if (!open(error))
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -121,10 +258,11 @@ bool Outbox::delivered(const RunRecord& stored, bool forLims, QString* error) {
     QSqlQuery query(db);
     bool done = true;
     if (forLims) {
-        query.prepare(
-            QStringLiteral("INSERT OR IGNORE INTO lims_queue (run_id, run) VALUES (?, ?)"));
+        query.prepare(QStringLiteral(
+            "INSERT OR IGNORE INTO lims_queue (run_id, run, review) VALUES (?, ?, ?)"));
         query.addBindValue(stored.runId);
         query.addBindValue(QString::fromUtf8(stored.toJson()));
+        query.addBindValue(reviewText(review));
         done = query.exec();
     }
     if (done) {

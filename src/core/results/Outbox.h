@@ -8,6 +8,8 @@
 // - `lims_queue`: runs in the store whose file for the LIMS drop folder is
 //   not yet written. A run moves from the outbox to this queue in one
 //   transaction, so neither the store nor the LIMS folder misses it.
+// - `event_outbox`: events (signatures, setting changes) not yet in the
+//   store, oldest first; they wait and arrive in order, once each.
 // - `witness`: for each store this machine records into, the newest chain
 //   point it has seen there. A store whose chain no longer holds that point,
 //   or holds fewer rows, was wiped or replaced behind the programs' backs.
@@ -17,12 +19,14 @@
 // thread that made it.
 #pragma once
 
+#include "core/results/ChainEvent.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunRecord.h"
 
 #include <QString>
 #include <optional>
 #include <set>
+#include <vector>
 
 class Outbox {
 public:
@@ -41,7 +45,9 @@ public:
     std::optional<RunRecord> oldest(QString* error);
     // The run is in the store as `stored`: it leaves the outbox and, with
     // `forLims`, joins the LIMS queue, both at once.
-    bool delivered(const RunRecord& stored, bool forLims, QString* error);
+    // `review` goes into the run's LIMS file; none: a file without review columns.
+    bool delivered(const RunRecord& stored, bool forLims, QString* error,
+                   const std::optional<ReviewState>& review = std::nullopt);
     // The runs waiting for the store; -1 when the file cannot be read.
     int waiting(QString* error);
 
@@ -50,6 +56,26 @@ public:
     // Its file is written.
     bool dropped(const QString& runId, QString* error);
     int waitingForLims(QString* error);
+
+    // The review a queued run's LIMS file carries; none for a file without
+    // review columns (and when the queue cannot be read: error set).
+    std::optional<ReviewState> limsReview(const QString& runId, QString* error);
+
+    // Puts events in the outbox, all or none; on the disk when this returns true.
+    bool putEvents(const std::vector<ChainEvent>& events, QString* error);
+    // The oldest event waiting for the store that reads back.
+    std::optional<ChainEvent> oldestEvent(QString* error);
+    // The event is in the store (or the store refused it for good): it
+    // leaves the outbox, and with `forLims` that run joins the LIMS queue
+    // with `review`, both at once.
+    bool eventDelivered(const QString& eventId, const RunRecord* forLims,
+                        const ReviewState& review, QString* error);
+    int waitingEvents(QString* error);
+    // A run joins the LIMS queue (again) with its review: an approval given
+    // somewhere no recorder runs.
+    bool queueForLims(const RunRecord& run, const ReviewState& review, QString* error) {
+        return eventDelivered(QString(), &run, review, error);
+    }
 
     // The newest point this machine has seen of the store `storeKey`.
     std::optional<ChainPoint> witnessed(const QString& storeKey, QString* error);
@@ -67,4 +93,8 @@ private:
     const QString m_connection;
     std::set<qint64> m_unreadable;     // outbox rows that do not read as a run
     std::set<qint64> m_unreadableLims; // the same of the LIMS queue
+    std::set<qint64> m_unreadableEvents;
+
+    static QString reviewText(const std::optional<ReviewState>& review);
+    static std::optional<ReviewState> reviewFromText(const QString& text);
 };

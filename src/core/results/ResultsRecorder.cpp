@@ -190,8 +190,16 @@ public:
         deliver();
     }
 
+    // Events the outbox could not take: kept here until the store takes them.
+    void takeEvents(const std::vector<ChainEvent>& events) {
+        m_unboxedEvents.insert(m_unboxedEvents.end(), events.begin(), events.end());
+        deliver();
+    }
+
     // Any thread: whether runs delivered from now on join the LIMS queue.
     void setDropFolder(const QString& folder) { m_dropFolderSet = !folder.isEmpty(); }
+    // Any thread: whether a run's LIMS file waits for its approval.
+    void setLimsAfterApproval(bool on) { m_limsAfterApproval = on; }
 
     // deliver(), then says that the attempt `token` has ended.
     void deliverFor(quint64 token) {
@@ -221,6 +229,19 @@ public:
                 break;
             failed = !deliverOne(*next, true, added);
         }
+        // Events after the runs: a signature names a run already there.
+        while (!failed && !m_stopping && !m_unboxedEvents.empty()) {
+            failed = !deliverEvent(m_unboxedEvents.front(), false, added);
+            if (!failed)
+                m_unboxedEvents.pop_front();
+        }
+        while (!failed && !m_stopping) {
+            QString error;
+            const std::optional<ChainEvent> next = m_outbox->oldestEvent(&error);
+            if (!next)
+                break;
+            failed = !deliverEvent(*next, true, added);
+        }
         if (added && !m_historyBroken && m_store)
             rememberHead();
         if (failed)
@@ -234,6 +255,9 @@ signals:
     void storeUnavailable(const QString& reason);
     void storeAvailable();
     void delivered(const RunRecord& run);
+    void eventDelivered(const ChainEvent& event);
+    void eventRefused(const ChainEvent& event, const QString& reason);
+    void eventsWaitingChanged(int count);
     void outboxFailed(const QString& reason);
     void queuedForLims();
     void historyBroken(const WitnessCheck& check);
@@ -284,6 +308,18 @@ private:
             outage(error);
             return false;
         }
+        // Runs are reviewed once the store has accounts: their LIMS files
+        // then say how far, and may wait for the approval.
+        qint64 accounts = -1;
+        {
+            const StoreCall call(*this);
+            accounts = store->accountCount(&error);
+        }
+        if (accounts < 0) {
+            outage(error);
+            return false;
+        }
+        m_reviewed = accounts > 0;
         m_store = std::move(store);
         m_socket = m_store->socketDescriptor();
         if (m_outage) {
@@ -327,11 +363,14 @@ private:
         }
         if (result == ResultsStore::Append::Added)
             stored = run;
-        const bool forLims = m_dropFolderSet && stored->endReason == RunRecord::kEndResult;
+        const bool forLims = m_dropFolderSet && stored->endReason == RunRecord::kEndResult &&
+                             !(m_reviewed && m_limsAfterApproval);
+        const std::optional<ReviewState> review =
+            m_reviewed ? std::optional<ReviewState>(ReviewState()) : std::nullopt;
         // The run leaves the outbox and joins the LIMS queue in one step. An
         // outbox that cannot be written now keeps the run, and it is tried
         // again later (the store takes it once).
-        if ((inOutbox || forLims) && !m_outbox->delivered(*stored, forLims, &error)) {
+        if ((inOutbox || forLims) && !m_outbox->delivered(*stored, forLims, &error, review)) {
             emit outboxFailed(error);
             return false;
         }
@@ -340,6 +379,55 @@ private:
         if (result == ResultsStore::Append::Added) {
             added = true;
             emit delivered(*stored);
+        }
+        return true;
+    }
+
+    bool deliverEvent(const ChainEvent& waiting, bool inOutbox, bool& added) {
+        ChainEvent event = waiting;
+        QString error;
+        ResultsStore::Append result = ResultsStore::Append::Failed;
+        std::optional<RunRecord> approved;
+        ReviewState review;
+        const bool approval = event.action == ChainEvent::kSignature &&
+                              event.meaning == meaningName(Meaning::Approved);
+        const bool forLims = approval && m_reviewed && m_limsAfterApproval && m_dropFolderSet;
+        {
+            const StoreCall call(*this);
+            result = m_store->appendEvent(event, &error);
+            // An approval sends the run to the LIMS folder, as approved -
+            // unless a later signature has changed its state meanwhile.
+            if (forLims && (result == ResultsStore::Append::Added ||
+                            result == ResultsStore::Append::AlreadyThere)) {
+                QHash<QString, ReviewState> states;
+                approved = m_store->find(event.runId, &error);
+                if (!approved || !m_store->reviewStates({event.runId}, states, &error))
+                    result = ResultsStore::Append::Failed;
+                review = states.value(event.runId);
+            }
+        }
+        if (result == ResultsStore::Append::Failed) {
+            storeFailed(error);
+            return false;
+        }
+        const bool refused = result == ResultsStore::Append::Refused;
+        const bool queue = approved && !refused && review.state == meaningName(Meaning::Approved);
+        if (inOutbox &&
+            !m_outbox->eventDelivered(event.eventId, queue ? &*approved : nullptr, review, &error)) {
+            emit outboxFailed(error);
+            return false;
+        }
+        if (refused) {
+            qCWarning(lcRecorder, "The store refused the event %s: %s", qPrintable(event.eventId),
+                      qPrintable(error));
+            emit eventRefused(event, error);
+            return true;
+        }
+        if (queue)
+            emit queuedForLims();
+        if (result == ResultsStore::Append::Added) {
+            added = true;
+            emit eventDelivered(event);
         }
         return true;
     }
@@ -404,6 +492,12 @@ private:
             m_waiting = count;
             emit waitingChanged(count);
         }
+        const int eventsInOutbox = m_outbox ? m_outbox->waitingEvents(&error) : 0;
+        const int events = int(m_unboxedEvents.size()) + std::max(eventsInOutbox, 0);
+        if (events != m_waitingEvents) {
+            m_waitingEvents = events;
+            emit eventsWaitingChanged(events);
+        }
     }
 
     const QString m_storeUrl;
@@ -412,8 +506,12 @@ private:
     std::unique_ptr<ResultsStore> m_store;
     // Runs the outbox could not take, kept until the store takes them.
     std::deque<RunRecord> m_unboxed;
+    std::deque<ChainEvent> m_unboxedEvents;
     QTimer* m_retry = nullptr;
     int m_waiting = -1;
+    int m_waitingEvents = -1;
+    bool m_reviewed = false; // the store has accounts
+    std::atomic<bool> m_limsAfterApproval{false};
     bool m_outage = false;
     bool m_historyBroken = false;
     std::atomic<bool> m_dropFolderSet{false};
@@ -428,6 +526,7 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
       m_outbox(std::make_unique<Outbox>(outboxPath)) {
     qRegisterMetaType<RunRecord>();
     qRegisterMetaType<WitnessCheck>();
+    qRegisterMetaType<ChainEvent>();
     loadDrivers(storeUrl);
     m_deliveryThread.setObjectName(QStringLiteral("results delivery"));
     m_limsThread.setObjectName(QStringLiteral("LIMS drop"));
@@ -450,6 +549,12 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
         emit storeAvailable();
     });
     connect(m_worker, &RecorderWorker::delivered, this, &ResultsRecorder::delivered);
+    connect(m_worker, &RecorderWorker::eventDelivered, this, &ResultsRecorder::eventDelivered);
+    connect(m_worker, &RecorderWorker::eventRefused, this, &ResultsRecorder::eventRefused);
+    connect(m_worker, &RecorderWorker::eventsWaitingChanged, this, [this](int count) {
+        m_waitingEvents = count;
+        emit eventsWaitingChanged(count);
+    });
     connect(m_worker, &RecorderWorker::outboxFailed, this, &ResultsRecorder::outboxFailed);
     connect(m_worker, &RecorderWorker::historyBroken, this, &ResultsRecorder::historyBroken);
     connect(m_worker, &RecorderWorker::queuedForLims, m_lims, &LimsDrop::drain);
@@ -510,6 +615,35 @@ void ResultsRecorder::record(const RunRecord& run) {
     }
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, run] { worker->take(run); }, Qt::QueuedConnection);
+}
+
+void ResultsRecorder::recordEvents(const std::vector<ChainEvent>& events) {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, events] { recordEvents(events); }, Qt::QueuedConnection);
+        return;
+    }
+    if (events.empty())
+        return;
+    QString error;
+    if (m_outbox->putEvents(events, &error)) {
+        m_outboxFailed = false;
+        m_waitingEvents += int(events.size());
+        emit eventsWaitingChanged(m_waitingEvents);
+        QMetaObject::invokeMethod(m_worker, &RecorderWorker::deliver, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_outboxFailed) {
+        m_outboxFailed = true;
+        emit outboxFailed(error);
+    }
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, events] { worker->takeEvents(events); },
+        Qt::QueuedConnection);
+}
+
+void ResultsRecorder::setLimsAfterApproval(bool on) {
+    m_worker->setLimsAfterApproval(on);
 }
 
 void ResultsRecorder::setDropFolder(const QString& folder) {

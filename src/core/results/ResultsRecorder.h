@@ -41,6 +41,8 @@ class Outbox;
 
 // The profile key of the LIMS drop folder.
 inline const QString kLimsFolderKey = QStringLiteral("Results/LimsFolder");
+// The profile key that holds a run's LIMS file back until it is approved.
+inline const QString kLimsAfterApprovalKey = QStringLiteral("Results/LimsAfterApproval");
 
 // The outbox file's name, beside the reports.
 inline const QString kOutboxFile = QStringLiteral("zelv-results-outbox.sqlite");
@@ -89,6 +91,16 @@ public:
         m_operatorProvider = std::move(provider);
     }
 
+    // Puts events (signatures, setting changes) in the outbox now and has
+    // them delivered after the runs, in order, each once. Called on the
+    // recorder's own thread (from another, they are queued to it).
+    void recordEvents(const std::vector<ChainEvent>& events);
+    // The events waiting for the store, as last counted.
+    int waitingEvents() const { return m_waitingEvents.load(); }
+    // Where the store has accounts: a run's LIMS file is written when it is
+    // approved, not when it is measured (the profile's kLimsAfterApprovalKey).
+    void setLimsAfterApproval(bool on);
+
     // Another LIMS drop folder (see LimsDrop); runs recorded from now on
     // go there, and so do those still waiting for their file. Empty: none.
     void setDropFolder(const QString& folder);
@@ -114,6 +126,13 @@ signals:
     void storeAvailable();
     // A run is in the store (with its hashes).
     void delivered(const RunRecord& run);
+    // An event is in the store (with its hashes).
+    void eventDelivered(const ChainEvent& event);
+    // The store will not take the event (a signature on the signer's own
+    // run, or on a run it does not hold); it has left the outbox.
+    void eventRefused(const ChainEvent& event, const QString& reason);
+    // The number of events waiting for the store changed.
+    void eventsWaitingChanged(int count);
     // The outbox itself cannot be written: the run is kept in memory until
     // the store takes it, and lost if the program ends first.
     void outboxFailed(const QString& reason);
@@ -137,6 +156,7 @@ private:
     LimsDrop* m_lims = nullptr;
     QTimer m_watchdog;
     std::atomic<int> m_waiting{0};
+    std::atomic<int> m_waitingEvents{0};
     std::atomic<int> m_waitingForLims{0};
     bool m_outboxFailed = false;
     bool m_storeDown = false;
