@@ -6,6 +6,8 @@
 #include "core/link/SerialChannel.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
+#include "core/results/RunRecord.h"
+#include "core/settings/SettingChanges.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/Strings.h"
 #include "core/unit/MeasuringUnit.h"
@@ -550,6 +552,14 @@ ResultsWindow* MainWindow::onResults() {
                     &ResultsWindow::addRecorded);
             connect(m_resultsWindow, &ResultsWindow::dropFolderChanged, m_recorder,
                     &ResultsRecorder::setDropFolder);
+            connect(m_resultsWindow, &ResultsWindow::dropFolderChanged, this,
+                    [this, before = m_app.profileValue(kLimsFolderKey).toString()](
+                        const QString& folder) mutable {
+                        if (folder != before)
+                            recordSettingChanges({settingChange(kLimsFolderKey, before, folder,
+                                                                actorName(), actorFullName())});
+                        before = folder;
+                    });
         }
     }
     m_resultsWindow->show();
@@ -701,8 +711,26 @@ void MainWindow::updateMethodChecks() {
 }
 
 void MainWindow::onMethod(int method) {
+    const int before = m_app.measureMethod;
     m_app.measureMethod = method;
     updateMethodChecks();
+    if (method != before)
+        recordSettingChanges(
+            {settingChange(QStringLiteral("Settings/CheckMode"), QString::number(before),
+                           QString::number(method), actorName(), actorFullName())});
+}
+
+QString MainWindow::actorName() const {
+    return m_session && m_session->current() ? m_session->current()->userName : operatorLoginName();
+}
+
+QString MainWindow::actorFullName() const {
+    return m_session && m_session->current() ? m_session->current()->fullName : QString();
+}
+
+void MainWindow::recordSettingChanges(const std::vector<ChainEvent>& events) {
+    if (m_recorder && !events.empty())
+        m_recorder->recordEvents(events);
 }
 
 void MainWindow::onHelp() {
@@ -726,14 +754,18 @@ void MainWindow::onCheckLimits() {
     CheckLimitsDialog dialog(m_app.checkLimits, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    recordSettingChanges(
+        limitChanges(m_app.checkLimits, dialog.limits(), actorName(), actorFullName()));
     m_app.checkLimits = dialog.limits();
     QSettings profile(m_app.profileCompany(), kProfileApplication);
     m_app.checkLimits.save(profile);
 }
 
 void MainWindow::onDeleteTubes() {
+    const TubeList before = m_app.tubes;
     TubeDeletionDialog dialog(m_app.tubes, this);
     dialog.exec();
+    recordSettingChanges(tubeDeletions(before, m_app.tubes, actorName(), actorFullName()));
 }
 
 void MainWindow::showLineFailure(const QString& text) {

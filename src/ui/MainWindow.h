@@ -16,6 +16,7 @@
 // there are never more than six.
 #pragma once
 
+#include "core/results/ChainEvent.h"
 #include "ui/WorkspacePainter.h"
 
 #include <QMainWindow>
@@ -170,6 +171,11 @@ private:
     QLabel* m_resultsWaiting = nullptr;
     QLabel* m_limsWaiting = nullptr;
     ResultsRecorder* m_recorder = nullptr;
+    // Who changes a setting: the signed-in account, or this computer's login.
+    QString actorName() const;
+    QString actorFullName() const;
+    // Puts the changes in the results store's history (through the outbox).
+    void recordSettingChanges(const std::vector<ChainEvent>& events);
     QAction* m_resultsAction = nullptr;
     QAction* m_switchOperatorAction = nullptr;
     QAction* m_checkLimitsAction = nullptr;

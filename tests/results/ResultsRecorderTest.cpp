@@ -1,19 +1,19 @@
 // The recorder: runs wait in the outbox while the store cannot be reached,
 // one notice per outage, and are delivered in order and once each when it is
 // back, by the running program or by the next one that records.
+#include "core/results/ResultsRecorder.h"
 #include "TestStores.h"
 #include "core/accounts/Accounts.h"
 #include "core/link/LinkSupervisor.h"
 #include "core/link/Protocol.h"
-#include "core/results/ResultsRecorder.h"
 #include "core/settings/StationSettings.h"
 #include "core/unit/MeasuringUnit.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <limits>
@@ -31,10 +31,13 @@ std::vector<QString> storedIds(const QString& url) {
     const auto location = StoreLocation::parse(url, &error);
     if (!store.open(*location, &error))
         return ids;
-    store.select({}, [&](const RunRecord& r) {
-        ids.push_back(r.runId);
-        return true;
-    }, &error);
+    store.select(
+        {},
+        [&](const RunRecord& r) {
+            ids.push_back(r.runId);
+            return true;
+        },
+        &error);
     return ids;
 }
 
@@ -56,7 +59,8 @@ TEST(ResultsRecorder, RunsWaitThroughAnOutageAndArriveInOrderOnceItEnds) {
 
     ASSERT_TRUE(QDir().mkpath(storeFolder));
     // The count of waiting runs follows the deliveries.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return delivered.count() == 3 && recorder.waiting() == 0; }, 15000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return delivered.count() == 3 && recorder.waiting() == 0; }, 15000));
     EXPECT_EQ(available.count(), 1);
     EXPECT_EQ(storedIds(url), (std::vector<QString>{run(1).runId, run(2).runId, run(3).runId}));
     EXPECT_EQ(unavailable.count(), 1);
@@ -101,12 +105,15 @@ TEST(ResultsRecorder, AnUnreadableRowInTheOutboxHoldsUpNothing) {
         EXPECT_FALSE(down.flush(15000));
     }
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tamper"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tamper"));
         db.setDatabaseName(outbox);
         ASSERT_TRUE(db.open());
         QSqlQuery query(db);
-        ASSERT_TRUE(query.exec(QStringLiteral("UPDATE outbox SET run = '{\"run_id\":' WHERE run_id = 'recorded-1'")));
-        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO outbox (run_id, run) VALUES ('x', 'not a run')")));
+        ASSERT_TRUE(query.exec(
+            QStringLiteral("UPDATE outbox SET run = '{\"run_id\":' WHERE run_id = 'recorded-1'")));
+        ASSERT_TRUE(query.exec(
+            QStringLiteral("INSERT INTO outbox (run_id, run) VALUES ('x', 'not a run')")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("tamper"));
 
@@ -138,7 +145,8 @@ TEST(ResultsRecorder, EachResultLandsWholeInTheDropFolderOnce) {
     QTemporaryDir dir;
     const QString drop = dir.filePath(QStringLiteral("lims"));
     ASSERT_TRUE(QDir().mkpath(drop));
-    ResultsRecorder recorder(dir.filePath(QStringLiteral("results.sqlite")), dir.filePath(kOutboxFile));
+    ResultsRecorder recorder(dir.filePath(QStringLiteral("results.sqlite")),
+                             dir.filePath(kOutboxFile));
     recorder.setDropFolder(drop);
     RunRecord stopped = run(2);
     stopped.endReason = RunRecord::kEndStopped;
@@ -210,8 +218,8 @@ TEST(ResultsRecorder, SignaturesWaitForTheStoreAndAnApprovalReleasesTheLimsFile)
 
     ASSERT_TRUE(QDir().rename(storeFolder + QStringLiteral(".away"), storeFolder));
     recorder.recordEvents({}); // nothing new; the retry timer would do the same later
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return delivered.count() == 2 && refused.count() == 1; }, 20000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return delivered.count() == 2 && refused.count() == 1; }, 20000));
     ASSERT_TRUE(recorder.flush(15000));
     EXPECT_EQ(recorder.waitingEvents(), 0);
     EXPECT_EQ(delivered.at(0).at(0).value<ChainEvent>().meaning, QStringLiteral("reviewed"));
@@ -265,7 +273,8 @@ TEST(ResultsRecorder, ARunWithADamagedFlowTimeIsStoredWholeAndBlocksNothing) {
     unit.start(parameters, QStringLiteral("8"));
     const std::vector<std::uint8_t> frame =
         encodeResultFrame(1, 3, {138.0f, std::numeric_limits<float>::quiet_NaN(), 138.1f});
-    link.handleBlock(QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())));
+    link.handleBlock(
+        QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())));
     ASSERT_TRUE(QDir::setCurrent(home));
     ASSERT_TRUE(damaged);
     EXPECT_EQ(damaged->endReason, RunRecord::kEndResult);
@@ -283,18 +292,22 @@ TEST(ResultsRecorder, ARunWithADamagedFlowTimeIsStoredWholeAndBlocksNothing) {
     QSignalSpy delivered(&recorder, &ResultsRecorder::delivered);
     recorder.record(*damaged);
     recorder.record(run(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.count() == 2 && recorder.waiting() == 0; }, 15000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return delivered.count() == 2 && recorder.waiting() == 0; }, 15000));
     EXPECT_EQ(storedIds(url), (std::vector<QString>{damaged->runId, run(2).runId}));
 
     QString error;
     ResultsStore store;
     ASSERT_TRUE(store.open(*StoreLocation::parse(url, &error), &error)) << error.toStdString();
     std::optional<RunRecord> stored;
-    store.select({}, [&](const RunRecord& r) {
-        if (r.runId == damaged->runId)
-            stored = r;
-        return true;
-    }, &error);
+    store.select(
+        {},
+        [&](const RunRecord& r) {
+            if (r.runId == damaged->runId)
+                stored = r;
+            return true;
+        },
+        &error);
     ASSERT_TRUE(stored);
     stored->previousHash.clear();
     stored->hash.clear();

@@ -35,7 +35,8 @@ void LimsDrop::drain() {
         const std::optional<ReviewState> review = m_outbox->limsReview(run->runId, &error);
         const RunExporter exporter(ExportFormat::Csv, ExportEncoding::Utf8, review.has_value());
         if (!error.isEmpty() ||
-            !write(run->runId, exporter.begin() + exporter.line(*run, review.value_or(ReviewState())),
+            !write(run->runId,
+                   exporter.begin() + exporter.line(*run, review.value_or(ReviewState())),
                    &error) ||
             !m_outbox->dropped(run->runId, &error)) {
             if (!m_failing)

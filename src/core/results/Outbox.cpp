@@ -68,8 +68,8 @@ bool Outbox::open(QString* error) {
     // made before there were reviews gains the column. Another program may
     // add it at the same moment.
     if (!query.exec(QStringLiteral("SELECT review FROM lims_queue LIMIT 0")) &&
-        !query.exec(QStringLiteral(
-            "ALTER TABLE lims_queue ADD COLUMN review TEXT NOT NULL DEFAULT ''")) &&
+        !query.exec(
+            QStringLiteral("ALTER TABLE lims_queue ADD COLUMN review TEXT NOT NULL DEFAULT ''")) &&
         !query.exec(QStringLiteral("SELECT review FROM lims_queue LIMIT 0"))) {
         *error = errorText(query.lastError());
         db.close();

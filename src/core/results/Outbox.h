@@ -68,8 +68,8 @@ public:
     // The event is in the store (or the store refused it for good): it
     // leaves the outbox, and with `forLims` that run joins the LIMS queue
     // with `review`, both at once.
-    bool eventDelivered(const QString& eventId, const RunRecord* forLims,
-                        const ReviewState& review, QString* error);
+    bool eventDelivered(const QString& eventId, const RunRecord* forLims, const ReviewState& review,
+                        QString* error);
     int waitingEvents(QString* error);
     // A run joins the LIMS queue (again) with its review: an approval given
     // somewhere no recorder runs.

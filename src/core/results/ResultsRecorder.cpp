@@ -412,8 +412,8 @@ private:
         }
         const bool refused = result == ResultsStore::Append::Refused;
         const bool queue = approved && !refused && review.state == meaningName(Meaning::Approved);
-        if (inOutbox &&
-            !m_outbox->eventDelivered(event.eventId, queue ? &*approved : nullptr, review, &error)) {
+        if (inOutbox && !m_outbox->eventDelivered(event.eventId, queue ? &*approved : nullptr,
+                                                  review, &error)) {
             emit outboxFailed(error);
             return false;
         }
