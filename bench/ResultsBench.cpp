@@ -6,6 +6,9 @@
 //    transaction with its chain hash, as the recorder delivers them.
 //  - FirstPage: the newest 50 rows of a store of 10^5, as a results list
 //    opens.
+//  - SignIn: a sign-in with the right password on a store with accounts
+//    (the password's hash is made to take a while). The goal is 1 s.
+#include "core/accounts/Accounts.h"
 #include "core/link/Protocol.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
@@ -125,6 +128,26 @@ void BM_FirstPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstPage)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SignIn(benchmark::State& state) {
+    QTemporaryDir dir;
+    ResultsStore store;
+    QString error;
+    if (!store.open(*StoreLocation::parse(dir.filePath(QStringLiteral("s.sqlite")), &error), &error))
+        state.SkipWithError(error.toStdString().c_str());
+    Accounts accounts(store);
+    if (!accounts.add(std::nullopt, QStringLiteral("root"), QStringLiteral("Root"), Role::Admin,
+                      "a password of some length")
+             .ok())
+        state.SkipWithError("the account could not be made");
+    for (auto _ : state) {
+        Account account;
+        if (!accounts.signIn(QStringLiteral("root"), "a password of some length", &account).ok())
+            state.SkipWithError("the sign-in was refused");
+    }
+    state.SetLabel("goal: at most 1 s");
+}
+BENCHMARK(BM_SignIn)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
