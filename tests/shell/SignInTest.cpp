@@ -325,6 +325,61 @@ TEST_F(SignIn, CommandsFollowTheRolesOfWhoeverIsSignedIn) {
     EXPECT_EQ(operatorShown(), statusOf(kZhao));
 }
 
+// A setting changed at the station is an event of the store's history that
+// names the person signed in; here the measuring method, picked from the menu.
+TEST_F(SignIn, AMethodPickedFromTheMenuIsAnEventNamingWhoPickedIt) {
+    ASSERT_NO_FATAL_FAILURE(addAccounts());
+    ASSERT_NO_FATAL_FAILURE(startAs(kZhao));
+    QMenu* settings = nullptr;
+    for (QAction* action : frame->menuBar()->actions())
+        if (action->menu() && action->menu()->objectName() == QLatin1String("menuSettings"))
+            settings = action->menu();
+    ASSERT_TRUE(settings);
+    QMenu* methods = settings->findChild<QMenu*>(QStringLiteral("menuMethods"));
+    ASSERT_TRUE(methods);
+    QAction* second = frame->commandAction(MainWindow::ID_METHOD_2);
+    // 设置, then 测定方法, then its second method, each clicked once shown.
+    QTimer pick;
+    pick.callOnTimeout([&] {
+        if (methods->isVisible()) {
+            pick.stop();
+            QTest::mouseClick(methods, Qt::LeftButton, {},
+                              methods->actionGeometry(second).center());
+        } else if (settings->isVisible() && !methods->isVisible()) {
+            QTest::mouseClick(settings, Qt::LeftButton, {},
+                              settings->actionGeometry(methods->menuAction()).center());
+        }
+    });
+    pick.start(20);
+    QTest::mouseClick(frame->menuBar(), Qt::LeftButton, {},
+                      frame->menuBar()->actionGeometry(settings->menuAction()).center());
+    ASSERT_TRUE(waitFor([&] { return second->isChecked(); }, kAnswerMs));
+    auto* recorder = frame->findChild<ResultsRecorder*>();
+    ASSERT_TRUE(recorder);
+    ASSERT_TRUE(recorder->flush(30000));
+
+    ResultsStore store;
+    QString error;
+    ASSERT_TRUE(store.open(*StoreLocation::parse(storePath, &error), &error));
+    EventFilter settingsOnly;
+    settingsOnly.actions = {ChainEvent::kSetting};
+    std::vector<ChainEvent> events;
+    ASSERT_TRUE(store.selectEvents(
+        settingsOnly,
+        [&](const ChainEvent& e) {
+            events.push_back(e);
+            return true;
+        },
+        &error));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].subject, QStringLiteral("Settings/CheckMode"));
+    EXPECT_EQ(events[0].oldValue, QStringLiteral("1"));
+    EXPECT_EQ(events[0].newValue, QStringLiteral("2"));
+    EXPECT_EQ(events[0].userName, text(kZhao.userName));
+    EXPECT_EQ(events[0].fullName, text(kZhao.fullName));
+    EXPECT_TRUE(store.verify(&error).whole);
+}
+
 TEST_F(SignIn, TheIdleLockLetsTheRunGoOnAndOpensForAnotherPerson) {
     ASSERT_NO_FATAL_FAILURE(addAccounts());
     BoxAnswers answers({[&](SignInDialog* box) { EXPECT_EQ(signInAs(box, kZhang), QString()); }});
