@@ -25,6 +25,16 @@ QString localTimeText(const QString& utcIso) {
                           : utcIso;
 }
 
+QString meaningText(const QString& meaning) {
+    if (meaning == QLatin1String("reviewed"))
+        return QStringLiteral("审核");
+    if (meaning == QLatin1String("approved"))
+        return QStringLiteral("批准");
+    if (meaning == QLatin1String("rejected"))
+        return QStringLiteral("拒绝");
+    return meaning;
+}
+
 QString endReasonText(const QString& reason) {
     if (reason == RunRecord::kEndResult)
         return QStringLiteral("完成");

@@ -59,6 +59,10 @@ inline QString checkName(const QString& name) {
 // read as a time is shown as it stands.
 QString localTimeText(const QString& utcIso);
 
+// A signature's meaning (reviewed, approved, rejected) as 审核, 批准, 拒绝;
+// another text as it stands.
+QString meaningText(const QString& meaning);
+
 // Why a run ended, in words.
 QString endReasonText(const QString& reason);
 

@@ -40,6 +40,12 @@ const char kStyle[] = "body { font-size: 10pt; }"
 
 RunReport::RunReport(std::vector<RunRecord> runs) : m_runs(std::move(runs)) {}
 
+void RunReport::setSignatures(const std::vector<ChainEvent>& signatures) {
+    m_signatures.clear();
+    for (const ChainEvent& signature : signatures)
+        m_signatures[signature.runId].push_back(signature);
+}
+
 QString RunReport::runHtml(const RunRecord& run) const {
     QString html;
     if (!m_header.isEmpty())
@@ -138,6 +144,19 @@ QString RunReport::runHtml(const RunRecord& run) const {
         html +=
             QStringLiteral("<h2>更正</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">") +
             corrections + QStringLiteral("</table>");
+
+    if (const auto found = m_signatures.constFind(run.runId);
+        found != m_signatures.cend() && !found->empty()) {
+        html += QStringLiteral("<h2>签名</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">"
+                               "<tr><th align=\"left\">签名人</th><th align=\"left\">时间</th>"
+                               "<th align=\"left\">含义</th><th align=\"left\">原因</th></tr>");
+        for (const ChainEvent& signature : *found)
+            html += QStringLiteral("<tr><td>%1 (%2)</td><td>%3</td><td>%4</td><td>%5</td></tr>")
+                        .arg(esc(signature.fullName), esc(signature.userName),
+                             esc(localTimeText(signature.recordedAt)),
+                             esc(meaningText(signature.meaning)), esc(signature.reason));
+        html += QStringLiteral("</table>");
+    }
 
     html += QStringLiteral("<p><br><br>检验员: ____________ &nbsp;&nbsp;&nbsp; 审核员: ____________"
                            " &nbsp;&nbsp;&nbsp; 日期: ____________</p>");

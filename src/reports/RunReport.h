@@ -1,7 +1,8 @@
 // The PDF report of one run or a selection of runs: the lab's header, then
 // per run the station, the method, every warm-up and timed flow time, the
 // figures, the checks with value and limit, the correction it makes or that
-// was made to it, and a signature line. One page per run: a run that would
+// was made to it, every signature the run has (who, when, what it means and
+// why), and a signature line. One page per run: a run that would
 // not fit is set smaller.
 //
 // Chinese text is set in Noto Sans CJK SC, Latin text in DejaVu Sans;
@@ -9,8 +10,10 @@
 // machine without the fonts.
 #pragma once
 
+#include "core/results/ChainEvent.h"
 #include "core/results/RunRecord.h"
 
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -28,6 +31,9 @@ public:
 
     void setHeader(const QString& header) { m_header = header; }
     const QString& header() const { return m_header; }
+    // The signatures of the runs, from whoever holds the store, each run's
+    // in the order they were given.
+    void setSignatures(const std::vector<ChainEvent>& signatures);
 
     // The pages: one per run (one saying there is none for no runs).
     int pageCount() const;
@@ -49,4 +55,5 @@ private:
 
     std::vector<RunRecord> m_runs;
     QString m_header;
+    QHash<QString, std::vector<ChainEvent>> m_signatures; // by run id
 };

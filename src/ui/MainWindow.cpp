@@ -12,6 +12,7 @@
 #include "core/text/Strings.h"
 #include "core/unit/MeasuringUnit.h"
 #include "ui/AboutDialog.h"
+#include "ui/AuditWindow.h"
 #include "ui/CheckLimitsDialog.h"
 #include "ui/Icons.h"
 #include "ui/InstanceIdentity.h"
@@ -538,15 +539,21 @@ void MainWindow::addViewMenu() {
     view->addAction(m_resultsAction);
 }
 
+QString MainWindow::resultsStoreUrl() const {
+    return m_recorder ? m_recorder->storeText()
+                      : storeUrlFromEnvironment(
+                            m_app.profileValue(QStringLiteral("Results/Database")).toString());
+}
+
 ResultsWindow* MainWindow::onResults() {
     if (!m_resultsWindow) {
-        const QString url =
-            m_recorder ? m_recorder->storeText()
-                       : storeUrlFromEnvironment(
-                             m_app.profileValue(QStringLiteral("Results/Database")).toString());
-        m_resultsWindow = new ResultsWindow(url, m_app, this);
-        if (m_session)
+        m_resultsWindow = new ResultsWindow(resultsStoreUrl(), m_app, this);
+        if (m_session) {
             m_resultsWindow->setDropFolderRefusal(m_session->refusal(Action::ChangeLimsFolder));
+            m_resultsWindow->setSigner(m_session->operatorName(),
+                                       m_session->refusal(Action::SignRuns));
+        }
+        m_resultsWindow->setRecorder(m_recorder);
         if (m_recorder) {
             connect(m_recorder, &ResultsRecorder::delivered, m_resultsWindow,
                     &ResultsWindow::addRecorded);
@@ -566,6 +573,29 @@ ResultsWindow* MainWindow::onResults() {
     m_resultsWindow->raise();
     m_resultsWindow->activateWindow();
     return m_resultsWindow;
+}
+
+AuditWindow* MainWindow::onAudit() {
+    if (!m_auditWindow)
+        m_auditWindow = new AuditWindow(resultsStoreUrl(), m_app, this);
+    m_auditWindow->show();
+    m_auditWindow->raise();
+    m_auditWindow->activateWindow();
+    return m_auditWindow;
+}
+
+void MainWindow::addAuditAction() {
+    if (!m_session || !m_session->inUse())
+        return;
+    if (!m_auditAction) {
+        m_auditAction = new QAction(QStringLiteral("审计记录(&A)..."), this);
+        m_auditAction->setObjectName(QStringLiteral("auditAction"));
+        connect(m_auditAction, &QAction::triggered, this, &MainWindow::onAudit);
+    }
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        if (menu->objectName() == QLatin1String("menuSettings") &&
+            !menu->actions().contains(m_auditAction))
+            menu->addAction(m_auditAction);
 }
 
 // The menu while no unit window exists: 文件, 查看 and 帮助 only.
@@ -602,6 +632,7 @@ void MainWindow::buildUnitMenu() {
         connect(m_checkLimitsAction, &QAction::triggered, this, &MainWindow::onCheckLimits);
     }
     settings->addAction(m_checkLimitsAction);
+    addAuditAction();
     // A command the person signed in may not use says why.
     const bool signingIn = m_session && m_session->inUse();
     settings->setToolTipsVisible(signingIn);
@@ -786,6 +817,7 @@ void MainWindow::setOperatorSession(OperatorSession* session) {
         if (menu->objectName() == QLatin1String("menuSettings") ||
             menu->objectName() == QLatin1String("menuMethods"))
             menu->setToolTipsVisible(true);
+    addAuditAction();
     connect(session, &OperatorSession::operatorChanged, this, &MainWindow::showOperator);
     connect(session, &OperatorSession::lockedChanged, this, &MainWindow::showOperator);
     showOperator();
@@ -826,6 +858,8 @@ void MainWindow::applyPermissions() {
     for (QMdiSubWindow* window : m_workspace->subWindowList())
         if (auto* frame = qobject_cast<UnitWindow*>(window))
             frame->view()->setStartRefusal(runRefusal);
-    if (m_resultsWindow)
+    if (m_resultsWindow) {
         m_resultsWindow->setDropFolderRefusal(m_session->refusal(Action::ChangeLimsFolder));
+        m_resultsWindow->setSigner(m_session->operatorName(), m_session->refusal(Action::SignRuns));
+    }
 }

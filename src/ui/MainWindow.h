@@ -38,6 +38,7 @@ class QMdiArea;
 class QMenu;
 
 class OperatorSession;
+class AuditWindow;
 class ResultsRecorder;
 class ResultsWindow;
 
@@ -119,6 +120,8 @@ public:
     OperatorSession* operatorSession() const { return m_session; }
     QAction* switchOperatorAction() const { return m_switchOperatorAction; }
     QAction* checkLimitsAction() const { return m_checkLimitsAction; }
+    // 设置 > 审计记录, there once the store has accounts.
+    QAction* auditAction() const { return m_auditAction; }
 
     // Commands.
     void onMethod(int method);
@@ -131,6 +134,8 @@ public:
     ResultsWindow* onResults();
     // Opens the live trace window, or brings it to the front.
     TraceWindow* onTrace();
+    // Opens the audit window (设置 > 审计记录), or brings it forward.
+    AuditWindow* onAudit();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -153,6 +158,10 @@ private:
     // The person signed in: the status bar, the commands their roles allow.
     void showOperator();
     void applyPermissions();
+    // The results store the windows read: the recorder's, else the profile's.
+    QString resultsStoreUrl() const;
+    // Puts 设置 > 审计记录 in the settings menu while the store has accounts.
+    void addAuditAction();
     QAction* addCommand(int id, const QString& text, const QKeySequence& shortcut = {});
 
     StationSettings& m_app;
@@ -179,6 +188,8 @@ private:
     QAction* m_resultsAction = nullptr;
     QAction* m_switchOperatorAction = nullptr;
     QAction* m_checkLimitsAction = nullptr;
+    QAction* m_auditAction = nullptr;
+    QPointer<AuditWindow> m_auditWindow;
     QMenu* m_fileMenu = nullptr;
     QLabel* m_operatorLabel = nullptr;
     OperatorSession* m_session = nullptr;

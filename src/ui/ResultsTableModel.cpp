@@ -20,6 +20,21 @@ QString figureCell(ReportFigure figure, const std::optional<float>& value) {
 }
 } // namespace
 
+QString reviewStateName(const QString& state) {
+    if (state == meaningName(Meaning::Reviewed))
+        return QStringLiteral("已审核");
+    if (state == meaningName(Meaning::Approved))
+        return QStringLiteral("已批准");
+    if (state == meaningName(Meaning::Rejected))
+        return QStringLiteral("已拒绝");
+    return QStringLiteral("未审核");
+}
+
+QString reviewStateText(const ReviewState& review) {
+    return reviewStateName(review.state) +
+           (review.corrected ? QStringLiteral("（已被更正）") : QString());
+}
+
 ResultsTableModel::ResultsTableModel(QObject* parent) : QAbstractTableModel(parent) {
     m_filter.newestFirst = true;
 }
@@ -33,6 +48,9 @@ bool ResultsTableModel::open(const QString& url, QString* error) {
     auto store = std::make_unique<ResultsStore>();
     if (!store->open(*location, error))
         return false;
+    // Asked before the first page is read, so that page carries the states.
+    QString ignored;
+    m_reviewShown = store->accountCount(&ignored) > 0;
     m_store = std::move(store);
     reload();
     return true;
@@ -40,6 +58,29 @@ bool ResultsTableModel::open(const QString& url, QString* error) {
 
 bool ResultsTableModel::isOpen() const {
     return m_store && m_store->isOpen();
+}
+
+void ResultsTableModel::refreshReview() {
+    if (!m_reviewShown || !isOpen() || m_rows.empty())
+        return;
+    QStringList ids;
+    ids.reserve(qsizetype(m_rows.size()));
+    for (const RunRecord& run : m_rows)
+        ids << run.runId;
+    QHash<QString, ReviewState> states;
+    QString error;
+    if (!m_store->reviewStates(ids, states, &error)) {
+        emit failed(error);
+        return;
+    }
+    for (std::size_t row = 0; row < m_rows.size(); ++row)
+        m_reviews[row] = states.value(m_rows[row].runId);
+    emit dataChanged(index(0, Review), index(int(m_rows.size()) - 1, Review));
+}
+
+ReviewState ResultsTableModel::reviewAt(int row) const {
+    return row >= 0 && std::size_t(row) < m_reviews.size() ? m_reviews[std::size_t(row)]
+                                                           : ReviewState();
 }
 
 void ResultsTableModel::setFilter(const RunFilter& filter) {
@@ -54,6 +95,7 @@ void ResultsTableModel::setFilter(const RunFilter& filter) {
 void ResultsTableModel::reload() {
     beginResetModel();
     m_rows.clear();
+    m_reviews.clear();
     m_total = 0;
     m_exhausted = !isOpen();
     endResetModel();
@@ -92,6 +134,9 @@ bool ResultsTableModel::passes(const RunRecord& run) const {
     if (m_filter.failedChecksOnly &&
         std::none_of(run.checks.begin(), run.checks.end(), [](const RunCheck& c) { return !c.ok; }))
         return false;
+    // A run just recorded has no signature yet.
+    if (!m_filter.reviewState.isEmpty() && m_filter.reviewState != QLatin1String("unreviewed"))
+        return false;
     const QDate day = QDateTime::fromString(run.recordedAt, Qt::ISODateWithMs).toLocalTime().date();
     if ((m_filter.from && day < *m_filter.from) || (m_filter.to && day > *m_filter.to))
         return false;
@@ -108,6 +153,8 @@ void ResultsTableModel::addRecorded(const RunRecord& run) {
     }
     beginInsertRows({}, 0, 0);
     m_rows.insert(m_rows.begin(), run);
+    if (m_reviewShown)
+        m_reviews.insert(m_reviews.begin(), ReviewState());
     endInsertRows();
 }
 
@@ -133,7 +180,7 @@ int ResultsTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultsTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : m_reviewShown ? ColumnCount + 1 : ColumnCount;
 }
 
 QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
@@ -177,6 +224,8 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
                 failed << checkName(c.name);
         return failed.isEmpty() ? QStringLiteral("合格") : failed.join(QStringLiteral("、"));
     }
+    case Review:
+        return m_reviewShown ? reviewStateText(reviewAt(index.row())) : QVariant();
     case End:
         return endReasonText(run->endReason) +
                (run->corrects.isEmpty() ? QString() : QStringLiteral("（更正）")) +
@@ -191,6 +240,8 @@ QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation,
     static const char* const titles[] = {"时间", "单元",   "方法",        "模式",
                                          "管号", "样品号", "平均时间(s)", "相对粘度",
                                          "结果", "检验",   "结束"};
+    if (section == Review && m_reviewShown)
+        return QStringLiteral("审核状态");
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
 }
 
@@ -205,14 +256,24 @@ void ResultsTableModel::fetchMore(const QModelIndex& parent) {
     page.limit = kPageSize;
     page.offset = int(m_rows.size());
     std::vector<RunRecord> more;
+    std::vector<ReviewState> reviews;
     QString error;
-    if (!m_store->select(
-            page,
-            [&](const RunRecord& r) {
-                more.push_back(r);
-                return true;
-            },
-            &error)) {
+    const bool read = m_reviewShown ? m_store->selectWithReview(
+                                          page,
+                                          [&](const RunRecord& r, const ReviewState& review) {
+                                              more.push_back(r);
+                                              reviews.push_back(review);
+                                              return true;
+                                          },
+                                          &error)
+                                    : m_store->select(
+                                          page,
+                                          [&](const RunRecord& r) {
+                                              more.push_back(r);
+                                              return true;
+                                          },
+                                          &error);
+    if (!read) {
         m_exhausted = true;
         emit failed(error);
         return;
@@ -222,10 +283,12 @@ void ResultsTableModel::fetchMore(const QModelIndex& parent) {
         return;
     beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + more.size()) - 1);
     std::move(more.begin(), more.end(), std::back_inserter(m_rows));
+    std::move(reviews.begin(), reviews.end(), std::back_inserter(m_reviews));
     endInsertRows();
 }
 
 void ResultsTableModel::sort(int column, Qt::SortOrder order) {
+    // The review state is not a field of the run: its column keeps the order.
     if (column < 0 || column >= ColumnCount)
         return;
     m_filter.orderBy = column == Time ? QString() : QString::fromLatin1(kSortFields[column]);

@@ -1,6 +1,9 @@
 // The stored runs as a table, newest first by default, fetched from the
 // results store a page at a time as the view scrolls: a store of a million
 // runs opens with its first page only.
+//
+// Where the store has accounts the table has one column more, each run's
+// review state (审核状态), read with the page's rows.
 #pragma once
 
 #include "core/results/ResultsStore.h"
@@ -27,15 +30,25 @@ public:
         Result,
         Checks,
         End,
-        ColumnCount
+        ColumnCount,
+        // Shown only with setReviewShown(): the columns without it stay as
+        // they were for a store without accounts.
+        Review = ColumnCount
     };
 
     explicit ResultsTableModel(QObject* parent = nullptr);
     ~ResultsTableModel() override;
 
-    // Opens the store at `url`; false with the reason when it cannot.
+    // Opens the store at `url`; false with the reason when it cannot. A
+    // store with accounts gets the review column.
     bool open(const QString& url, QString* error);
     bool isOpen() const;
+
+    // Whether the review column is shown: the store had accounts when it
+    // was opened.
+    bool reviewShown() const { return m_reviewShown; }
+    // Reads the review states of the rows shown again (a signature arrived).
+    void refreshReview();
 
     void setFilter(const RunFilter& filter);
     const RunFilter& filter() const { return m_filter; }
@@ -43,6 +56,8 @@ public:
     qint64 total() const { return m_total; }
 
     const RunRecord* runAt(int row) const;
+    // The run's review state as last read; unreviewed for a row not shown.
+    ReviewState reviewAt(int row) const;
     // A newly recorded run: shown at the top when it passes the filter and
     // the table is in its newest-first order.
     void addRecorded(const RunRecord& run);
@@ -68,9 +83,17 @@ private:
     std::unique_ptr<ResultsStore> m_store;
     RunFilter m_filter;
     std::vector<RunRecord> m_rows;
+    std::vector<ReviewState> m_reviews; // beside m_rows while the review is shown
+    bool m_reviewShown = false;
     qint64 m_total = 0;
     bool m_exhausted = true;
 };
 
 // The texts the table and the details show (the time, the method's, a
 // check's and an end's names) come from reports/ReportTexts.h.
+
+// A review state as the window shows it: 未审核, 已审核, 已批准, 已拒绝, with
+// （已被更正） after it for a run a later run corrects.
+QString reviewStateText(const ReviewState& review);
+// The name of a review state alone (one of reviewStateNames()).
+QString reviewStateName(const QString& state);

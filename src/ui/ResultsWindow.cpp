@@ -1,5 +1,6 @@
 #include "ui/ResultsWindow.h"
 
+#include "core/accounts/SignInChecker.h"
 #include "core/results/OutputFile.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/RunExport.h"
@@ -8,6 +9,7 @@
 #include "ui/ChartsDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/ResultsTableModel.h"
+#include "ui/SignDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +25,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -57,7 +60,8 @@ const std::pair<const char*, const char*> kEncodings[] = {
 };
 } // namespace
 
-QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corrections) {
+QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corrections,
+                       const std::vector<ChainEvent>& signatures) {
     const bool sample = run.mode == QLatin1String("sample");
     QString html = QStringLiteral("<h3>%1 %2 单元 %3</h3><table cellspacing=4>")
                        .arg(localTimeText(run.recordedAt).toHtmlEscaped(), run.port.toHtmlEscaped())
@@ -118,6 +122,18 @@ QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corre
                         .arg(localTimeText(c.recordedAt), c.operatorName.toHtmlEscaped(),
                              c.correctionReason.toHtmlEscaped(),
                              figureText(resultFigure(c.method), c.result));
+        html += QStringLiteral("</ul>");
+    }
+    if (!signatures.empty()) {
+        html += QStringLiteral("<h4>签名</h4><ul>");
+        for (const ChainEvent& signature : signatures)
+            html += QStringLiteral("<li>%1 %2 %3%4</li>")
+                        .arg(signature.fullName.toHtmlEscaped(),
+                             localTimeText(signature.recordedAt).toHtmlEscaped(),
+                             meaningText(signature.meaning).toHtmlEscaped(),
+                             signature.reason.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("：%1").arg(signature.reason.toHtmlEscaped()));
         html += QStringLiteral("</ul>");
     }
     return html;
@@ -266,6 +282,56 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
     QString error;
     if (!m_model->open(storeUrl, &error))
         m_count->setText(QStringLiteral("结果库无法打开：%1").arg(error));
+    if (m_model->reviewShown())
+        addReview(storeUrl, filters, bottom);
+}
+
+void ResultsWindow::addReview(const QString& storeUrl, QHBoxLayout* filters, QHBoxLayout* bottom) {
+    m_checker = new SignInChecker(storeUrl, SignInPolicy::fromProfile(m_settings), this);
+
+    m_reviewFilter = new QComboBox(this);
+    m_reviewFilter->setObjectName(QStringLiteral("reviewFilter"));
+    m_reviewFilter->addItem(QStringLiteral("全部"), QString());
+    for (const QString& state : reviewStateNames())
+        m_reviewFilter->addItem(reviewStateName(state), state);
+    // Before the stretch that ends the row.
+    filters->insertWidget(filters->count() - 1, m_reviewFilter);
+    connect(m_reviewFilter, &QComboBox::currentIndexChanged, this, &ResultsWindow::applyFilter);
+
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_pending = new QLabel(this);
+    m_pending->setObjectName(QStringLiteral("pendingLabel"));
+    m_pending->hide();
+    bottom->insertWidget(1, m_pending);
+
+    const std::pair<Meaning, const char*> commands[] = {{Meaning::Reviewed, "reviewButton"},
+                                                        {Meaning::Approved, "approveButton"},
+                                                        {Meaning::Rejected, "rejectButton"}};
+    auto* menu = new QMenu(this);
+    menu->setToolTipsVisible(true);
+    // After the count, the pending line and the stretch.
+    int at = 3;
+    for (std::size_t i = 0; i < m_signButtons.size(); ++i) {
+        const Meaning meaning = commands[i].first;
+        auto* button = new QPushButton(meaningCommandText(meaning) + QStringLiteral("..."), this);
+        button->setObjectName(QString::fromLatin1(commands[i].second));
+        bottom->insertWidget(at++, button);
+        m_signButtons[i] = button;
+        connect(button, &QPushButton::clicked, this, [this, meaning] { onSign(meaning); });
+        QAction* action = menu->addAction(button->text());
+        connect(action, &QAction::triggered, this, [this, meaning] { onSign(meaning); });
+    }
+    connect(m_table, &QTableView::customContextMenuRequested, this, [this, menu](QPoint at) {
+        const QList<QAction*> actions = menu->actions();
+        for (std::size_t i = 0; i < m_signButtons.size(); ++i) {
+            actions[qsizetype(i)]->setEnabled(m_signButtons[i]->isEnabled());
+            actions[qsizetype(i)]->setToolTip(m_signButtons[i]->toolTip());
+        }
+        menu->popup(m_table->viewport()->mapToGlobal(at));
+    });
+    updateSignCommands();
 }
 
 ResultsWindow::~ResultsWindow() = default;
@@ -295,6 +361,109 @@ void ResultsWindow::fitColumns() {
     m_table->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
 }
 
+void ResultsWindow::setSigner(const QString& userName, const QString& refusal) {
+    m_signer = userName;
+    m_signRefusal = userName.isEmpty() && refusal.isEmpty() ? QStringLiteral("请先登录") : refusal;
+    updateSignCommands();
+}
+
+void ResultsWindow::setRecorder(ResultsRecorder* recorder) {
+    if (m_recorder)
+        disconnect(m_recorder, nullptr, this, nullptr);
+    m_recorder = recorder;
+    if (recorder && m_model->reviewShown()) {
+        connect(recorder, &ResultsRecorder::eventsWaitingChanged, this,
+                &ResultsWindow::showPending);
+        connect(recorder, &ResultsRecorder::eventDelivered, this, &ResultsWindow::onEventDelivered);
+        connect(recorder, &ResultsRecorder::eventRefused, this,
+                [this](const ChainEvent& event, const QString& reason) {
+                    if (event.action != ChainEvent::kSignature)
+                        return;
+                    zelvWarning(this, QStringLiteral("结果库拒绝了%1对运行 %2 的%3签名：%4")
+                                          .arg(event.fullName, event.runId,
+                                               meaningText(event.meaning), reason));
+                    m_model->refreshReview();
+                });
+        showPending(recorder->waitingEvents());
+    }
+    updateSignCommands();
+}
+
+void ResultsWindow::updateSignCommands() {
+    if (!m_model->reviewShown())
+        return;
+    QString refusal = m_signRefusal;
+    if (refusal.isEmpty() && !m_recorder)
+        refusal = QStringLiteral("结果记录未启用，无法签名");
+    for (QPushButton* button : m_signButtons) {
+        button->setEnabled(refusal.isEmpty());
+        button->setToolTip(refusal);
+    }
+}
+
+QStringList ResultsWindow::chosenRunIds() const {
+    QList<QModelIndex> rows = m_table->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList ids;
+    for (const QModelIndex& index : rows)
+        if (const RunRecord* run = m_model->runAt(index.row()))
+            ids << run->runId;
+    return ids;
+}
+
+void ResultsWindow::onSign(Meaning meaning) {
+    if (!m_checker || !m_recorder || !m_signRefusal.isEmpty())
+        return;
+    const QStringList runIds = chosenRunIds();
+    if (runIds.isEmpty()) {
+        zelvMessageBox(this, QStringLiteral("签名"), QStringLiteral("请先在表中选择要签名的运行。"),
+                       QMessageBox::Information);
+        return;
+    }
+    auto* dialog = new SignDialog(*m_checker, m_signer, meaning, runIds, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        if (m_recorder && !dialog->signatures().empty())
+            m_recorder->recordEvents(dialog->signatures());
+    });
+    dialog->open();
+}
+
+void ResultsWindow::showPending(int count) {
+    if (!m_pending)
+        return;
+    m_pending->setText(QStringLiteral("%1 个签名待写入结果库").arg(count));
+    m_pending->setVisible(count > 0);
+}
+
+void ResultsWindow::onEventDelivered(const ChainEvent& event) {
+    if (event.action != ChainEvent::kSignature)
+        return;
+    m_model->refreshReview();
+    if (const RunRecord* run = m_model->runAt(m_table->currentIndex().row());
+        run && run->runId == event.runId)
+        showDetails();
+}
+
+std::vector<ChainEvent> ResultsWindow::signaturesOf(const QString& runId) {
+    std::vector<ChainEvent> signatures;
+    if (!m_model->reviewShown() || !m_model->isOpen())
+        return signatures;
+    EventFilter filter;
+    filter.runId = runId;
+    filter.actions = {ChainEvent::kSignature};
+    QString error;
+    m_model->store().selectEvents(
+        filter,
+        [&](const ChainEvent& event) {
+            signatures.push_back(event);
+            return true;
+        },
+        &error);
+    return signatures;
+}
+
 void ResultsWindow::setDropFolderRefusal(const QString& reason) {
     m_limsButton->setEnabled(reason.isEmpty());
     m_limsButton->setToolTip(reason);
@@ -322,6 +491,8 @@ void ResultsWindow::applyFilter() {
     filter.mode = m_mode->currentData().toString();
     filter.method = m_method->currentData().toInt();
     filter.failedChecksOnly = m_failedOnly->isChecked();
+    if (m_reviewFilter)
+        filter.reviewState = m_reviewFilter->currentData().toString();
     m_model->setFilter(filter);
     m_details->clear();
 }
@@ -337,7 +508,8 @@ void ResultsWindow::showDetails() {
         m_details->clear();
         return;
     }
-    m_details->setHtml(runDetailsHtml(*run, m_model->corrections(run->runId)));
+    m_details->setHtml(
+        runDetailsHtml(*run, m_model->corrections(run->runId), signaturesOf(run->runId)));
 }
 
 bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QString* error,
@@ -447,6 +619,15 @@ std::vector<RunRecord> ResultsWindow::reportRuns() const {
     return runs;
 }
 
+std::vector<ChainEvent> ResultsWindow::signaturesOfRuns(const std::vector<RunRecord>& runs) {
+    std::vector<ChainEvent> signatures;
+    for (const RunRecord& run : runs) {
+        std::vector<ChainEvent> more = signaturesOf(run.runId);
+        std::move(more.begin(), more.end(), std::back_inserter(signatures));
+    }
+    return signatures;
+}
+
 void ResultsWindow::onPdf() {
     const std::vector<RunRecord> runs = reportRuns();
     if (runs.empty())
@@ -460,6 +641,7 @@ void ResultsWindow::onPdf() {
         return;
     RunReport report(runs);
     report.setHeader(m_settings.profileValue(RunReport::kHeaderKey).toString());
+    report.setSignatures(signaturesOfRuns(runs));
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool written = report.writePdf(path, &error);
@@ -478,5 +660,6 @@ void ResultsWindow::onPrint() {
         return;
     RunReport report(runs);
     report.setHeader(m_settings.profileValue(RunReport::kHeaderKey).toString());
+    report.setSignatures(signaturesOfRuns(runs));
     report.print(&printer);
 }

@@ -12,25 +12,40 @@
 // 图表 draws the filtered runs; PDF 报告 and 打印 take the chosen run, or the
 // runs shown when none is chosen.
 //
+// Where the store has accounts the table shows each run's review state
+// (审核状态) with a filter by it (reviewFilter), and the person signed in
+// signs the chosen runs with 审核, 批准 and 拒绝 (reviewButton, approveButton,
+// rejectButton, or the table's context menu): the password again in a
+// SignDialog, then the signatures go to the recorder, which delivers them
+// to the store. While any wait, pendingLabel says how many; once delivered
+// the states are read again. The details list each signature of the run.
+// Without accounts none of this is there.
+//
 // The window keeps its size and place in the profile (kGeometryKey) when it
 // is closed, and the station closes it when it ends. The first time, it
 // takes most of the screen it opens on, in the middle of it.
 #pragma once
 
+#include "core/results/ChainEvent.h"
 #include "core/results/RunRecord.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <array>
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTextBrowser;
 class QTimer;
+class ResultsRecorder;
 class ResultsTableModel;
+class SignInChecker;
 class StationSettings;
 
 class ResultsWindow : public QWidget {
@@ -55,6 +70,14 @@ public:
     // tooltip while it is disabled); empty when they may.
     void setDropFolderRefusal(const QString& reason);
 
+    // Who signs here: the user name signed in (empty: nobody) and why they
+    // may not sign (empty when they may; the commands' tooltip otherwise).
+    void setSigner(const QString& userName, const QString& refusal);
+    // The recorder the signatures go to; without one nothing is signed here.
+    void setRecorder(ResultsRecorder* recorder);
+    // The runs chosen in the table, by run id.
+    QStringList chosenRunIds() const;
+
 signals:
     void dropFolderChanged(const QString& folder);
 
@@ -72,6 +95,15 @@ private:
     void onPrint();
     std::vector<RunRecord> reportRuns() const;
     void showCount();
+    void updateSignCommands();
+    void onSign(Meaning meaning);
+    void showPending(int count);
+    void onEventDelivered(const ChainEvent& event);
+    // The signatures of the run, oldest first, when the store has accounts.
+    std::vector<ChainEvent> signaturesOf(const QString& runId);
+    std::vector<ChainEvent> signaturesOfRuns(const std::vector<RunRecord>& runs);
+    // The review's filter, commands and pending line, for a store with accounts.
+    void addReview(const QString& storeUrl, QHBoxLayout* filters, QHBoxLayout* bottom);
 
     StationSettings& m_settings;
     ResultsTableModel* m_model = nullptr;
@@ -90,7 +122,16 @@ private:
     QPushButton* m_limsButton = nullptr;
     QString m_limsToolTip;
     QTimer* m_typing = nullptr;
+    QComboBox* m_reviewFilter = nullptr;
+    std::array<QPushButton*, 3> m_signButtons{}; // 审核, 批准, 拒绝
+    QLabel* m_pending = nullptr;
+    SignInChecker* m_checker = nullptr; // while the store has accounts
+    QPointer<ResultsRecorder> m_recorder;
+    QString m_signer;
+    QString m_signRefusal = QStringLiteral("请先登录");
 };
 
-// The details of one run as HTML, as the window shows them.
-QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corrections);
+// The details of one run as HTML, as the window shows them, with its
+// signatures where there are any.
+QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corrections,
+                       const std::vector<ChainEvent>& signatures = {});

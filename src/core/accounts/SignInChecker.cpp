@@ -109,3 +109,68 @@ int SignInChecker::signIn(const QString& userName, QByteArray password) {
         Qt::QueuedConnection);
     return request;
 }
+
+int SignInChecker::sign(const QString& userName, QByteArray password, Meaning meaning,
+                        const QString& reason, const QStringList& runIds) {
+    const int request = ++m_lastRequest;
+    QMetaObject::invokeMethod(
+        m_context.get(),
+        [this, request, userName, password = std::move(password), meaning, reason,
+         runIds]() mutable {
+            QString error;
+            Accounts::Result result;
+            std::vector<ChainEvent> signatures;
+            if (ResultsStore* s = store(&error)) {
+                result = Accounts(*s, m_policy)
+                             .sign(userName, password, meaning, reason, runIds, signatures);
+            } else {
+                result = {Accounts::Outcome::Failed,
+                          QStringLiteral("the results store cannot be used: %1").arg(error)};
+            }
+            forgetPassword(password);
+            if (result.outcome == Accounts::Outcome::Failed)
+                m_store.reset();
+            if (!result.ok())
+                signatures.clear();
+            QMetaObject::invokeMethod(
+                this,
+                [this, request, result, signatures] {
+                    emit signChecked(request, result, signatures);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return request;
+}
+
+int SignInChecker::listEvents(const EventFilter& filter) {
+    const int request = ++m_lastRequest;
+    QMetaObject::invokeMethod(
+        m_context.get(),
+        [this, request, filter] {
+            QString error;
+            std::vector<ChainEvent> events;
+            bool reached = false;
+            if (ResultsStore* s = store(&error)) {
+                reached = s->selectEvents(
+                    filter,
+                    [&events](const ChainEvent& event) {
+                        events.push_back(event);
+                        return true;
+                    },
+                    &error);
+            }
+            if (!reached) {
+                m_store.reset();
+                events.clear();
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, request, reached, events = std::move(events), error] {
+                    emit eventsListed(request, reached, events, error);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return request;
+}
