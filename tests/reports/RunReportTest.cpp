@@ -99,6 +99,41 @@ TEST_F(RunReportTest, SelectionPutsEachRunOnItsOwnPageWithItsCorrection) {
     EXPECT_TRUE(second.contains(QStringLiteral("0.6180")));
 }
 
+// Each run's page prints its own signatures: who (full name), when (local
+// time), what it means and why; a run without any prints none.
+TEST_F(RunReportTest, EachRunPrintsItsOwnSignatures) {
+    const auto signature = [](const RunRecord& run, const char* fullName, const char* meaning,
+                              const char* reason, const char* at) {
+        ChainEvent e;
+        e.action = ChainEvent::kSignature;
+        e.runId = run.runId;
+        e.userName = QStringLiteral("wang");
+        e.fullName = QString::fromUtf8(fullName);
+        e.meaning = QString::fromLatin1(meaning);
+        e.reason = QString::fromUtf8(reason);
+        e.recordedAt = QString::fromLatin1(at);
+        return e;
+    };
+    RunReport report({m_run, m_correction});
+    report.setSignatures({
+        signature(m_run, "王五", "reviewed", "", "2026-05-07T01:00:00.000Z"),
+        signature(m_run, "赵六", "rejected", "空白过期", "2026-05-07T02:00:00.000Z"),
+    });
+    const QString path = m_dir.filePath(QStringLiteral("signed.pdf"));
+    QString error;
+    ASSERT_TRUE(report.writePdf(path, &error)) << error.toStdString();
+    const QStringList pages = pdfText(path).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 2);
+    const QString& first = pages[0];
+    for (const QString& piece :
+         {QStringLiteral("王五"), QStringLiteral("审核"), QStringLiteral("赵六"),
+          QStringLiteral("拒绝"), QStringLiteral("空白过期"),
+          localTimeText(QStringLiteral("2026-05-07T02:00:00.000Z"))})
+        EXPECT_TRUE(first.contains(piece)) << piece.toStdString() << "\n" << first.toStdString();
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("王五"))) << pages[1].toStdString();
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("赵六")));
+}
+
 // One page per run, however much a run has to say.
 TEST_F(RunReportTest, EachRunTakesOnePage) {
     RunRecord crowded = m_run;

@@ -165,6 +165,16 @@ TEST_F(ResultsWindowTest, ColumnsWidenForRunsThatArriveAfterOpeningEmpty) {
     }
 }
 
+// A store without accounts has no review: no state column, filter or
+// signing commands, and one run chosen at a time.
+TEST_F(ResultsWindowTest, WithoutAccountsThereIsNoReview) {
+    EXPECT_EQ(m_window->model().columnCount(), int(ResultsTableModel::ColumnCount));
+    for (const char* name :
+         {"reviewFilter", "reviewButton", "approveButton", "rejectButton", "pendingLabel"})
+        EXPECT_EQ(m_window->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(child<QTableView>("runTable")->selectionMode(), QAbstractItemView::SingleSelection);
+}
+
 // 导出 says how many runs went into which file.
 TEST_F(ResultsWindowTest, ExportSaysHowManyRunsWentToWhichFile) {
     QTest::keyClicks(child<QLineEdit>("tubeFilter"), QStringLiteral("9"));
