@@ -11,6 +11,7 @@
 #include "core/link/Protocol.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
+#include "ui/AuditWindow.h"
 #include "ui/OperatorSession.h"
 #include "ui/ResultsWindow.h"
 #include "ui/SignInDialog.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -212,6 +214,7 @@ TEST_F(SignIn, WithoutAccountsNoBoxOpensAndEveryCommandIsThere) {
                    MainWindow::ID_METHOD_1, MainWindow::ID_METHOD_4})
         EXPECT_TRUE(frame->commandAction(id)->isEnabled()) << id;
     EXPECT_TRUE(frame->checkLimitsAction()->isEnabled());
+    EXPECT_EQ(frame->auditAction(), nullptr); // 设置 > 审计记录 needs accounts
     EXPECT_EQ(unitView(0)->startButton()->toolTip(), QString());
     // Nobody signs in: the runs carry the computer's login name.
     EXPECT_EQ(frame->operatorSession()->operatorName(), QString());
@@ -269,22 +272,55 @@ TEST_F(SignIn, RefusalsStayInTheBoxWithoutTellingWhichNamesExist) {
 TEST_F(SignIn, CommandsFollowTheRolesOfWhoeverIsSignedIn) {
     ASSERT_NO_FATAL_FAILURE(addAccounts());
     ASSERT_NO_FATAL_FAILURE(startAs(kZhang));
+
+    // 设置 > 审计记录 is there for everyone, clicked in the menu it opens the
+    // history's events.
+    QMenu* settings = nullptr;
+    for (QAction* action : frame->menuBar()->actions())
+        if (action->menu() && action->menu()->objectName() == QLatin1String("menuSettings"))
+            settings = action->menu();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(frame->auditAction());
+    ASSERT_TRUE(settings->actions().contains(frame->auditAction()));
+    QTimer pick;
+    pick.callOnTimeout([&] {
+        if (!settings->isVisible())
+            return;
+        pick.stop();
+        QTest::mouseClick(settings, Qt::LeftButton, {},
+                          settings->actionGeometry(frame->auditAction()).center());
+    });
+    pick.start(10);
+    QTest::mouseClick(frame->menuBar(), Qt::LeftButton, {},
+                      frame->menuBar()->actionGeometry(settings->menuAction()).center());
+    AuditWindow* audit = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            audit = frame->findChild<AuditWindow*>();
+            return audit && audit->isVisible() && !audit->isLoading();
+        },
+        kAnswerMs));
+    EXPECT_GE(audit->findChild<QTableWidget*>(QStringLiteral("auditTable"))->rowCount(), 6);
+    audit->close();
+
     ResultsWindow* results = frame->onResults();
     ASSERT_TRUE(results);
     auto* limsButton = results->findChild<QPushButton*>(QStringLiteral("limsButton"));
     ASSERT_TRUE(limsButton);
     const QString admin = QStringLiteral("需要管理员角色");
     const QString operatorRole = QStringLiteral("需要操作员角色");
+    const QString reviewer = QStringLiteral("需要审核员角色");
     struct Case {
         Person person;
         QString adminRefusal;
         QString runRefusal;
+        QString signRefusal;
     };
     const Case cases[] = {
-        {kZhang, admin, QString()},
-        {kLi, QString(), operatorRole},
-        {kWang, admin, operatorRole},
-        {kZhao, QString(), QString()},
+        {kZhang, admin, QString(), reviewer},
+        {kLi, QString(), operatorRole, reviewer},
+        {kWang, admin, operatorRole, QString()},
+        {kZhao, QString(), QString(), reviewer},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -310,6 +346,12 @@ TEST_F(SignIn, CommandsFollowTheRolesOfWhoeverIsSignedIn) {
         }
         EXPECT_EQ(limsButton->isEnabled(), c.adminRefusal.isEmpty());
         EXPECT_EQ(limsButton->toolTip(), c.adminRefusal);
+        for (const char* name : {"reviewButton", "approveButton", "rejectButton"}) {
+            auto* sign = results->findChild<QPushButton*>(QString::fromLatin1(name));
+            ASSERT_TRUE(sign) << name;
+            EXPECT_EQ(sign->isEnabled(), c.signRefusal.isEmpty()) << name;
+            EXPECT_EQ(sign->toolTip(), c.signRefusal) << name;
+        }
         for (int slot = 0; slot < 6; ++slot) {
             EXPECT_EQ(unitView(slot)->startButton()->toolTip(), c.runRefusal) << slot;
             if (!c.runRefusal.isEmpty()) {
