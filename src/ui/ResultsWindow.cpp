@@ -295,10 +295,14 @@ void ResultsWindow::addReview(const QString& storeUrl, QHBoxLayout* filters, QHB
     for (const QString& state : reviewStateNames())
         m_reviewFilter->addItem(reviewStateName(state), state);
     // Before the stretch that ends the row.
+    filters->insertWidget(filters->count() - 1, new QLabel(QStringLiteral("审核状态"), this));
     filters->insertWidget(filters->count() - 1, m_reviewFilter);
     connect(m_reviewFilter, &QComboBox::currentIndexChanged, this, &ResultsWindow::applyFilter);
 
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The state is the last column: stretched, a narrow table would cut it
+    // short ("已批准（已…"); at its own width the table scrolls instead.
+    m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_pending = new QLabel(this);
