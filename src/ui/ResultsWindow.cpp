@@ -372,22 +372,27 @@ void ResultsWindow::setSigner(const QString& userName, const QString& refusal) {
 }
 
 void ResultsWindow::setRecorder(ResultsRecorder* recorder) {
-    if (m_recorder)
-        disconnect(m_recorder, nullptr, this, nullptr);
+    // Only the window's own connections: the station connects the recorder's
+    // runs to the window as well.
+    for (const QMetaObject::Connection& connection : m_recorderConnections)
+        disconnect(connection);
+    m_recorderConnections.clear();
     m_recorder = recorder;
     if (recorder && m_model->reviewShown()) {
-        connect(recorder, &ResultsRecorder::eventsWaitingChanged, this,
-                &ResultsWindow::showPending);
-        connect(recorder, &ResultsRecorder::eventDelivered, this, &ResultsWindow::onEventDelivered);
-        connect(recorder, &ResultsRecorder::eventRefused, this,
-                [this](const ChainEvent& event, const QString& reason) {
-                    if (event.action != ChainEvent::kSignature)
-                        return;
-                    zelvWarning(this, QStringLiteral("结果库拒绝了%1对运行 %2 的%3签名：%4")
-                                          .arg(event.fullName, event.runId,
-                                               meaningText(event.meaning), reason));
-                    m_model->refreshReview();
-                });
+        m_recorderConnections << connect(recorder, &ResultsRecorder::eventsWaitingChanged, this,
+                                         &ResultsWindow::showPending);
+        m_recorderConnections << connect(recorder, &ResultsRecorder::eventDelivered, this,
+                                         &ResultsWindow::onEventDelivered);
+        m_recorderConnections << connect(
+            recorder, &ResultsRecorder::eventRefused, this,
+            [this](const ChainEvent& event, const QString& reason) {
+                if (event.action != ChainEvent::kSignature)
+                    return;
+                zelvWarning(this, QStringLiteral("结果库拒绝了%1对运行 %2 的%3签名：%4")
+                                      .arg(event.fullName, event.runId, meaningText(event.meaning),
+                                           reason));
+                m_model->refreshReview();
+            });
         showPending(recorder->waitingEvents());
     }
     updateSignCommands();

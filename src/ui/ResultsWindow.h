@@ -29,6 +29,7 @@
 #include "core/results/ChainEvent.h"
 #include "core/results/RunRecord.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -127,6 +128,7 @@ private:
     QLabel* m_pending = nullptr;
     SignInChecker* m_checker = nullptr; // while the store has accounts
     QPointer<ResultsRecorder> m_recorder;
+    QList<QMetaObject::Connection> m_recorderConnections;
     QString m_signer;
     QString m_signRefusal = QStringLiteral("请先登录");
 };
