@@ -53,6 +53,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <cstdio>
 #include <memory>
@@ -524,10 +525,29 @@ int writeReport(ResultsStore& store, const Options& o) {
     if (!selectRuns(store, o.filter, runs))
         return kUnusable;
     const std::size_t count = runs.size();
+    // Every signature of the runs reported, as the results window prints them.
+    QSet<QString> ids;
+    for (const RunRecord& run : runs)
+        ids.insert(run.runId);
+    std::vector<ChainEvent> signatures;
+    EventFilter signed_;
+    signed_.actions = {ChainEvent::kSignature};
+    QString error;
+    if (!store.selectEvents(
+            signed_,
+            [&](const ChainEvent& event) {
+                if (ids.contains(event.runId))
+                    signatures.push_back(event);
+                return true;
+            },
+            &error)) {
+        say(QStringLiteral("zelv-results: cannot read the store: %1").arg(error));
+        return kUnusable;
+    }
     RunReport report(std::move(runs));
+    report.setSignatures(signatures);
     StationSettings settings;
     report.setHeader(settings.profileValue(RunReport::kHeaderKey).toString());
-    QString error;
     if (!report.writePdf(o.output, &error)) {
         say(QStringLiteral("zelv-results: cannot write %1: %2").arg(o.output, error));
         return kUnusable;

@@ -233,6 +233,16 @@ TEST_F(ZelvUser, AReviewerSignsOthersRunsAndTheHistoryShowsItAll) {
     EXPECT_TRUE(csv.out.startsWith("run_id,"));
     EXPECT_TRUE(csv.out.contains(",previous_hash,hash,review_state,approved_by,approved_at\r\n"));
 
+    // The PDF report prints the signature: the signer's full name and its meaning.
+    const QString pdf = m_dir.filePath(QStringLiteral("report.pdf"));
+    EXPECT_STATUS(run({QStringLiteral("report"), QStringLiteral("-o"), pdf}), 0);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("张 三 (rev)"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("批准"))) << printed.toStdString();
+
     // Every account change, the refused sign-in and the signature, by whom.
     const Outcome audit = run({QStringLiteral("audit")});
     EXPECT_STATUS(audit, 0);
