@@ -79,9 +79,10 @@ bool Outbox::open(QString* error) {
 }
 
 QString Outbox::reviewText(const std::optional<ReviewState>& review) {
+    // Empty, not null: the column holds no NULL.
     return review ? QStringList{review->state, review->approvedBy, review->approvedAt}.join(
                         QLatin1Char('\n'))
-                  : QString();
+                  : QStringLiteral("");
 }
 
 std::optional<ReviewState> Outbox::reviewFromText(const QString& text) {
@@ -194,11 +195,11 @@ std::optional<ReviewState> Outbox::limsReview(const QString& runId, QString* err
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.prepare(QStringLiteral("SELECT review FROM lims_queue WHERE run_id = ?"));
     query.addBindValue(runId);
-    if (!query.exec() || !query.next()) {
+    if (!query.exec()) {
         *error = errorText(query.lastError());
         return std::nullopt;
     }
-    return reviewFromText(query.value(0).toString());
+    return query.next() ? reviewFromText(query.value(0).toString()) : std::nullopt;
 }
 
 bool Outbox::put(const RunRecord& run, QString* error) {

@@ -257,7 +257,7 @@ signals:
     void delivered(const RunRecord& run);
     void eventDelivered(const ChainEvent& event);
     void eventRefused(const ChainEvent& event, const QString& reason);
-    void eventsWaitingChanged(int count);
+    void eventsAttempted(int unboxed);
     void outboxFailed(const QString& reason);
     void queuedForLims();
     void historyBroken(const WitnessCheck& check);
@@ -492,12 +492,10 @@ private:
             m_waiting = count;
             emit waitingChanged(count);
         }
-        const int eventsInOutbox = m_outbox ? m_outbox->waitingEvents(&error) : 0;
-        const int events = int(m_unboxedEvents.size()) + std::max(eventsInOutbox, 0);
-        if (events != m_waitingEvents) {
-            m_waitingEvents = events;
-            emit eventsWaitingChanged(events);
-        }
+        // The recorder counts the events in the outbox itself (it puts them
+        // there); from here it learns that an attempt ended, and how many
+        // wait in memory.
+        emit eventsAttempted(int(m_unboxedEvents.size()));
     }
 
     const QString m_storeUrl;
@@ -509,7 +507,6 @@ private:
     std::deque<ChainEvent> m_unboxedEvents;
     QTimer* m_retry = nullptr;
     int m_waiting = -1;
-    int m_waitingEvents = -1;
     bool m_reviewed = false; // the store has accounts
     std::atomic<bool> m_limsAfterApproval{false};
     bool m_outage = false;
@@ -551,10 +548,7 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
     connect(m_worker, &RecorderWorker::delivered, this, &ResultsRecorder::delivered);
     connect(m_worker, &RecorderWorker::eventDelivered, this, &ResultsRecorder::eventDelivered);
     connect(m_worker, &RecorderWorker::eventRefused, this, &ResultsRecorder::eventRefused);
-    connect(m_worker, &RecorderWorker::eventsWaitingChanged, this, [this](int count) {
-        m_waitingEvents = count;
-        emit eventsWaitingChanged(count);
-    });
+    connect(m_worker, &RecorderWorker::eventsAttempted, this, &ResultsRecorder::countEvents);
     connect(m_worker, &RecorderWorker::outboxFailed, this, &ResultsRecorder::outboxFailed);
     connect(m_worker, &RecorderWorker::historyBroken, this, &ResultsRecorder::historyBroken);
     connect(m_worker, &RecorderWorker::queuedForLims, m_lims, &LimsDrop::drain);
@@ -628,11 +622,12 @@ void ResultsRecorder::recordEvents(const std::vector<ChainEvent>& events) {
     QString error;
     if (m_outbox->putEvents(events, &error)) {
         m_outboxFailed = false;
-        m_waitingEvents += int(events.size());
-        emit eventsWaitingChanged(m_waitingEvents);
+        countEvents(m_unboxedEvents);
         QMetaObject::invokeMethod(m_worker, &RecorderWorker::deliver, Qt::QueuedConnection);
         return;
     }
+    m_unboxedEvents += int(events.size());
+    countEvents(m_unboxedEvents);
     if (!m_outboxFailed) {
         m_outboxFailed = true;
         emit outboxFailed(error);
@@ -640,6 +635,16 @@ void ResultsRecorder::recordEvents(const std::vector<ChainEvent>& events) {
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, events] { worker->takeEvents(events); },
         Qt::QueuedConnection);
+}
+
+void ResultsRecorder::countEvents(int unboxed) {
+    m_unboxedEvents = unboxed;
+    QString error;
+    const int count = std::max(m_outbox->waitingEvents(&error), 0) + unboxed;
+    if (count != m_waitingEvents.load()) {
+        m_waitingEvents = count;
+        emit eventsWaitingChanged(count);
+    }
 }
 
 void ResultsRecorder::setLimsAfterApproval(bool on) {

@@ -146,6 +146,9 @@ signals:
 
 private:
     void watchStoreCalls();
+    // Counts the events that wait: those in the outbox, read here, and the
+    // delivery's `unboxed` ones it keeps in memory.
+    void countEvents(int unboxed);
 
     QString m_storeText;
     QString m_outboxPath;
@@ -157,6 +160,7 @@ private:
     QTimer m_watchdog;
     std::atomic<int> m_waiting{0};
     std::atomic<int> m_waitingEvents{0};
+    int m_unboxedEvents = 0;
     std::atomic<int> m_waitingForLims{0};
     bool m_outboxFailed = false;
     bool m_storeDown = false;
