@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
   libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql libsodium-dev
-  libqcustomplot-dev
+  libqcustomplot-dev qt6-tools-dev qt6-l10n-tools
   libgtest-dev libbenchmark-dev clang poppler-utils
   fonts-noto-cjk fonts-dejavu-core fonts-arphic-ukai fonts-arphic-uming qt6-translations-l10n
   xvfb xauth

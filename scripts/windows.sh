@@ -34,7 +34,7 @@ install_packages() {
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
     wine wine64 nsis dpkg-dev xz-utils cmake ninja-build tcl autoconf automake libtool
     pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-l10n-tools
     xvfb xauth x11-utils imagemagick fonts-noto-cjk
     librsvg2-bin icoutils fonts-arphic-uming fonts-arphic-ukai
   )

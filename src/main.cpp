@@ -1,9 +1,9 @@
 // The QDV-2 operator station.
 #include "ui/MainWindow.h"
-#include "ui/QtTranslation.h"
 #include "ui/ReportsFolder.h"
 #include "ui/Startup.h"
 #include "core/settings/StationSettings.h"
+#include "core/text/Language.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     // Before anything that can show a box: a request to end during the
     // start-up ends the program the orderly way too.
     endOnRequests(application);
-    installQtTranslation(application);
+    // The profile's Station/Language, or else the environment's.
+    installChosenLanguage();
     StationSettings app;
     if (QCoreApplication::arguments().contains(QStringLiteral("--from-desktop")))
         enterReportsFolder(app, installedGuidePath());

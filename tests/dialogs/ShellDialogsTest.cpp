@@ -1,7 +1,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/PortSettingsDialog.h"
-#include "ui/QtTranslation.h"
+#include "core/text/Language.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -109,7 +109,7 @@ TEST(AboutDlg, ShowsNameVersionMakerBuildDateAndClosesWithItsButton) {
 }
 // Qt's own buttons and dialogs read Chinese, as the rest of the program.
 TEST(QtTexts, StandardButtonsAndFileDialogsAreChinese) {
-    ASSERT_TRUE(installQtTranslation(*QCoreApplication::instance()));
+    ASSERT_TRUE(installLanguage(Language::Chinese));
     QMessageBox box(QMessageBox::Warning, QStringLiteral("ZELV"), QStringLiteral("x"),
                     QMessageBox::Ok);
     EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));

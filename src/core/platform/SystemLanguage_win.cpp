@@ -1,0 +1,12 @@
+#include "core/platform/SystemLanguage.h"
+
+#include <iterator>
+#include <windows.h>
+
+QString systemLanguageName() {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH];
+    const LANGID language = GetUserDefaultUILanguage();
+    if (LCIDToLocaleName(MAKELCID(language, SORT_DEFAULT), name, int(std::size(name)), 0) > 0)
+        return QString::fromWCharArray(name); // "en-US"
+    return {};
+}

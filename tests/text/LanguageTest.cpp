@@ -1,0 +1,79 @@
+// Which language the programs speak, and the switch between the two.
+#include "core/text/Language.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace {
+// Restores the environment's language and the one installed.
+class LanguageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* variable : kVariables)
+            m_saved.emplace_back(variable, qgetenv(variable));
+        m_installed = installedLanguage();
+    }
+    void TearDown() override {
+        for (const auto& [variable, value] : m_saved)
+            qputenv(variable, value);
+        installLanguage(m_installed);
+    }
+    static void setEnvironment(const char* all, const char* messages, const char* lang) {
+        qputenv("LC_ALL", all);
+        qputenv("LC_MESSAGES", messages);
+        qputenv("LANG", lang);
+    }
+
+    static constexpr const char* kVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<const char*, QByteArray>> m_saved;
+    Language m_installed = Language::Chinese;
+};
+} // namespace
+
+TEST_F(LanguageTest, EnglishOnlyWhenTheLocaleIsEnglish) {
+    const struct {
+        const char* locale;
+        Language language;
+    } cases[] = {
+        {"en_US.UTF-8", Language::English}, {"en_GB", Language::English},
+        {"en", Language::English},          {"en-US", Language::English},
+        {"en@euro", Language::English},     {"EN_us.utf8", Language::English},
+        {"zh_CN.UTF-8", Language::Chinese}, {"zh_TW", Language::Chinese},
+        {"de_DE.UTF-8", Language::Chinese}, {"C", Language::Chinese},
+        {"C.UTF-8", Language::Chinese},     {"POSIX", Language::Chinese},
+        {"", Language::Chinese},            {"eng", Language::Chinese},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(languageOfLocale(QString::fromLatin1(c.locale)), c.language) << c.locale;
+}
+
+TEST_F(LanguageTest, TheFirstVariableSetWinsAndTheProfileOverridesIt) {
+    setEnvironment("", "", "en_US.UTF-8");
+    EXPECT_EQ(chosenLanguage({}), Language::English);
+    setEnvironment("", "zh_CN.UTF-8", "en_US.UTF-8");
+    EXPECT_EQ(chosenLanguage({}), Language::Chinese);
+    setEnvironment("C", "en_US.UTF-8", "en_US.UTF-8");
+    EXPECT_EQ(chosenLanguage({}), Language::Chinese);
+    setEnvironment("en_GB.UTF-8", "", "C");
+    EXPECT_EQ(chosenLanguage({}), Language::English);
+
+    EXPECT_EQ(chosenLanguage(QStringLiteral("zh_CN")), Language::Chinese);
+    setEnvironment("", "", "C");
+    EXPECT_EQ(chosenLanguage(QStringLiteral("en")), Language::English);
+    // A value the key does not know leaves the choice to the environment.
+    EXPECT_EQ(chosenLanguage(QStringLiteral("fr")), Language::Chinese);
+    EXPECT_EQ(languageKeyValue(Language::English), QStringLiteral("en"));
+    EXPECT_EQ(languageKeyValue(Language::Chinese), QStringLiteral("zh_CN"));
+}
+
+TEST_F(LanguageTest, InstallingSwitchesTheTextsBothWays) {
+    const auto text = [] {
+        return QCoreApplication::translate("ChartCanvas", "图表组件 %1 无法加载：%2");
+    };
+    ASSERT_TRUE(installLanguage(Language::English));
+    EXPECT_EQ(installedLanguage(), Language::English);
+    EXPECT_EQ(text(), QStringLiteral("The chart component %1 could not be loaded: %2"));
+    installLanguage(Language::Chinese);
+    EXPECT_EQ(installedLanguage(), Language::Chinese);
+    EXPECT_EQ(text(), QStringLiteral("图表组件 %1 无法加载：%2"));
+}
