@@ -77,3 +77,15 @@ TEST_F(LanguageTest, InstallingSwitchesTheTextsBothWays) {
     EXPECT_EQ(installedLanguage(), Language::Chinese);
     EXPECT_EQ(text(), QStringLiteral("图表组件 %1 无法加载：%2"));
 }
+
+TEST_F(LanguageTest, WindowsShowDatesInTheLanguagesWay) {
+    const QDateTime when(QDate(2026, 3, 4), QTime(15, 6));
+    installLanguage(Language::Chinese);
+    EXPECT_EQ(shownDateTime(when, QStringLiteral("yyyy-MM-dd hh:mm")),
+              QStringLiteral("2026-03-04 15:06"));
+    installLanguage(Language::English);
+    const QString english = shownDateTime(when, QStringLiteral("yyyy-MM-dd hh:mm"));
+    EXPECT_TRUE(english.contains(QStringLiteral(":06"))) << english.toStdString();
+    EXPECT_FALSE(english.contains(QStringLiteral("2026-03-04"))) << english.toStdString();
+    EXPECT_FALSE(shownDate(when.date(), QStringLiteral("yyyy-MM-dd")).contains(QLatin1Char('-')));
+}

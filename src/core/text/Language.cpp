@@ -83,6 +83,24 @@ bool installLanguage(Language language) {
     return true;
 }
 
+namespace {
+QLocale englishLocale() {
+    const QLocale system = QLocale::system();
+    return system.language() == QLocale::English ? system
+                                                 : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+} // namespace
+
+QString shownDate(const QDate& date, const QString& chineseFormat) {
+    return g_installed == Language::English ? englishLocale().toString(date, QLocale::ShortFormat)
+                                            : date.toString(chineseFormat);
+}
+
+QString shownDateTime(const QDateTime& when, const QString& chineseFormat) {
+    return g_installed == Language::English ? englishLocale().toString(when, QLocale::ShortFormat)
+                                            : when.toString(chineseFormat);
+}
+
 Language installedLanguage() {
     return g_installed;
 }

@@ -4,6 +4,8 @@
 // own texts (the buttons of a box, the file dialogs) from Qt's translations.
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -41,3 +43,10 @@ Language installedLanguage();
 // StationSettings) and the environment, and installs it: what every
 // program does first.
 Language installChosenLanguage();
+
+// How the windows show a date, or a date and time: in Chinese as they always
+// did (`chineseFormat`, a QDateTime format such as "yyyy-MM-dd hh:mm"); in
+// English in the short format of the user's English locale (en_US when the
+// locale is not English). Files keep their own fixed formats.
+QString shownDate(const QDate& date, const QString& chineseFormat);
+QString shownDateTime(const QDateTime& when, const QString& chineseFormat);
