@@ -5,8 +5,13 @@
 #         -DOUTPUT=folder/zelv-run.1 -P ManPage.cmake
 #
 # and compresses it to OUTPUT.gz without a time stamp.
-execute_process(COMMAND ${PROGRAM} --help
+# In English, whatever the locale and the profile of the machine building it.
+set(profile ${OUTPUT}.profile)
+file(MAKE_DIRECTORY ${profile})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL= LC_MESSAGES= LANG=en_US.UTF-8
+    XDG_CONFIG_HOME=${profile} ${PROGRAM} --help
   OUTPUT_VARIABLE help RESULT_VARIABLE result ERROR_VARIABLE errors)
+file(REMOVE_RECURSE ${profile})
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${NAME} --help failed (${result}): ${errors}")
 endif()

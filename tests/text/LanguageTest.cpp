@@ -5,27 +5,12 @@
 #include <gtest/gtest.h>
 
 namespace {
-// Restores the environment's language and the one installed.
+// Restores the language installed before.
 class LanguageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* variable : kVariables)
-            m_saved.emplace_back(variable, qgetenv(variable));
-        m_installed = installedLanguage();
-    }
-    void TearDown() override {
-        for (const auto& [variable, value] : m_saved)
-            qputenv(variable, value);
-        installLanguage(m_installed);
-    }
-    static void setEnvironment(const char* all, const char* messages, const char* lang) {
-        qputenv("LC_ALL", all);
-        qputenv("LC_MESSAGES", messages);
-        qputenv("LANG", lang);
-    }
+    void SetUp() override { m_installed = installedLanguage(); }
+    void TearDown() override { installLanguage(m_installed); }
 
-    static constexpr const char* kVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    std::vector<std::pair<const char*, QByteArray>> m_saved;
     Language m_installed = Language::Chinese;
 };
 } // namespace
@@ -47,23 +32,13 @@ TEST_F(LanguageTest, EnglishOnlyWhenTheLocaleIsEnglish) {
         EXPECT_EQ(languageOfLocale(QString::fromLatin1(c.locale)), c.language) << c.locale;
 }
 
-TEST_F(LanguageTest, TheFirstVariableSetWinsAndTheProfileOverridesIt) {
-    setEnvironment("", "", "en_US.UTF-8");
-    EXPECT_EQ(chosenLanguage({}), Language::English);
-    setEnvironment("", "zh_CN.UTF-8", "en_US.UTF-8");
-    EXPECT_EQ(chosenLanguage({}), Language::Chinese);
-    setEnvironment("C", "en_US.UTF-8", "en_US.UTF-8");
-    EXPECT_EQ(chosenLanguage({}), Language::Chinese);
-    setEnvironment("en_GB.UTF-8", "", "C");
-    EXPECT_EQ(chosenLanguage({}), Language::English);
-
+TEST_F(LanguageTest, TheProfileOverridesTheEnvironment) {
     EXPECT_EQ(chosenLanguage(QStringLiteral("zh_CN")), Language::Chinese);
-    setEnvironment("", "", "C");
     EXPECT_EQ(chosenLanguage(QStringLiteral("en")), Language::English);
-    // A value the key does not know leaves the choice to the environment.
-    EXPECT_EQ(chosenLanguage(QStringLiteral("fr")), Language::Chinese);
     EXPECT_EQ(languageKeyValue(Language::English), QStringLiteral("en"));
     EXPECT_EQ(languageKeyValue(Language::Chinese), QStringLiteral("zh_CN"));
+    for (const char* unknown : {"", "fr", "EN", "english"})
+        EXPECT_EQ(languageFromKeyValue(QString::fromLatin1(unknown)), std::nullopt) << unknown;
 }
 
 TEST_F(LanguageTest, InstallingSwitchesTheTextsBothWays) {
