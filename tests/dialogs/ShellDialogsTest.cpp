@@ -129,6 +129,21 @@ TEST(QtTexts, StandardButtonsAndFileDialogsAreChinese) {
     EXPECT_NE(QCoreApplication::translate("QFileDialog", overwrite), QLatin1String(overwrite));
 }
 
+// In English Qt's own texts are English too, and Chinese again after a switch back.
+TEST(QtTexts, StandardButtonsFollowASwitchOfLanguage) {
+    const auto okText = [] {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("ZELV"), QStringLiteral("x"),
+                        QMessageBox::Ok);
+        return box.button(QMessageBox::Ok)->text();
+    };
+    ASSERT_TRUE(installLanguage(Language::English));
+    EXPECT_EQ(okText(), QStringLiteral("OK"));
+    const char* overwrite = "%1 already exists.\nDo you want to replace it?";
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", overwrite), QLatin1String(overwrite));
+    ASSERT_TRUE(installLanguage(Language::Chinese));
+    EXPECT_EQ(okText(), QStringLiteral("确定"));
+}
+
 // The box is wide enough for its caption, also when its text is shorter.
 TEST(MessageBoxes, TheCaptionShowsWhole) {
     const QString caption = QStringLiteral("QDV2出错");
