@@ -3,33 +3,18 @@
 #include "core/accounts/PasswordHash.h"
 #include "core/results/ResultsStore.h"
 
-#include <QSqlDatabase>
 
 namespace {
 // How long a PostgreSQL store may take over one statement of a sign-in.
 constexpr int kStatementTimeoutMs = 5000;
 
-// The SQL drivers are loaded here, on the caller's thread, before the
-// checker's thread starts: a library loaded on one thread while another is
-// being started crashes Wine's loader, which the Windows build runs on.
-void loadDrivers(const QString& storeUrl) {
-    QStringList drivers{QStringLiteral("QSQLITE")};
-    QString ignored;
-    if (const std::optional<StoreLocation> location = StoreLocation::parse(storeUrl, &ignored);
-        location && location->postgres)
-        drivers << QStringLiteral("QPSQL");
-    for (const QString& driver : drivers) {
-        const QString name = QStringLiteral("zelv-sign-in-driver-") + driver;
-        QSqlDatabase::addDatabase(driver, name);
-        QSqlDatabase::removeDatabase(name);
-    }
-}
 } // namespace
 
 SignInChecker::SignInChecker(const QString& storeUrl, SignInPolicy policy, QObject* parent)
     : QObject(parent), m_storeUrl(storeUrl), m_policy(policy),
       m_context(std::make_unique<QObject>()) {
-    loadDrivers(storeUrl);
+    // Before the thread starts (see loadStoreDrivers).
+    loadStoreDrivers(storeUrl);
     m_thread.setObjectName(QStringLiteral("sign-in check"));
     m_context->moveToThread(&m_thread);
     // The store's connection is closed on the thread that opened it.

@@ -14,7 +14,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSqlDatabase>
 #include <QSysInfo>
 #include <QTimer>
 #include <algorithm>
@@ -51,23 +50,6 @@ QString reasonText(MeasuringUnit::RunEnd how, bool fault) {
     return RunRecord::kEndStopped;
 }
 
-// Loads the SQL drivers the recorder's threads use here, on the caller's
-// thread, before those threads start: the outbox's, and the store's. A
-// library loaded on one thread while another thread is being started crashes
-// Wine's loader, which the Windows build is tested on; a driver loaded here
-// stays loaded for the program's life.
-void loadDrivers(const QString& storeUrl) {
-    QStringList drivers{QStringLiteral("QSQLITE")};
-    QString ignored;
-    if (const std::optional<StoreLocation> location = StoreLocation::parse(storeUrl, &ignored);
-        location && location->postgres)
-        drivers << QStringLiteral("QPSQL");
-    for (const QString& driver : drivers) {
-        const QString name = QStringLiteral("zelv-driver-") + driver;
-        QSqlDatabase::addDatabase(driver, name);
-        QSqlDatabase::removeDatabase(name);
-    }
-}
 } // namespace
 
 QString programVersion() {
@@ -524,7 +506,8 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
     qRegisterMetaType<RunRecord>();
     qRegisterMetaType<WitnessCheck>();
     qRegisterMetaType<ChainEvent>();
-    loadDrivers(storeUrl);
+    // Before the threads start (see loadStoreDrivers).
+    loadStoreDrivers(storeUrl);
     m_deliveryThread.setObjectName(QStringLiteral("results delivery"));
     m_limsThread.setObjectName(QStringLiteral("LIMS drop"));
     m_worker = new RecorderWorker(storeUrl, outboxPath, !dropFolder.isEmpty());

@@ -207,6 +207,19 @@ QString storeUrlFromEnvironment(const QString& profileValue) {
     return QDir::current().absoluteFilePath(kDefaultStoreFile);
 }
 
+void loadStoreDrivers(const QString& storeUrl) {
+    QStringList drivers{QStringLiteral("QSQLITE")};
+    QString ignored;
+    if (const std::optional<StoreLocation> location = StoreLocation::parse(storeUrl, &ignored);
+        location && location->postgres)
+        drivers << QStringLiteral("QPSQL");
+    for (const QString& driver : drivers) {
+        const QString name = QStringLiteral("zelv-driver-") + driver;
+        QSqlDatabase::addDatabase(driver, name);
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
 ResultsStore::ResultsStore()
     : m_connection(QStringLiteral("zelv-results-") + QUuid::createUuid().toString(QUuid::Id128)) {}
 

@@ -63,6 +63,13 @@ inline const QString kDefaultStoreFile = QStringLiteral("zelv-results.sqlite");
 // Results/Database, else the default file in the working folder.
 QString storeUrlFromEnvironment(const QString& profileValue);
 
+// Loads the SQL drivers a store at `storeUrl` needs (SQLite's always, for the
+// outbox too), on the caller's thread. Call it before starting a thread that
+// opens the store: a library loaded on one thread while another is being
+// started crashes Wine's loader, which the Windows build runs on. A driver
+// loaded stays loaded for the program's life.
+void loadStoreDrivers(const QString& storeUrl);
+
 // A point of the chain: the newest row's hash and how many rows lead to it.
 struct ChainPoint {
     QString hash;
