@@ -17,6 +17,46 @@ QString errorText(const QSqlError& error) {
     const QString text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("unknown database error") : text;
 }
+
+// Runs `steps` (given one query on `db`, false when a statement of it failed)
+// in one transaction: all of it or, with the error, nothing.
+template <typename Steps> bool inTransaction(QSqlDatabase db, QString* error, Steps steps) {
+    if (!db.transaction()) {
+        *error = errorText(db.lastError());
+        return false;
+    }
+    QSqlQuery query(db);
+    if (!steps(query)) {
+        *error = errorText(query.lastError());
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = errorText(db.lastError());
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+// One delivery: the run's LIMS file queued (`insert`: "INSERT OR IGNORE" for
+// a run's first, "INSERT OR REPLACE" to write it again with its approval),
+// then the delivered row taken off its outbox table.
+bool queueAndRemove(QSqlQuery& query, const RunRecord* forLims, const QString& insert,
+                    const QString& review, const QString& removal, const QString& id) {
+    if (forLims) {
+        query.prepare(insert +
+                      QStringLiteral(" INTO lims_queue (run_id, run, review) VALUES (?, ?, ?)"));
+        query.addBindValue(forLims->runId);
+        query.addBindValue(QString::fromUtf8(forLims->toJson()));
+        query.addBindValue(review);
+        if (!query.exec())
+            return false;
+    }
+    query.prepare(removal);
+    query.addBindValue(id);
+    return query.exec();
+}
 } // namespace
 
 Outbox::Outbox(const QString& path)
@@ -99,29 +139,18 @@ std::optional<ReviewState> Outbox::reviewFromText(const QString& text) {
 bool Outbox::putEvents(const std::vector<ChainEvent>& events, QString* error) {
     if (!open(error))
         return false;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction()) {
-        *error = errorText(db.lastError());
-        return false;
-    }
-    QSqlQuery query(db);
-    for (const ChainEvent& event : events) {
-        query.prepare(
-            QStringLiteral("INSERT OR IGNORE INTO event_outbox (event_id, event) VALUES (?, ?)"));
-        query.addBindValue(event.eventId);
-        query.addBindValue(QString::fromUtf8(event.toJson()));
-        if (!query.exec()) {
-            *error = errorText(query.lastError());
-            db.rollback();
-            return false;
-        }
-    }
-    if (!db.commit()) {
-        *error = errorText(db.lastError());
-        db.rollback();
-        return false;
-    }
-    return true;
+    return inTransaction(QSqlDatabase::database(m_connection, false), error,
+                         [&events](QSqlQuery& query) {
+                             for (const ChainEvent& event : events) {
+                                 query.prepare(QStringLiteral("INSERT OR IGNORE INTO event_outbox "
+                                                              "(event_id, event) VALUES (?, ?)"));
+                                 query.addBindValue(event.eventId);
+                                 query.addBindValue(QString::fromUtf8(event.toJson()));
+                                 if (!query.exec())
+                                     return false;
+                             }
+                             return true;
+                         });
 }
 
 std::optional<ChainEvent> Outbox::oldestEvent(QString* error) {
@@ -151,38 +180,13 @@ bool Outbox::eventDelivered(const QString& eventId, const RunRecord* forLims,
                             const ReviewState& review, QString* error) {
     if (!open(error))
         return false;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction()) {
-        *error = errorText(db.lastError());
-        return false;
-    }
-    QSqlQuery query(db);
-    bool done = true;
-    if (forLims) {
-        // Written again, now with its approval, even where it was written before.
-        query.prepare(QStringLiteral(
-            "INSERT OR REPLACE INTO lims_queue (run_id, run, review) VALUES (?, ?, ?)"));
-        query.addBindValue(forLims->runId);
-        query.addBindValue(QString::fromUtf8(forLims->toJson()));
-        query.addBindValue(reviewText(review));
-        done = query.exec();
-    }
-    if (done) {
-        query.prepare(QStringLiteral("DELETE FROM event_outbox WHERE event_id = ?"));
-        query.addBindValue(eventId);
-        done = query.exec();
-    }
-    if (!done) {
-        *error = errorText(query.lastError());
-        db.rollback();
-        return false;
-    }
-    if (!db.commit()) {
-        *error = errorText(db.lastError());
-        db.rollback();
-        return false;
-    }
-    return true;
+    // The run's file is written again, now with its approval, even where it
+    // was written before.
+    return inTransaction(QSqlDatabase::database(m_connection, false), error, [&](QSqlQuery& query) {
+        return queueAndRemove(
+            query, forLims, QStringLiteral("INSERT OR REPLACE"), reviewText(review),
+            QStringLiteral("DELETE FROM event_outbox WHERE event_id = ?"), eventId);
+    });
 }
 
 int Outbox::waitingEvents(QString* error) {
@@ -251,37 +255,11 @@ bool Outbox::delivered(const RunRecord& stored, bool forLims, QString* error,
                        const std::optional<ReviewState>& review) {
     if (!open(error))
         return false;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction()) {
-        *error = errorText(db.lastError());
-        return false;
-    }
-    QSqlQuery query(db);
-    bool done = true;
-    if (forLims) {
-        query.prepare(QStringLiteral(
-            "INSERT OR IGNORE INTO lims_queue (run_id, run, review) VALUES (?, ?, ?)"));
-        query.addBindValue(stored.runId);
-        query.addBindValue(QString::fromUtf8(stored.toJson()));
-        query.addBindValue(reviewText(review));
-        done = query.exec();
-    }
-    if (done) {
-        query.prepare(QStringLiteral("DELETE FROM outbox WHERE run_id = ?"));
-        query.addBindValue(stored.runId);
-        done = query.exec();
-    }
-    if (!done) {
-        *error = errorText(query.lastError());
-        db.rollback();
-        return false;
-    }
-    if (!db.commit()) {
-        *error = errorText(db.lastError());
-        db.rollback();
-        return false;
-    }
-    return true;
+    return inTransaction(QSqlDatabase::database(m_connection, false), error, [&](QSqlQuery& query) {
+        return queueAndRemove(query, forLims ? &stored : nullptr,
+                              QStringLiteral("INSERT OR IGNORE"), reviewText(review),
+                              QStringLiteral("DELETE FROM outbox WHERE run_id = ?"), stored.runId);
+    });
 }
 
 bool Outbox::dropped(const QString& runId, QString* error) {
