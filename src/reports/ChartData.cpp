@@ -3,6 +3,7 @@
 #include "core/results/RunChecks.h"
 #include "reports/ReportTexts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSet>
 #include <algorithm>
@@ -91,14 +92,19 @@ int ChartData::pointCount() const {
 }
 
 QString ChartData::summary() const {
-    QString text = QStringLiteral("%1 个点").arg(pointCount());
+    const int points = pointCount();
     if (kind == ChartKind::Result && control)
-        text += QStringLiteral("，%1 个点违反判异规则").arg(flagged.size());
-    else if (kind == ChartKind::Result)
-        text += QStringLiteral("，基准点不足两个，未算控制限");
-    else if (kind == ChartKind::Spread)
-        text += QStringLiteral("，%1 个点超出重复性限").arg(flagged.size());
-    return text;
+        return QCoreApplication::translate("ChartData", "%n 个点，%1 个点违反判异规则", nullptr,
+                                           points)
+            .arg(flagged.size());
+    if (kind == ChartKind::Result)
+        return QCoreApplication::translate("ChartData", "%n 个点，基准点不足两个，未算控制限",
+                                           nullptr, points);
+    if (kind == ChartKind::Spread)
+        return QCoreApplication::translate("ChartData", "%n 个点，%1 个点超出重复性限", nullptr,
+                                           points)
+            .arg(flagged.size());
+    return QCoreApplication::translate("ChartData", "%n 个点", nullptr, points);
 }
 
 std::vector<std::vector<int>> westernElectricRules(const std::vector<double>& values, double centre,
@@ -121,8 +127,8 @@ std::vector<std::vector<int>> westernElectricRules(const std::vector<double>& va
 ChartData ChartData::blank(const std::vector<RunRecord>& runs) {
     ChartData chart;
     chart.kind = ChartKind::Blank;
-    chart.title = QStringLiteral("各粘度管空白时间");
-    chart.yLabel = QStringLiteral("空白时间 (s)");
+    chart.title = QCoreApplication::translate("ChartData", "各粘度管空白时间");
+    chart.yLabel = QCoreApplication::translate("ChartData", "空白时间 (s)");
     const QSet<QString> corrected = correctedRuns(runs);
     std::map<QString, std::vector<ChartPoint>> byTube;
     for (const RunRecord& run : runs) {
@@ -135,7 +141,7 @@ ChartData ChartData::blank(const std::vector<RunRecord>& runs) {
     }
     for (auto& [tube, points] : byTube) {
         sortByTime(points);
-        chart.series.push_back({QStringLiteral("粘度管 %1").arg(tube),
+        chart.series.push_back({QCoreApplication::translate("ChartData", "粘度管 %1").arg(tube),
                                 ChartSeries::Style::LineAndPoints, std::move(points)});
     }
     return chart;
@@ -146,9 +152,10 @@ ChartData ChartData::result(const std::vector<RunRecord>& runs, const ResultChar
     chart.kind = ChartKind::Result;
     const QString product =
         options.prefix.isEmpty() ? options.sample : options.prefix + QLatin1Char('*');
-    chart.title = QStringLiteral("样品 %1 结果控制图").arg(product);
+    chart.title = QCoreApplication::translate("ChartData", "样品 %1 结果控制图").arg(product);
     const QSet<QString> corrected = correctedRuns(runs);
-    ChartSeries values{QStringLiteral("结果"), ChartSeries::Style::LineAndPoints, {}};
+    ChartSeries values{
+        QCoreApplication::translate("ChartData", "结果"), ChartSeries::Style::LineAndPoints, {}};
     int method = -1;
     for (const RunRecord& run : runs) {
         const bool chosen = options.prefix.isEmpty() ? run.sample == options.sample
@@ -202,11 +209,12 @@ ChartData ChartData::result(const std::vector<RunRecord>& runs, const ResultChar
     chart.control = control;
 
     using Role = ChartLimit::Role;
-    chart.limits = {{QStringLiteral("中心线"), control.centre, Role::Centre},
-                    {QStringLiteral("+2σ"), control.centre + 2 * control.sigma, Role::Warning},
-                    {QStringLiteral("-2σ"), control.centre - 2 * control.sigma, Role::Warning},
-                    {QStringLiteral("+3σ"), control.centre + 3 * control.sigma, Role::Control},
-                    {QStringLiteral("-3σ"), control.centre - 3 * control.sigma, Role::Control}};
+    chart.limits = {
+        {QCoreApplication::translate("ChartData", "中心线"), control.centre, Role::Centre},
+        {QStringLiteral("+2σ"), control.centre + 2 * control.sigma, Role::Warning},
+        {QStringLiteral("-2σ"), control.centre - 2 * control.sigma, Role::Warning},
+        {QStringLiteral("+3σ"), control.centre + 3 * control.sigma, Role::Control},
+        {QStringLiteral("-3σ"), control.centre - 3 * control.sigma, Role::Control}};
 
     std::vector<double> ys;
     ys.reserve(chart.series[0].points.size());
@@ -222,11 +230,13 @@ ChartData ChartData::result(const std::vector<RunRecord>& runs, const ResultChar
 ChartData ChartData::spread(const std::vector<RunRecord>& runs, const CheckLimits& limits) {
     ChartData chart;
     chart.kind = ChartKind::Spread;
-    chart.title = QStringLiteral("流出时间重复性");
-    chart.yLabel = QStringLiteral("最大偏差 |t − 平均| (s)");
+    chart.title = QCoreApplication::translate("ChartData", "流出时间重复性");
+    chart.yLabel = QCoreApplication::translate("ChartData", "最大偏差 |t − 平均| (s)");
     const QSet<QString> corrected = correctedRuns(runs);
-    ChartSeries spreads{QStringLiteral("流出时间偏差"), ChartSeries::Style::Points, {}};
-    ChartSeries limit{QStringLiteral("重复性限"), ChartSeries::Style::Step, {}, true};
+    ChartSeries spreads{
+        QCoreApplication::translate("ChartData", "流出时间偏差"), ChartSeries::Style::Points, {}};
+    ChartSeries limit{
+        QCoreApplication::translate("ChartData", "重复性限"), ChartSeries::Style::Step, {}, true};
     struct Entry {
         ChartPoint spread;
         double limit;

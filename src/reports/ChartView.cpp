@@ -47,7 +47,7 @@ ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
     axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
     axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
     xAxis->setTicker(QSharedPointer<ChartTimeTicker>::create());
-    xAxis->setLabel(QStringLiteral("时间"));
+    xAxis->setLabel(tr("时间"));
 
     // The title above the axes, the legend in a row of its own below them:
     // inside the axes it would hide points, at the right the newest ones.
@@ -71,6 +71,9 @@ void ChartView::setChart(const ChartData& chart) {
     clearPlottables();
     clearItems();
     m_title->setText(chart.title);
+    // Set anew with each chart: a chart drawn again after the language
+    // changed reads in the new one throughout.
+    xAxis->setLabel(tr("时间"));
     yAxis->setLabel(chart.yLabel);
 
     double xMin = std::numeric_limits<double>::max();
@@ -136,8 +139,7 @@ void ChartView::setChart(const ChartData& chart) {
 
     if (!chart.flagged.empty()) {
         QCPGraph* flags = addGraph();
-        flags->setName(chart.kind == ChartKind::Result ? QStringLiteral("违反判异规则")
-                                                       : QStringLiteral("超出重复性限"));
+        flags->setName(chart.kind == ChartKind::Result ? tr("违反判异规则") : tr("超出重复性限"));
         flags->setLineStyle(QCPGraph::lsNone);
         flags->setScatterStyle(QCPScatterStyle(flagMarker()));
         QVector<double> keys;

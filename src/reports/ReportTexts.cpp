@@ -1,5 +1,8 @@
 #include "reports/ReportTexts.h"
 
+#include "core/text/Language.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <cmath>
@@ -19,33 +22,72 @@ bool isCheck(const RunCheck& check, const char* name) {
 }
 } // namespace
 
+QString methodName(int method) {
+    switch (method) {
+    case 1:
+        return QCoreApplication::translate("ReportTexts", "国标1:1");
+    case 2:
+        return QCoreApplication::translate("ReportTexts", "涤纶2:3");
+    case 3:
+        return QCoreApplication::translate("ReportTexts", "邻二氯苯");
+    case 4:
+        return QCoreApplication::translate("ReportTexts", "聚氯乙烯");
+    default:
+        return QCoreApplication::translate("ReportTexts", "未知");
+    }
+}
+
+QString resultName(int method) {
+    return resultFigure(method) == ReportFigure::ViscosityNumber
+               ? QCoreApplication::translate("ReportTexts", "粘数 (mL/g)")
+               : QCoreApplication::translate("ReportTexts", "特性粘度 (dl/g)");
+}
+
+QString checkName(const QString& name) {
+    if (name == QLatin1String("repeatability"))
+        return QCoreApplication::translate("ReportTexts", "重复性");
+    if (name == QLatin1String("relative_viscosity"))
+        return QCoreApplication::translate("ReportTexts", "相对粘度范围");
+    if (name == QLatin1String("blank_age"))
+        return QCoreApplication::translate("ReportTexts", "空白时效");
+    if (name == QLatin1String("control"))
+        return QCoreApplication::translate("ReportTexts", "质控样");
+    return name;
+}
+
 QString localTimeText(const QString& utcIso) {
     const QDateTime time = QDateTime::fromString(utcIso, Qt::ISODateWithMs);
     return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                           : utcIso;
 }
 
+QString shownTimeText(const QString& utcIso) {
+    const QDateTime time = QDateTime::fromString(utcIso, Qt::ISODateWithMs);
+    return time.isValid() ? shownDateTime(time.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                          : utcIso;
+}
+
 QString meaningText(const QString& meaning) {
     if (meaning == QLatin1String("reviewed"))
-        return QStringLiteral("审核");
+        return QCoreApplication::translate("ReportTexts", "审核");
     if (meaning == QLatin1String("approved"))
-        return QStringLiteral("批准");
+        return QCoreApplication::translate("ReportTexts", "批准");
     if (meaning == QLatin1String("rejected"))
-        return QStringLiteral("拒绝");
+        return QCoreApplication::translate("ReportTexts", "拒绝");
     return meaning;
 }
 
 QString endReasonText(const QString& reason) {
     if (reason == RunRecord::kEndResult)
-        return QStringLiteral("完成");
+        return QCoreApplication::translate("ReportTexts", "完成");
     if (reason == RunRecord::kEndStopped)
-        return QStringLiteral("停止");
+        return QCoreApplication::translate("ReportTexts", "停止");
     if (reason == RunRecord::kEndFault)
-        return QStringLiteral("故障停止");
+        return QCoreApplication::translate("ReportTexts", "故障停止");
     if (reason == RunRecord::kEndRejected)
-        return QStringLiteral("结果无效");
+        return QCoreApplication::translate("ReportTexts", "结果无效");
     if (reason == RunRecord::kEndLineLost)
-        return QStringLiteral("串口断开");
+        return QCoreApplication::translate("ReportTexts", "串口断开");
     return reason;
 }
 
@@ -63,7 +105,8 @@ QString checkValueText(const RunCheck& check, int method) {
     if (isCheck(check, "relative_viscosity"))
         return QString::number(value, 'f', 4);
     if (isCheck(check, "blank_age"))
-        return QString::number(value, 'f', 1) + QStringLiteral(" 小时");
+        return QCoreApplication::translate("ReportTexts", "%1 小时")
+            .arg(QString::number(value, 'f', 1));
     if (isCheck(check, "control"))
         return reportFigureText(resultFigure(method), float(value)).trimmed() + QLatin1Char(' ') +
                resultUnit(method);
@@ -92,7 +135,8 @@ QString checkLimitText(const RunCheck& check, int method) {
         }
     } else if (isCheck(check, "blank_age")) {
         if (limitNumber(check.limit))
-            return QStringLiteral("≤ ") + check.limit.trimmed() + QStringLiteral(" 小时");
+            return QCoreApplication::translate("ReportTexts", "≤ %1 小时")
+                .arg(check.limit.trimmed());
     } else if (isCheck(check, "control")) {
         const QStringList parts = check.limit.split(QStringLiteral("±"));
         if (parts.size() == 2 && limitNumber(parts[0]) && limitNumber(parts[1]))

@@ -1,6 +1,7 @@
-// The Chinese names the charts, the PDF reports and the results window give
-// the store's codes, and the texts of a run's figures and checks. The names
-// are the report file's own (特性粘度, 样品重量, 平均时间), and the figures are
+// The names the charts, the PDF reports and the results window give the
+// store's codes, and the texts of a run's figures and checks, in the
+// language installed (context "ReportTexts"). The Chinese names are the
+// report file's own (特性粘度, 样品重量, 平均时间), and the figures are
 // printed by the report file's code, so a run reads the same on paper, on the
 // screen and in the daily report.
 #pragma once
@@ -14,20 +15,7 @@
 
 // The measuring method by its number in the store (0: not known), as the
 // 测定方法 menu names it.
-inline QString methodName(int method) {
-    switch (method) {
-    case 1:
-        return QStringLiteral("国标1:1");
-    case 2:
-        return QStringLiteral("涤纶2:3");
-    case 3:
-        return QStringLiteral("邻二氯苯");
-    case 4:
-        return QStringLiteral("聚氯乙烯");
-    default:
-        return QStringLiteral("未知");
-    }
-}
+QString methodName(int method);
 
 // The unit of a method's result: the PVC viscosity number's, or the
 // intrinsic viscosity's.
@@ -37,27 +25,17 @@ inline QString resultUnit(int method) {
 }
 
 // What a method's result is, with its unit: "特性粘度 (dl/g)" or "粘数 (mL/g)".
-inline QString resultName(int method) {
-    return (resultFigure(method) == ReportFigure::ViscosityNumber ? QStringLiteral("粘数")
-                                                                  : QStringLiteral("特性粘度")) +
-           QStringLiteral(" (") + resultUnit(method) + QLatin1Char(')');
-}
+QString resultName(int method);
 
-inline QString checkName(const QString& name) {
-    if (name == QLatin1String("repeatability"))
-        return QStringLiteral("重复性");
-    if (name == QLatin1String("relative_viscosity"))
-        return QStringLiteral("相对粘度范围");
-    if (name == QLatin1String("blank_age"))
-        return QStringLiteral("空白时效");
-    if (name == QLatin1String("control"))
-        return QStringLiteral("质控样");
-    return name;
-}
+// A check's name (重复性, 相对粘度范围, ...); an unknown one as it stands.
+QString checkName(const QString& name);
 
 // recorded_at (UTC) as local "yyyy-MM-dd HH:mm:ss"; a text that does not
-// read as a time is shown as it stands.
+// read as a time is shown as it stands. The PDF reports' fixed format.
 QString localTimeText(const QString& utcIso);
+// The same time as a window shows it: as above in Chinese, the English
+// locale's short format in English (shownDateTime).
+QString shownTimeText(const QString& utcIso);
 
 // A signature's meaning (reviewed, approved, rejected) as 审核, 批准, 拒绝;
 // another text as it stands.

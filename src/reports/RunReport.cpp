@@ -24,6 +24,12 @@ QString esc(const QString& text) {
     return text.toHtmlEscaped();
 }
 
+// A section's heading and the start of its table.
+QString heading(const QString& title) {
+    return QStringLiteral("<h2>%1</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">")
+        .arg(esc(title));
+}
+
 QString row(const QString& label, const QString& value) {
     return QStringLiteral("<tr><th align=\"left\" width=\"30%\">%1</th><td>%2</td></tr>")
         .arg(esc(label), esc(value));
@@ -52,31 +58,27 @@ QString RunReport::runHtml(const RunRecord& run) const {
         html += QStringLiteral("<p class=\"header\">%1</p>")
                     .arg(esc(m_header).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     const bool blank = run.mode == QLatin1String("blank");
-    html += QStringLiteral("<h1>%1</h1>")
-                .arg(blank ? QStringLiteral("空白测定报告") : QStringLiteral("粘度检验报告"));
+    html += QStringLiteral("<h1>%1</h1>").arg(esc(blank ? tr("空白测定报告") : tr("粘度检验报告")));
 
-    html += QStringLiteral("<h2>运行</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">");
-    html += row(QStringLiteral("样品号"), blank ? QStringLiteral("(空白)") : run.sample);
-    html += row(QStringLiteral("粘度管号"), run.tube);
-    html += row(QStringLiteral("测定方法"), methodName(run.method));
-    html += row(
-        QStringLiteral("工作站"),
-        QStringLiteral("%1  端口 %2  单元 %3").arg(run.host, run.port, QString::number(run.unit)));
+    html += heading(tr("运行"));
+    html += row(tr("样品号"), blank ? tr("(空白)") : run.sample);
+    html += row(tr("粘度管号"), run.tube);
+    html += row(tr("测定方法"), methodName(run.method));
+    html += row(tr("工作站"),
+                tr("%1  端口 %2  单元 %3").arg(run.host, run.port, QString::number(run.unit)));
     // The report block's own time where the run wrote one.
-    html += row(QStringLiteral("测定时间"),
+    html += row(tr("测定时间"),
                 run.reportMinute.isEmpty() ? localTimeText(run.recordedAt) : run.reportMinute);
-    html += row(QStringLiteral("结束方式"), endReasonText(run.endReason));
-    html += row(QStringLiteral("操作员"), run.operatorName);
-    html += row(QStringLiteral("运行编号"), run.runId);
+    html += row(tr("结束方式"), endReasonText(run.endReason));
+    html += row(tr("操作员"), run.operatorName);
+    html += row(tr("运行编号"), run.runId);
     if (!run.reportFile.isEmpty())
-        html += row(QStringLiteral("报告文件"), run.reportFile);
+        html += row(tr("报告文件"), run.reportFile);
     if (run.imported)
-        html += row(QStringLiteral("来源"), QStringLiteral("由旧报告文件导入"));
+        html += row(tr("来源"), tr("由旧报告文件导入"));
     html += QStringLiteral("</table>");
 
-    html +=
-        QStringLiteral("<h2>流出时间 (s)</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">"
-                       "<tr><th></th>");
+    html += heading(tr("流出时间 (s)")) + QStringLiteral("<tr><th></th>");
     const std::size_t columns = std::max<std::size_t>({run.warmups.size(), run.times.size(), 1});
     for (std::size_t i = 0; i < columns; ++i)
         html += QStringLiteral("<th>%1</th>").arg(i + 1);
@@ -89,41 +91,38 @@ QString RunReport::runHtml(const RunRecord& run) const {
                                            : QString());
         return r + QStringLiteral("</tr>");
     };
-    html += timesRow(QStringLiteral("预热"), run.warmups);
-    html += timesRow(QStringLiteral("测定"), run.times);
+    html += timesRow(tr("预热"), run.warmups);
+    html += timesRow(tr("测定"), run.times);
     html += QStringLiteral("</table>");
 
-    html += QStringLiteral("<h2>结果</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">");
-    html += row(QStringLiteral("平均时间 (s)"), figureText(ReportFigure::FlowTime, run.average));
+    html += heading(tr("结果"));
+    html += row(tr("平均时间 (s)"), figureText(ReportFigure::FlowTime, run.average));
     if (!blank) {
-        html +=
-            row(QStringLiteral("空白时间 (s)"), figureText(ReportFigure::BlankTime, run.blankTime));
-        html +=
-            row(QStringLiteral("样品重量 (g)"), figureText(ReportFigure::SampleWeight, run.weight));
+        html += row(tr("空白时间 (s)"), figureText(ReportFigure::BlankTime, run.blankTime));
+        html += row(tr("样品重量 (g)"), figureText(ReportFigure::SampleWeight, run.weight));
         // Not in the report file; four decimals, as the results window shows it.
-        html += row(QStringLiteral("相对粘度 ηr"),
-                    run.relativeViscosity ? QString::number(double(*run.relativeViscosity), 'f', 4)
-                                          : QStringLiteral("—"));
+        html += row(tr("相对粘度 ηr"), run.relativeViscosity
+                                           ? QString::number(double(*run.relativeViscosity), 'f', 4)
+                                           : QStringLiteral("—"));
         html += row(resultName(run.method), figureText(resultFigure(run.method), run.result));
         if (resultFigure(run.method) == ReportFigure::ViscosityNumber) {
-            html += row(QStringLiteral("K值"), figureText(ReportFigure::KValue, run.kValue));
-            html += row(QStringLiteral("平均聚合度"),
-                        figureText(ReportFigure::PolyDegree, run.polymerisation));
+            html += row(tr("K值"), figureText(ReportFigure::KValue, run.kValue));
+            html += row(tr("平均聚合度"), figureText(ReportFigure::PolyDegree, run.polymerisation));
         }
     }
     html += QStringLiteral("</table>");
 
     if (!run.checks.empty()) {
-        html += QStringLiteral(
-            "<h2>有效性检验</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">"
-            "<tr><th align=\"left\">检验</th><th>判定</th><th>测得值</th>"
-            "<th>限值</th></tr>");
+        html += heading(tr("有效性检验")) +
+                QStringLiteral("<tr><th align=\"left\">%1</th><th>%2</th><th>%3</th>"
+                               "<th>%4</th></tr>")
+                    .arg(esc(tr("检验")), esc(tr("判定")), esc(tr("测得值")), esc(tr("限值")));
         for (const RunCheck& check : run.checks)
             html += QStringLiteral("<tr><td>%1</td><td align=\"center\"%2>%3</td>"
                                    "<td align=\"right\">%4</td><td align=\"right\">%5</td></tr>")
                         .arg(esc(checkName(check.name)),
                              check.ok ? QString() : QStringLiteral(" class=\"fail\""),
-                             check.ok ? QStringLiteral("合格") : QStringLiteral("不合格"),
+                             check.ok ? tr("合格") : tr("不合格"),
                              esc(checkValueText(check, run.method)),
                              esc(checkLimitText(check, run.method)));
         html += QStringLiteral("</table>");
@@ -132,24 +131,23 @@ QString RunReport::runHtml(const RunRecord& run) const {
     // Corrections: the one this run makes, and those made to it in the selection.
     QString corrections;
     if (!run.corrects.isEmpty())
-        corrections += row(QStringLiteral("更正运行"), run.corrects) +
-                       row(QStringLiteral("更正原因"), run.correctionReason) +
-                       row(QStringLiteral("更正人"), run.operatorName);
+        corrections += row(tr("更正运行"), run.corrects) +
+                       row(tr("更正原因"), run.correctionReason) +
+                       row(tr("更正人"), run.operatorName);
     for (const RunRecord& other : m_runs)
         if (other.corrects == run.runId)
-            corrections += row(QStringLiteral("已被更正"),
+            corrections += row(tr("已被更正"),
                                QStringLiteral("%1 (%2, %3)")
                                    .arg(other.runId, other.correctionReason, other.operatorName));
     if (!corrections.isEmpty())
-        html +=
-            QStringLiteral("<h2>更正</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">") +
-            corrections + QStringLiteral("</table>");
+        html += heading(tr("更正")) + corrections + QStringLiteral("</table>");
 
     if (const auto found = m_signatures.constFind(run.runId);
         found != m_signatures.cend() && !found->empty()) {
-        html += QStringLiteral("<h2>签名</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\">"
-                               "<tr><th align=\"left\">签名人</th><th align=\"left\">时间</th>"
-                               "<th align=\"left\">含义</th><th align=\"left\">原因</th></tr>");
+        html += heading(tr("签名")) +
+                QStringLiteral("<tr><th align=\"left\">%1</th><th align=\"left\">%2</th>"
+                               "<th align=\"left\">%3</th><th align=\"left\">%4</th></tr>")
+                    .arg(esc(tr("签名人")), esc(tr("时间")), esc(tr("含义")), esc(tr("原因")));
         for (const ChainEvent& signature : *found)
             html += QStringLiteral("<tr><td>%1 (%2)</td><td>%3</td><td>%4</td><td>%5</td></tr>")
                         .arg(esc(signature.fullName), esc(signature.userName),
@@ -158,14 +156,16 @@ QString RunReport::runHtml(const RunRecord& run) const {
         html += QStringLiteral("</table>");
     }
 
-    html += QStringLiteral("<p><br><br>检验员: ____________ &nbsp;&nbsp;&nbsp; 审核员: ____________"
-                           " &nbsp;&nbsp;&nbsp; 日期: ____________</p>");
+    html += QStringLiteral("<p><br><br>%1 ____________ &nbsp;&nbsp;&nbsp; %2 ____________"
+                           " &nbsp;&nbsp;&nbsp; %3 ____________</p>")
+                .arg(esc(tr("检验员:")), esc(tr("审核员:")), esc(tr("日期:")));
     return html;
 }
 
 QString RunReport::pageHtml(std::size_t index) const {
-    const QString body = index < m_runs.size() ? runHtml(m_runs[index])
-                                               : QStringLiteral("<p>没有符合条件的运行。</p>");
+    const QString body = index < m_runs.size()
+                             ? runHtml(m_runs[index])
+                             : QStringLiteral("<p>%1</p>").arg(esc(tr("没有符合条件的运行。")));
     return QStringLiteral("<html><head><style>%1</style></head><body>%2</body></html>")
         .arg(QLatin1String(kStyle), body);
 }
@@ -230,7 +230,7 @@ bool RunReport::writePdf(const QString& path, QString* error) const {
         writer.setPageMargins(QMarginsF(18, 15, 18, 15), QPageLayout::Millimeter);
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("zelv"));
-        writer.setTitle(QStringLiteral("粘度检验报告"));
+        writer.setTitle(tr("粘度检验报告"));
         render(&writer);
     }
     file.close();

@@ -5,6 +5,8 @@
 // why), and a signature line. One page per run: a run that would
 // not fit is set smaller.
 //
+// The texts are in the language installed (English or Chinese); the lab's
+// header, the sample and tube numbers and the names stand as entered.
 // Chinese text is set in Noto Sans CJK SC, Latin text in DejaVu Sans;
 // QPdfWriter embeds the glyphs it uses, so the file reads the same on a
 // machine without the fonts.
@@ -13,6 +15,7 @@
 #include "core/results/ChainEvent.h"
 #include "core/results/RunRecord.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QString>
 #include <vector>
@@ -23,6 +26,8 @@ class QSizeF;
 class QTextDocument;
 
 class RunReport {
+    Q_DECLARE_TR_FUNCTIONS(RunReport)
+
 public:
     // The profile key of the lab's header text (several lines allowed).
     static inline const QString kHeaderKey = QStringLiteral("Reports/Header");

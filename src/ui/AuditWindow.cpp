@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,32 +19,34 @@
 namespace {
 // The actions offered by the filter, in the order of the list.
 const std::pair<const QString*, const char*> kActions[] = {
-    {&ChainEvent::kSignature, "签名"},          {&ChainEvent::kSetting, "更改设置"},
-    {&ChainEvent::kAccountAdded, "添加账户"},   {&ChainEvent::kAccountDisabled, "停用账户"},
-    {&ChainEvent::kAccountEnabled, "启用账户"}, {&ChainEvent::kPasswordChanged, "更改密码"},
-    {&ChainEvent::kTubeDeleted, "删除粘度管"},  {&ChainEvent::kSignInRefused, "登录被拒绝"},
+    {&ChainEvent::kSignature, QT_TRANSLATE_NOOP("AuditWindow", "签名")},
+    {&ChainEvent::kSetting, QT_TRANSLATE_NOOP("AuditWindow", "更改设置")},
+    {&ChainEvent::kAccountAdded, QT_TRANSLATE_NOOP("AuditWindow", "添加账户")},
+    {&ChainEvent::kAccountDisabled, QT_TRANSLATE_NOOP("AuditWindow", "停用账户")},
+    {&ChainEvent::kAccountEnabled, QT_TRANSLATE_NOOP("AuditWindow", "启用账户")},
+    {&ChainEvent::kPasswordChanged, QT_TRANSLATE_NOOP("AuditWindow", "更改密码")},
+    {&ChainEvent::kTubeDeleted, QT_TRANSLATE_NOOP("AuditWindow", "删除粘度管")},
+    {&ChainEvent::kSignInRefused, QT_TRANSLATE_NOOP("AuditWindow", "登录被拒绝")},
 };
 } // namespace
 
 QString eventActionText(const ChainEvent& event) {
     for (const auto& [action, text] : kActions)
         if (*action == event.action) {
-            QString shown = QString::fromUtf8(text);
             if (event.action == ChainEvent::kSignature && !event.meaning.isEmpty())
-                shown += QStringLiteral("（%1）").arg(meaningText(event.meaning));
-            return shown;
+                return AuditWindow::tr("签名（%1）").arg(meaningText(event.meaning));
+            return AuditWindow::tr(text);
         }
     return event.action;
 }
 
 AuditWindow::AuditWindow(const QString& storeUrl, const StationSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window) {
-    setWindowTitle(QStringLiteral("审计记录"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_checker = new SignInChecker(storeUrl, SignInPolicy::fromProfile(settings), this);
     connect(m_checker, &SignInChecker::eventsListed, this, &AuditWindow::showEvents);
 
-    m_useDates = new QCheckBox(QStringLiteral("日期"), this);
+    m_useDates = new QCheckBox(this);
     m_useDates->setObjectName(QStringLiteral("auditUseDates"));
     m_from = new QDateEdit(QDate::currentDate().addDays(-30), this);
     m_from->setObjectName(QStringLiteral("auditFrom"));
@@ -56,19 +59,14 @@ AuditWindow::AuditWindow(const QString& storeUrl, const StationSettings& setting
     }
     m_user = new QLineEdit(this);
     m_user->setObjectName(QStringLiteral("auditUser"));
-    m_user->setPlaceholderText(QStringLiteral("用户名"));
     m_action = new QComboBox(this);
     m_action->setObjectName(QStringLiteral("auditAction"));
-    m_action->addItem(QStringLiteral("全部操作"), QString());
+    m_action->addItem(QString(), QString()); // all
     for (const auto& [action, text] : kActions)
-        m_action->addItem(QString::fromUtf8(text), *action);
+        m_action->addItem(QString(), *action);
 
     m_table = new QTableWidget(0, 9, this);
     m_table->setObjectName(QStringLiteral("auditTable"));
-    m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("时间"), QStringLiteral("用户"), QStringLiteral("全名"),
-         QStringLiteral("操作"), QStringLiteral("对象"), QStringLiteral("原值"),
-         QStringLiteral("新值"), QStringLiteral("原因"), QStringLiteral("主机")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
@@ -79,7 +77,8 @@ AuditWindow::AuditWindow(const QString& storeUrl, const StationSettings& setting
     auto* filters = new QHBoxLayout;
     filters->addWidget(m_useDates);
     filters->addWidget(m_from);
-    filters->addWidget(new QLabel(QStringLiteral("至"), this));
+    m_toLabel = new QLabel(this);
+    filters->addWidget(m_toLabel);
     filters->addWidget(m_to);
     filters->addWidget(m_user);
     filters->addWidget(m_action);
@@ -103,7 +102,30 @@ AuditWindow::AuditWindow(const QString& storeUrl, const StationSettings& setting
     for (QDateEdit* edit : {m_from, m_to})
         connect(edit, &QDateEdit::dateChanged, this, &AuditWindow::reload);
     connect(m_action, &QComboBox::currentIndexChanged, this, &AuditWindow::reload);
+    retranslateUi();
     reload();
+}
+
+void AuditWindow::retranslateUi() {
+    setWindowTitle(tr("审计记录"));
+    m_useDates->setText(tr("日期"));
+    m_toLabel->setText(tr("至"));
+    m_user->setPlaceholderText(tr("用户名"));
+    m_action->setItemText(0, tr("全部操作"));
+    for (int i = 0; i < int(std::size(kActions)); ++i)
+        m_action->setItemText(i + 1, tr(kActions[i].second));
+    m_table->setHorizontalHeaderLabels({tr("时间"), tr("用户"), tr("全名"), tr("操作"), tr("对象"),
+                                        tr("原值"), tr("新值"), tr("原因"), tr("主机")});
+}
+
+void AuditWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi();
+        // The rows' actions and times, and the count, in the new language.
+        if (m_checker)
+            reload();
+    }
+    QWidget::changeEvent(event);
 }
 
 AuditWindow::~AuditWindow() = default;
@@ -120,7 +142,7 @@ void AuditWindow::reload() {
     filter.newestFirst = true;
     // One more than is shown tells whether there are more.
     filter.limit = kMaxEvents + 1;
-    m_count->setText(QStringLiteral("正在读取……"));
+    m_count->setText(tr("正在读取……"));
     // Only the newest request's answer is shown.
     m_request = m_checker->listEvents(filter);
 }
@@ -132,7 +154,7 @@ void AuditWindow::showEvents(int request, bool reached, const std::vector<ChainE
     m_request = 0;
     m_table->setRowCount(0);
     if (!reached) {
-        m_count->setText(QStringLiteral("结果库读取失败：%1").arg(error));
+        m_count->setText(tr("结果库读取失败：%1").arg(error));
         emit loaded(0);
         return;
     }
@@ -141,7 +163,7 @@ void AuditWindow::showEvents(int request, bool reached, const std::vector<ChainE
     m_table->setRowCount(shown);
     for (int row = 0; row < shown; ++row) {
         const ChainEvent& event = events[std::size_t(row)];
-        const QString cells[] = {localTimeText(event.recordedAt),
+        const QString cells[] = {shownTimeText(event.recordedAt),
                                  event.userName,
                                  event.fullName,
                                  eventActionText(event),
@@ -156,7 +178,7 @@ void AuditWindow::showEvents(int request, bool reached, const std::vector<ChainE
     m_table->resizeColumnsToContents();
     m_table->setUpdatesEnabled(true);
     m_count->setText(events.size() > std::size_t(kMaxEvents)
-                         ? QStringLiteral("仅显示最新的 %1 条").arg(kMaxEvents)
-                         : QStringLiteral("共 %1 条").arg(shown));
+                         ? tr("仅显示最新的 %n 条", nullptr, kMaxEvents)
+                         : tr("共 %n 条", nullptr, shown));
     emit loaded(shown);
 }

@@ -44,7 +44,12 @@ signals:
     // The events are shown (`count` of them) or could not be read.
     void loaded(int count);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Sets every text the window shows in the language installed.
+    void retranslateUi();
     void showEvents(int request, bool reached, const std::vector<ChainEvent>& events,
                     const QString& error);
 
@@ -56,6 +61,7 @@ private:
     QComboBox* m_action = nullptr;
     QTableWidget* m_table = nullptr;
     QLabel* m_count = nullptr;
+    QLabel* m_toLabel = nullptr;
     QTimer* m_typing = nullptr;
     int m_request = 0;
 };

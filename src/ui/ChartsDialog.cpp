@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,19 +19,16 @@
 ChartsDialog::ChartsDialog(ResultsStore& store, const RunFilter& filter, const CheckLimits& limits,
                            QWidget* parent)
     : QDialog(parent), m_store(store), m_filter(filter), m_limits(limits) {
-    setWindowTitle(QStringLiteral("结果图表"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("chartKind"));
-    m_kind->addItem(QStringLiteral("各管空白时间"), int(ChartKind::Blank));
-    m_kind->addItem(QStringLiteral("产品结果控制图"), int(ChartKind::Result));
-    m_kind->addItem(QStringLiteral("流出时间离散"), int(ChartKind::Spread));
+    for (ChartKind kind : {ChartKind::Blank, ChartKind::Result, ChartKind::Spread})
+        m_kind->addItem(QString(), int(kind));
     m_sample = new QLineEdit(this);
     m_sample->setObjectName(QStringLiteral("sampleEdit"));
-    m_sample->setPlaceholderText(QStringLiteral("样品号"));
-    m_prefix = new QCheckBox(QStringLiteral("按前缀"), this);
+    m_prefix = new QCheckBox(this);
     m_prefix->setObjectName(QStringLiteral("prefixCheck"));
-    m_useBaseline = new QCheckBox(QStringLiteral("基准期"), this);
+    m_useBaseline = new QCheckBox(this);
     m_useBaseline->setObjectName(QStringLiteral("useBaseline"));
     m_baselineFrom = new QDateEdit(QDate::currentDate().addMonths(-1), this);
     m_baselineFrom->setObjectName(QStringLiteral("baselineFrom"));
@@ -40,10 +38,10 @@ ChartsDialog::ChartsDialog(ResultsStore& store, const RunFilter& filter, const C
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
-    auto* drawButton = new QPushButton(QStringLiteral("绘制"), this);
+    auto* drawButton = m_drawButton = new QPushButton(this);
     drawButton->setObjectName(QStringLiteral("drawButton"));
     drawButton->setDefault(true);
-    auto* saveButton = new QPushButton(QStringLiteral("保存图片..."), this);
+    auto* saveButton = m_saveButton = new QPushButton(this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("chartSummary"));
@@ -62,7 +60,8 @@ ChartsDialog::ChartsDialog(ResultsStore& store, const RunFilter& filter, const C
     controls->addWidget(m_prefix);
     controls->addWidget(m_useBaseline);
     controls->addWidget(m_baselineFrom);
-    controls->addWidget(new QLabel(QStringLiteral("至"), this));
+    m_toLabel = new QLabel(this);
+    controls->addWidget(m_toLabel);
     controls->addWidget(m_baselineTo);
     controls->addWidget(drawButton);
     controls->addStretch();
@@ -82,7 +81,32 @@ ChartsDialog::ChartsDialog(ResultsStore& store, const RunFilter& filter, const C
     connect(drawButton, &QPushButton::clicked, this, &ChartsDialog::draw);
     connect(saveButton, &QPushButton::clicked, this, &ChartsDialog::save);
     showControls();
+    retranslateUi();
     resize(1000, 560);
+}
+
+void ChartsDialog::retranslateUi() {
+    setWindowTitle(tr("结果图表"));
+    m_kind->setItemText(0, tr("各管空白时间"));
+    m_kind->setItemText(1, tr("产品结果控制图"));
+    m_kind->setItemText(2, tr("流出时间离散"));
+    m_sample->setPlaceholderText(tr("样品号"));
+    m_prefix->setText(tr("按前缀"));
+    m_useBaseline->setText(tr("基准期"));
+    m_toLabel->setText(tr("至"));
+    m_drawButton->setText(tr("绘制"));
+    m_saveButton->setText(tr("保存图片..."));
+}
+
+void ChartsDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi();
+        // The chart's title, axes, legend and summary are made as it is
+        // drawn: a chart shown is drawn again.
+        if (m_drawn)
+            draw();
+    }
+    QDialog::changeEvent(event);
 }
 
 void ChartsDialog::draw() {
@@ -105,7 +129,7 @@ void ChartsDialog::draw() {
         &error);
     QApplication::restoreOverrideCursor();
     if (!read) {
-        zelvWarning(this, QStringLiteral("结果库读取失败：%1").arg(error));
+        zelvWarning(this, tr("结果库读取失败：%1").arg(error));
         return;
     }
     ChartData chart;
@@ -128,6 +152,7 @@ void ChartsDialog::draw() {
         break;
     }
     m_view->setChart(chart);
+    m_drawn = true;
     m_summary->setText(chart.summary());
 }
 
@@ -137,11 +162,11 @@ void ChartsDialog::save() {
     // SVG where the build has Qt SVG (not the Windows build).
     constexpr bool kSvg = ZELV_CHARTS_SVG;
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("保存图表"), QStringLiteral("图表.png"),
-        kSvg ? QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf);;SVG 图形 (*.svg)")
-             : QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf)"));
+        this, tr("保存图表"), tr("图表.png"),
+        kSvg ? tr("PNG 图片 (*.png);;PDF 文件 (*.pdf);;SVG 图形 (*.svg)")
+             : tr("PNG 图片 (*.png);;PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     if (!m_view->saveTo(path))
-        zelvWarning(this, QStringLiteral("无法保存图表到 %1").arg(path));
+        zelvWarning(this, tr("无法保存图表到 %1").arg(path));
 }

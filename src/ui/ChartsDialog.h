@@ -20,6 +20,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 class ChartsDialog : public QDialog {
     Q_OBJECT
@@ -32,7 +33,12 @@ public:
     // Reads the runs and draws the chosen kind.
     void draw();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Sets every text the dialog shows in the language installed.
+    void retranslateUi();
     void save();
 
     ResultsStore& m_store;
@@ -45,5 +51,9 @@ private:
     QDateEdit* m_baselineFrom = nullptr;
     QDateEdit* m_baselineTo = nullptr;
     QLabel* m_summary = nullptr;
+    QLabel* m_toLabel = nullptr;
+    QPushButton* m_drawButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    bool m_drawn = false; // a chart is shown
     ChartCanvas* m_view = nullptr;
 };

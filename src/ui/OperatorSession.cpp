@@ -20,11 +20,11 @@ constexpr int kLongestIdleLockMinutes = 35000;
 QString roleName(Role role) {
     switch (role) {
     case Role::Operator:
-        return QStringLiteral("操作员");
+        return OperatorSession::tr("操作员");
     case Role::Reviewer:
-        return QStringLiteral("审核员");
+        return OperatorSession::tr("审核员");
     case Role::Admin:
-        return QStringLiteral("管理员");
+        return OperatorSession::tr("管理员");
     }
     return {};
 }
@@ -83,7 +83,7 @@ std::optional<bool> OperatorSession::askInUse(QString* error) {
                 if (reached)
                     inUse = used;
                 else
-                    *error = why.isEmpty() ? QStringLiteral("未知错误") : why;
+                    *error = why.isEmpty() ? tr("未知错误") : why;
                 loop.quit();
             });
     loop.exec();
@@ -94,17 +94,17 @@ std::optional<bool> OperatorSession::askInUse(QString* error) {
 }
 
 bool OperatorSession::askRetry(const QString& error) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("结果库"),
-                    QStringLiteral("无法连接结果库 %1：\n%2\n\n无法确认本机是否需要操作员登录，"
-                                   "操作站暂不能使用。请检查网络和结果库后按“重试”，或按“退出”。")
+    QMessageBox box(QMessageBox::Critical, tr("结果库"),
+                    tr("无法连接结果库 %1：\n%2\n\n无法确认本机是否需要操作员登录，"
+                       "操作站暂不能使用。请检查网络和结果库后按“重试”，或按“退出”。")
                         .arg(m_checker->storeText(), error),
                     QMessageBox::NoButton, nullptr);
     box.setObjectName(QStringLiteral("storeUnreachableBox"));
     if (m_window)
         box.setWindowIcon(m_window->windowIcon());
-    QPushButton* retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
+    QPushButton* retry = box.addButton(tr("重试"), QMessageBox::AcceptRole);
     retry->setObjectName(QStringLiteral("retryButton"));
-    QPushButton* quit = box.addButton(QStringLiteral("退出"), QMessageBox::RejectRole);
+    QPushButton* quit = box.addButton(tr("退出"), QMessageBox::RejectRole);
     quit->setObjectName(QStringLiteral("quitButton"));
     box.setDefaultButton(retry);
     box.setEscapeButton(quit);
@@ -142,25 +142,23 @@ QString OperatorSession::refusal(Action action) const {
     if (!m_inUse)
         return {};
     if (!m_current)
-        return QStringLiteral("请先登录");
+        return tr("请先登录");
     if (Accounts::allows(*m_current, action))
         return {};
     if (m_current->disabled)
-        return QStringLiteral("账户已停用");
+        return tr("账户已停用");
     QStringList names;
     for (Role role : {Role::Operator, Role::Reviewer, Role::Admin})
         if (rolesAllowing(action).testFlag(role))
             names << roleName(role);
-    return QStringLiteral("需要%1角色").arg(names.join(QStringLiteral("或")));
+    return tr("需要%1角色").arg(names.join(tr("或")));
 }
 
 QString OperatorSession::operatorText() const {
     if (!m_inUse || !m_current)
         return {};
-    QString text = QStringLiteral("操作员：%1 (%2)").arg(m_current->fullName, m_current->userName);
-    if (m_locked)
-        text += QStringLiteral("（已锁定）");
-    return text;
+    return (m_locked ? tr("操作员：%1 (%2)（已锁定）") : tr("操作员：%1 (%2)"))
+        .arg(m_current->fullName, m_current->userName);
 }
 
 QString OperatorSession::operatorName() const {

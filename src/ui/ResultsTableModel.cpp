@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDateTime>
 
 namespace {
@@ -22,17 +23,18 @@ QString figureCell(ReportFigure figure, const std::optional<float>& value) {
 
 QString reviewStateName(const QString& state) {
     if (state == meaningName(Meaning::Reviewed))
-        return QStringLiteral("已审核");
+        return ResultsTableModel::tr("已审核");
     if (state == meaningName(Meaning::Approved))
-        return QStringLiteral("已批准");
+        return ResultsTableModel::tr("已批准");
     if (state == meaningName(Meaning::Rejected))
-        return QStringLiteral("已拒绝");
-    return QStringLiteral("未审核");
+        return ResultsTableModel::tr("已拒绝");
+    return ResultsTableModel::tr("未审核");
 }
 
 QString reviewStateText(const ReviewState& review) {
-    return reviewStateName(review.state) +
-           (review.corrected ? QStringLiteral("（已被更正）") : QString());
+    return review.corrected
+               ? ResultsTableModel::tr("%1（已被更正）").arg(reviewStateName(review.state))
+               : reviewStateName(review.state);
 }
 
 ResultsTableModel::ResultsTableModel(QObject* parent) : QAbstractTableModel(parent) {
@@ -197,14 +199,13 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (index.column()) {
     case Time:
-        return localTimeText(run->recordedAt);
+        return shownTimeText(run->recordedAt);
     case Unit:
         return QStringLiteral("%1-%2").arg(run->port).arg(run->unit);
     case Method:
         return methodName(run->method);
     case Mode:
-        return run->mode == QLatin1String("blank") ? QStringLiteral("空白")
-                                                   : QStringLiteral("样品");
+        return run->mode == QLatin1String("blank") ? tr("空白") : tr("样品");
     case Tube:
         return run->tube;
     case Sample:
@@ -222,14 +223,18 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
         for (const RunCheck& c : run->checks)
             if (!c.ok)
                 failed << checkName(c.name);
-        return failed.isEmpty() ? QStringLiteral("合格") : failed.join(QStringLiteral("、"));
+        return failed.isEmpty() ? tr("合格") : failed.join(tr("、"));
     }
     case Review:
         return m_reviewShown ? reviewStateText(reviewAt(index.row())) : QVariant();
-    case End:
-        return endReasonText(run->endReason) +
-               (run->corrects.isEmpty() ? QString() : QStringLiteral("（更正）")) +
-               (run->imported ? QStringLiteral("（导入）") : QString());
+    case End: {
+        const QString end = endReasonText(run->endReason);
+        if (!run->corrects.isEmpty() && run->imported)
+            return tr("%1（更正）（导入）").arg(end);
+        if (!run->corrects.isEmpty())
+            return tr("%1（更正）").arg(end);
+        return run->imported ? tr("%1（导入）").arg(end) : end;
+    }
     }
     return {};
 }
@@ -237,12 +242,19 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
 QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const titles[] = {"时间", "单元",   "方法",        "模式",
-                                         "管号", "样品号", "平均时间(s)", "相对粘度",
-                                         "结果", "检验",   "结束"};
+    static const char* const titles[] = {
+        QT_TR_NOOP("时间"), QT_TR_NOOP("单元"),   QT_TR_NOOP("方法"),        QT_TR_NOOP("模式"),
+        QT_TR_NOOP("管号"), QT_TR_NOOP("样品号"), QT_TR_NOOP("平均时间(s)"), QT_TR_NOOP("相对粘度"),
+        QT_TR_NOOP("结果"), QT_TR_NOOP("检验"),   QT_TR_NOOP("结束")};
     if (section == Review && m_reviewShown)
-        return QStringLiteral("审核状态");
-    return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
+        return tr("审核状态");
+    return section >= 0 && section < ColumnCount ? tr(titles[section]) : QVariant();
+}
+
+void ResultsTableModel::retranslate() {
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
 bool ResultsTableModel::canFetchMore(const QModelIndex& parent) const {

@@ -64,6 +64,8 @@ public:
     // The runs correcting `runId`.
     std::vector<RunRecord> corrections(const QString& runId);
     ResultsStore& store() { return *m_store; }
+    // The language changed: the headers and cells are shown again.
+    void retranslate();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -54,86 +55,94 @@ constexpr QSize kPreferredSize(1320, 640);
 
 // The encodings offered for an export, with what each is for.
 const std::pair<const char*, const char*> kEncodings[] = {
-    {"utf-8-bom", "UTF-8（带BOM，电子表格用）"},
+    {"utf-8-bom", QT_TRANSLATE_NOOP("ResultsWindow", "UTF-8（带BOM，电子表格用）")},
     {"utf-8", "UTF-8"},
-    {"gbk", "GBK（中文旧程序用）"},
+    {"gbk", QT_TRANSLATE_NOOP("ResultsWindow", "GBK（中文旧程序用）")},
 };
 } // namespace
 
 QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corrections,
                        const std::vector<ChainEvent>& signatures) {
     const bool sample = run.mode == QLatin1String("sample");
-    QString html = QStringLiteral("<h3>%1 %2 单元 %3</h3><table cellspacing=4>")
-                       .arg(localTimeText(run.recordedAt).toHtmlEscaped(), run.port.toHtmlEscaped())
-                       .arg(run.unit);
+    QString html = QStringLiteral("<h3>%1</h3><table cellspacing=4>")
+                       .arg(ResultsWindow::tr("%1 %2 单元 %3")
+                                .arg(shownTimeText(run.recordedAt), run.port)
+                                .arg(run.unit)
+                                .toHtmlEscaped());
     const auto row = [&html](const QString& label, const QString& value) {
         html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
                     .arg(label, value.toHtmlEscaped());
     };
-    row(QStringLiteral("测定方法"), methodName(run.method));
-    row(QStringLiteral("模式"), sample ? QStringLiteral("样品") : QStringLiteral("空白"));
-    row(QStringLiteral("粘度管号"), run.tube);
+    row(ResultsWindow::tr("测定方法"), methodName(run.method));
+    row(ResultsWindow::tr("模式"), sample ? ResultsWindow::tr("样品") : ResultsWindow::tr("空白"));
+    row(ResultsWindow::tr("粘度管号"), run.tube);
     if (sample) {
-        row(QStringLiteral("样品号"), run.sample);
-        row(QStringLiteral("空白时间(s)"), figureText(ReportFigure::BlankTime, run.blankTime));
-        row(QStringLiteral("样品重量(g)"), figureText(ReportFigure::SampleWeight, run.weight));
+        row(ResultsWindow::tr("样品号"), run.sample);
+        row(ResultsWindow::tr("空白时间(s)"), figureText(ReportFigure::BlankTime, run.blankTime));
+        row(ResultsWindow::tr("样品重量(g)"), figureText(ReportFigure::SampleWeight, run.weight));
     }
-    row(QStringLiteral("预热时间(s)"), timesRow(run.warmups));
-    row(QStringLiteral("测定时间(s)"), timesRow(run.times));
-    row(QStringLiteral("平均时间(s)"), figureText(ReportFigure::FlowTime, run.average));
+    row(ResultsWindow::tr("预热时间(s)"), timesRow(run.warmups));
+    row(ResultsWindow::tr("测定时间(s)"), timesRow(run.times));
+    row(ResultsWindow::tr("平均时间(s)"), figureText(ReportFigure::FlowTime, run.average));
     if (sample) {
-        row(QStringLiteral("相对粘度"), cell(run.relativeViscosity, 4));
+        row(ResultsWindow::tr("相对粘度"), cell(run.relativeViscosity, 4));
         row(resultName(run.method), figureText(resultFigure(run.method), run.result));
         if (resultFigure(run.method) == ReportFigure::ViscosityNumber) {
-            row(QStringLiteral("K值"), figureText(ReportFigure::KValue, run.kValue));
-            row(QStringLiteral("平均聚合度"),
+            row(ResultsWindow::tr("K值"), figureText(ReportFigure::KValue, run.kValue));
+            row(ResultsWindow::tr("平均聚合度"),
                 figureText(ReportFigure::PolyDegree, run.polymerisation));
         }
     }
-    row(QStringLiteral("结束"), endReasonText(run.endReason));
-    row(QStringLiteral("报告文件"), run.reportFile.isEmpty()
-                                        ? QStringLiteral("—")
-                                        : run.reportFile + QStringLiteral("  ") + run.reportMinute);
-    row(QStringLiteral("操作员"), run.operatorName);
-    row(QStringLiteral("工作站"), run.host + QStringLiteral("  ") + run.programVersion);
+    row(ResultsWindow::tr("结束"), endReasonText(run.endReason));
+    row(ResultsWindow::tr("报告文件"),
+        run.reportFile.isEmpty() ? QStringLiteral("—")
+                                 : run.reportFile + QStringLiteral("  ") + run.reportMinute);
+    row(ResultsWindow::tr("操作员"), run.operatorName);
+    row(ResultsWindow::tr("工作站"), run.host + QStringLiteral("  ") + run.programVersion);
     if (run.imported)
-        row(QStringLiteral("来源"), QStringLiteral("由旧报告文件导入"));
+        row(ResultsWindow::tr("来源"), ResultsWindow::tr("由旧报告文件导入"));
     if (!run.corrects.isEmpty())
-        row(QStringLiteral("更正"),
-            QStringLiteral("更正 %1：%2").arg(run.corrects, run.correctionReason));
-    row(QStringLiteral("编号"), run.runId);
+        row(ResultsWindow::tr("更正"),
+            ResultsWindow::tr("更正 %1：%2").arg(run.corrects, run.correctionReason));
+    row(ResultsWindow::tr("编号"), run.runId);
     html += QStringLiteral("</table>");
     if (!run.checks.empty()) {
-        html += QStringLiteral("<h4>检验</h4><table cellspacing=4>");
+        html += QStringLiteral("<h4>%1</h4><table cellspacing=4>").arg(ResultsWindow::tr("检验"));
         for (const RunCheck& c : run.checks)
             html += QStringLiteral(
-                        "<tr><td>%1</td><td style='color:%2'>%3</td><td>%4</td><td>限 %5</td></tr>")
-                        .arg(checkName(c.name),
+                        "<tr><td>%1</td><td style='color:%2'>%3</td><td>%4</td><td>%5</td></tr>")
+                        .arg(checkName(c.name).toHtmlEscaped(),
                              c.ok ? QStringLiteral("#006000") : QStringLiteral("#c00000"),
-                             c.ok ? QStringLiteral("合格") : QStringLiteral("不合格"),
+                             c.ok ? ResultsWindow::tr("合格") : ResultsWindow::tr("不合格"),
                              checkValueText(c, run.method).toHtmlEscaped(),
-                             checkLimitText(c, run.method).toHtmlEscaped());
+                             ResultsWindow::tr("限 %1")
+                                 .arg(checkLimitText(c, run.method))
+                                 .toHtmlEscaped());
         html += QStringLiteral("</table>");
     }
     if (!corrections.empty()) {
-        html += QStringLiteral("<h4>更正记录</h4><ul>");
+        html += QStringLiteral("<h4>%1</h4><ul>").arg(ResultsWindow::tr("更正记录"));
         for (const RunRecord& c : corrections)
-            html += QStringLiteral("<li>%1 %2：%3（结果 %4）</li>")
-                        .arg(localTimeText(c.recordedAt), c.operatorName.toHtmlEscaped(),
-                             c.correctionReason.toHtmlEscaped(),
-                             figureText(resultFigure(c.method), c.result));
+            html +=
+                QStringLiteral("<li>%1</li>")
+                    .arg(ResultsWindow::tr("%1 %2：%3（结果 %4）")
+                             .arg(shownTimeText(c.recordedAt), c.operatorName, c.correctionReason,
+                                  figureText(resultFigure(c.method), c.result))
+                             .toHtmlEscaped());
         html += QStringLiteral("</ul>");
     }
     if (!signatures.empty()) {
-        html += QStringLiteral("<h4>签名</h4><ul>");
-        for (const ChainEvent& signature : signatures)
-            html += QStringLiteral("<li>%1 %2 %3%4</li>")
-                        .arg(signature.fullName.toHtmlEscaped(),
-                             localTimeText(signature.recordedAt).toHtmlEscaped(),
-                             meaningText(signature.meaning).toHtmlEscaped(),
-                             signature.reason.isEmpty()
-                                 ? QString()
-                                 : QStringLiteral("：%1").arg(signature.reason.toHtmlEscaped()));
+        html += QStringLiteral("<h4>%1</h4><ul>").arg(ResultsWindow::tr("签名"));
+        for (const ChainEvent& signature : signatures) {
+            const QString time = shownTimeText(signature.recordedAt);
+            const QString meaning = meaningText(signature.meaning);
+            const QString line =
+                signature.reason.isEmpty()
+                    ? QStringLiteral("%1 %2 %3").arg(signature.fullName, time, meaning)
+                    : ResultsWindow::tr("%1 %2 %3：%4")
+                          .arg(signature.fullName, time, meaning, signature.reason);
+            html += QStringLiteral("<li>%1</li>").arg(line.toHtmlEscaped());
+        }
         html += QStringLiteral("</ul>");
     }
     return html;
@@ -141,11 +150,10 @@ QString runDetailsHtml(const RunRecord& run, const std::vector<RunRecord>& corre
 
 ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window), m_settings(settings) {
-    setWindowTitle(QStringLiteral("结果查询"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_model = new ResultsTableModel(this);
 
-    m_useDates = new QCheckBox(QStringLiteral("日期"), this);
+    m_useDates = new QCheckBox(this);
     m_useDates->setObjectName(QStringLiteral("useDates"));
     m_from = new QDateEdit(QDate::currentDate().addDays(-30), this);
     m_from->setObjectName(QStringLiteral("fromDate"));
@@ -158,37 +166,32 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
     }
     m_tube = new QLineEdit(this);
     m_tube->setObjectName(QStringLiteral("tubeFilter"));
-    m_tube->setPlaceholderText(QStringLiteral("管号"));
     m_sample = new QLineEdit(this);
     m_sample->setObjectName(QStringLiteral("sampleFilter"));
-    m_sample->setPlaceholderText(QStringLiteral("样品号"));
     m_unit = new QComboBox(this);
     m_unit->setObjectName(QStringLiteral("unitFilter"));
-    m_unit->addItem(QStringLiteral("全部单元"), 0);
-    for (int unit = 1; unit <= 6; ++unit)
-        m_unit->addItem(QStringLiteral("单元 %1").arg(unit), unit);
+    for (int unit = 0; unit <= 6; ++unit)
+        m_unit->addItem(QString(), unit); // 0: all
     m_mode = new QComboBox(this);
     m_mode->setObjectName(QStringLiteral("modeFilter"));
-    m_mode->addItem(QStringLiteral("全部模式"), QString());
-    m_mode->addItem(QStringLiteral("样品"), QStringLiteral("sample"));
-    m_mode->addItem(QStringLiteral("空白"), QStringLiteral("blank"));
+    for (const QString& mode : {QString(), QStringLiteral("sample"), QStringLiteral("blank")})
+        m_mode->addItem(QString(), mode);
     m_method = new QComboBox(this);
     m_method->setObjectName(QStringLiteral("methodFilter"));
-    m_method->addItem(QStringLiteral("全部方法"), 0);
-    for (int method = 1; method <= 4; ++method)
-        m_method->addItem(methodName(method), method);
-    m_failedOnly = new QCheckBox(QStringLiteral("仅检验不合格"), this);
+    for (int method = 0; method <= 4; ++method)
+        m_method->addItem(QString(), method); // 0: all
+    m_failedOnly = new QCheckBox(this);
     m_failedOnly->setObjectName(QStringLiteral("failedOnly"));
 
-    auto* exportButton = new QPushButton(QStringLiteral("导出..."), this);
+    auto* exportButton = m_exportButton = new QPushButton(this);
     exportButton->setObjectName(QStringLiteral("exportButton"));
-    auto* chartButton = new QPushButton(QStringLiteral("图表..."), this);
+    auto* chartButton = m_chartButton = new QPushButton(this);
     chartButton->setObjectName(QStringLiteral("chartButton"));
-    auto* pdfButton = new QPushButton(QStringLiteral("PDF 报告..."), this);
+    auto* pdfButton = m_pdfButton = new QPushButton(this);
     pdfButton->setObjectName(QStringLiteral("pdfButton"));
-    auto* printButton = new QPushButton(QStringLiteral("打印..."), this);
+    auto* printButton = m_printButton = new QPushButton(this);
     printButton->setObjectName(QStringLiteral("printButton"));
-    auto* limsButton = new QPushButton(QStringLiteral("LIMS 目录..."), this);
+    auto* limsButton = new QPushButton(this);
     limsButton->setObjectName(QStringLiteral("limsButton"));
     m_limsButton = limsButton;
     m_count = new QLabel(this);
@@ -197,7 +200,8 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
     auto* filters = new QHBoxLayout;
     filters->addWidget(m_useDates);
     filters->addWidget(m_from);
-    filters->addWidget(new QLabel(QStringLiteral("至"), this));
+    m_toLabel = new QLabel(this);
+    filters->addWidget(m_toLabel);
     filters->addWidget(m_to);
     filters->addWidget(m_tube);
     filters->addWidget(m_sample);
@@ -264,7 +268,7 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &ResultsWindow::showCount);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &ResultsWindow::fitColumns);
     connect(m_model, &ResultsTableModel::failed, this, [this](const QString& reason) {
-        zelvWarning(this, QStringLiteral("结果库读取失败：%1").arg(reason));
+        zelvWarning(this, tr("结果库读取失败：%1").arg(reason));
     });
     connect(exportButton, &QPushButton::clicked, this, &ResultsWindow::onExport);
     connect(limsButton, &QPushButton::clicked, this, &ResultsWindow::onDropFolder);
@@ -279,11 +283,57 @@ ResultsWindow::ResultsWindow(const QString& storeUrl, StationSettings& settings,
     connect(pdfButton, &QPushButton::clicked, this, &ResultsWindow::onPdf);
     connect(printButton, &QPushButton::clicked, this, &ResultsWindow::onPrint);
 
-    QString error;
-    if (!m_model->open(storeUrl, &error))
-        m_count->setText(QStringLiteral("结果库无法打开：%1").arg(error));
+    m_model->open(storeUrl, &m_openError);
     if (m_model->reviewShown())
         addReview(storeUrl, filters, bottom);
+    retranslateUi();
+}
+
+void ResultsWindow::retranslateUi() {
+    setWindowTitle(tr("结果查询"));
+    m_useDates->setText(tr("日期"));
+    m_toLabel->setText(tr("至"));
+    m_tube->setPlaceholderText(tr("管号"));
+    m_sample->setPlaceholderText(tr("样品号"));
+    m_unit->setItemText(0, tr("全部单元"));
+    for (int unit = 1; unit <= 6; ++unit)
+        m_unit->setItemText(unit, tr("单元 %1").arg(unit));
+    m_mode->setItemText(0, tr("全部模式"));
+    m_mode->setItemText(1, tr("样品"));
+    m_mode->setItemText(2, tr("空白"));
+    m_method->setItemText(0, tr("全部方法"));
+    for (int method = 1; method <= 4; ++method)
+        m_method->setItemText(method, methodName(method));
+    m_failedOnly->setText(tr("仅检验不合格"));
+    m_exportButton->setText(tr("导出..."));
+    m_chartButton->setText(tr("图表..."));
+    m_pdfButton->setText(tr("PDF 报告..."));
+    m_printButton->setText(tr("打印..."));
+    m_limsButton->setText(tr("LIMS 目录..."));
+    if (m_reviewFilter) {
+        m_reviewLabel->setText(tr("审核状态"));
+        m_reviewFilter->setItemText(0, tr("全部"));
+        for (int i = 1; i < m_reviewFilter->count(); ++i)
+            m_reviewFilter->setItemText(i, reviewStateName(m_reviewFilter->itemData(i).toString()));
+        const Meaning meanings[] = {Meaning::Reviewed, Meaning::Approved, Meaning::Rejected};
+        const QList<QAction*> actions = m_signMenu->actions();
+        for (std::size_t i = 0; i < m_signButtons.size(); ++i) {
+            m_signButtons[i]->setText(meaningCommandText(meanings[i]) + QStringLiteral("..."));
+            actions[qsizetype(i)]->setText(m_signButtons[i]->text());
+        }
+        updateSignCommands();
+        showPending(m_pendingCount);
+    }
+    showCount();
+    m_model->retranslate();
+    fitColumns();
+    showDetails();
+}
+
+void ResultsWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QWidget::changeEvent(event);
 }
 
 void ResultsWindow::addReview(const QString& storeUrl, QHBoxLayout* filters, QHBoxLayout* bottom) {
@@ -291,11 +341,12 @@ void ResultsWindow::addReview(const QString& storeUrl, QHBoxLayout* filters, QHB
 
     m_reviewFilter = new QComboBox(this);
     m_reviewFilter->setObjectName(QStringLiteral("reviewFilter"));
-    m_reviewFilter->addItem(QStringLiteral("全部"), QString());
+    m_reviewFilter->addItem(QString(), QString()); // all
     for (const QString& state : reviewStateNames())
-        m_reviewFilter->addItem(reviewStateName(state), state);
+        m_reviewFilter->addItem(QString(), state);
+    m_reviewLabel = new QLabel(this);
     // Before the stretch that ends the row.
-    filters->insertWidget(filters->count() - 1, new QLabel(QStringLiteral("审核状态"), this));
+    filters->insertWidget(filters->count() - 1, m_reviewLabel);
     filters->insertWidget(filters->count() - 1, m_reviewFilter);
     connect(m_reviewFilter, &QComboBox::currentIndexChanged, this, &ResultsWindow::applyFilter);
 
@@ -313,18 +364,18 @@ void ResultsWindow::addReview(const QString& storeUrl, QHBoxLayout* filters, QHB
     const std::pair<Meaning, const char*> commands[] = {{Meaning::Reviewed, "reviewButton"},
                                                         {Meaning::Approved, "approveButton"},
                                                         {Meaning::Rejected, "rejectButton"}};
-    auto* menu = new QMenu(this);
+    auto* menu = m_signMenu = new QMenu(this);
     menu->setToolTipsVisible(true);
     // After the count, the pending line and the stretch.
     int at = 3;
     for (std::size_t i = 0; i < m_signButtons.size(); ++i) {
         const Meaning meaning = commands[i].first;
-        auto* button = new QPushButton(meaningCommandText(meaning) + QStringLiteral("..."), this);
+        auto* button = new QPushButton(this);
         button->setObjectName(QString::fromLatin1(commands[i].second));
         bottom->insertWidget(at++, button);
         m_signButtons[i] = button;
         connect(button, &QPushButton::clicked, this, [this, meaning] { onSign(meaning); });
-        QAction* action = menu->addAction(button->text());
+        QAction* action = menu->addAction(QString());
         connect(action, &QAction::triggered, this, [this, meaning] { onSign(meaning); });
     }
     connect(m_table, &QTableView::customContextMenuRequested, this, [this, menu](QPoint at) {
@@ -335,7 +386,6 @@ void ResultsWindow::addReview(const QString& storeUrl, QHBoxLayout* filters, QHB
         }
         menu->popup(m_table->viewport()->mapToGlobal(at));
     });
-    updateSignCommands();
 }
 
 ResultsWindow::~ResultsWindow() = default;
@@ -367,7 +417,8 @@ void ResultsWindow::fitColumns() {
 
 void ResultsWindow::setSigner(const QString& userName, const QString& refusal) {
     m_signer = userName;
-    m_signRefusal = userName.isEmpty() && refusal.isEmpty() ? QStringLiteral("请先登录") : refusal;
+    m_needSignIn = userName.isEmpty() && refusal.isEmpty();
+    m_signRefusal = refusal;
     updateSignCommands();
 }
 
@@ -388,7 +439,7 @@ void ResultsWindow::setRecorder(ResultsRecorder* recorder) {
             [this](const ChainEvent& event, const QString& reason) {
                 if (event.action != ChainEvent::kSignature)
                     return;
-                zelvWarning(this, QStringLiteral("结果库拒绝了%1对运行 %2 的%3签名：%4")
+                zelvWarning(this, tr("结果库拒绝了%1对运行 %2 的%3签名：%4")
                                       .arg(event.fullName, event.runId, meaningText(event.meaning),
                                            reason));
                 m_model->refreshReview();
@@ -401,9 +452,9 @@ void ResultsWindow::setRecorder(ResultsRecorder* recorder) {
 void ResultsWindow::updateSignCommands() {
     if (!m_model->reviewShown())
         return;
-    QString refusal = m_signRefusal;
+    QString refusal = signRefusal();
     if (refusal.isEmpty() && !m_recorder)
-        refusal = QStringLiteral("结果记录未启用，无法签名");
+        refusal = tr("结果记录未启用，无法签名");
     for (QPushButton* button : m_signButtons) {
         button->setEnabled(refusal.isEmpty());
         button->setToolTip(refusal);
@@ -422,11 +473,11 @@ QStringList ResultsWindow::chosenRunIds() const {
 }
 
 void ResultsWindow::onSign(Meaning meaning) {
-    if (!m_checker || !m_recorder || !m_signRefusal.isEmpty())
+    if (!m_checker || !m_recorder || !signRefusal().isEmpty())
         return;
     const QStringList runIds = chosenRunIds();
     if (runIds.isEmpty()) {
-        zelvMessageBox(this, QStringLiteral("签名"), QStringLiteral("请先在表中选择要签名的运行。"),
+        zelvMessageBox(this, tr("签名"), tr("请先在表中选择要签名的运行。"),
                        QMessageBox::Information);
         return;
     }
@@ -440,9 +491,10 @@ void ResultsWindow::onSign(Meaning meaning) {
 }
 
 void ResultsWindow::showPending(int count) {
+    m_pendingCount = count;
     if (!m_pending)
         return;
-    m_pending->setText(QStringLiteral("%1 个签名待写入结果库").arg(count));
+    m_pending->setText(tr("%n 个签名待写入结果库", nullptr, count));
     m_pending->setVisible(count > 0);
 }
 
@@ -508,7 +560,9 @@ void ResultsWindow::applyFilter() {
 
 void ResultsWindow::showCount() {
     if (m_model->isOpen())
-        m_count->setText(QStringLiteral("共 %1 条").arg(m_model->total()));
+        m_count->setText(tr("共 %n 条", nullptr, int(std::min<qint64>(m_model->total(), INT_MAX))));
+    else
+        m_count->setText(tr("结果库无法打开：%1").arg(m_openError));
 }
 
 void ResultsWindow::showDetails() {
@@ -535,7 +589,7 @@ bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QStri
     RunFilter filter = m_model->filter();
     filter.limit = -1;
     filter.offset = 0;
-    QProgressDialog progress(QStringLiteral("正在导出..."), QStringLiteral("取消"), 0,
+    QProgressDialog progress(tr("正在导出..."), tr("取消"), 0,
                              int(std::min<qint64>(m_model->total(), INT_MAX)), this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(1000);
@@ -547,8 +601,8 @@ bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QStri
         [&](const RunRecord& run) {
             const QByteArray line = exporter.line(run, &unencodable);
             if (!unencodable.isEmpty()) {
-                *error = QStringLiteral("GBK 无法表示第 %1 行（运行 %2）的 %3 字段“%4”，未导出。"
-                                        "请改用“UTF-8（带BOM，电子表格用）”编码。")
+                *error = tr("GBK 无法表示第 %1 行（运行 %2）的 %3 字段“%4”，未导出。"
+                            "请改用“UTF-8（带BOM，电子表格用）”编码。")
                              .arg(QString::number(done + 1), run.runId, unencodable,
                                   run.value(unencodable).toString());
                 return false;
@@ -560,7 +614,7 @@ bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QStri
         },
         error);
     if (progress.wasCanceled()) {
-        *error = QStringLiteral("已取消");
+        *error = tr("已取消");
         return false;
     }
     if (!read || !unencodable.isEmpty())
@@ -575,28 +629,27 @@ bool ResultsWindow::exportTo(const QString& path, const QString& encoding, QStri
 }
 
 void ResultsWindow::onExport() {
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("导出结果"), QStringLiteral("结果.csv"),
-                                     QStringLiteral("CSV 文件 (*.csv);;JSON 行文件 (*.json)"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("导出结果"), tr("结果.csv"),
+                                                      tr("CSV 文件 (*.csv);;JSON 行文件 (*.json)"));
     if (path.isEmpty())
         return;
     QStringList labels;
     for (const auto& [name, label] : kEncodings)
-        labels << QString::fromUtf8(label);
+        labels << tr(label);
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, QStringLiteral("导出结果"),
-                                                 QStringLiteral("编码:"), labels, 0, false, &ok);
+    const QString chosen =
+        QInputDialog::getItem(this, tr("导出结果"), tr("编码:"), labels, 0, false, &ok);
     if (!ok)
         return;
     const QString encoding = QString::fromLatin1(kEncodings[labels.indexOf(chosen)].first);
     QString error;
     qint64 written = 0;
     if (!exportTo(path, encoding, &error, &written)) {
-        zelvWarning(this, QStringLiteral("无法导出到 %1：%2").arg(path, error));
+        zelvWarning(this, tr("无法导出到 %1：%2").arg(path, error));
         return;
     }
-    zelvMessageBox(this, QStringLiteral("导出结果"),
-                   QStringLiteral("已导出 %1 条结果到文件：\n%2")
+    zelvMessageBox(this, tr("导出结果"),
+                   tr("已导出 %1 条结果到文件：\n%2")
                        .arg(QString::number(written),
                             QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
                    QMessageBox::Information);
@@ -605,11 +658,10 @@ void ResultsWindow::onExport() {
 void ResultsWindow::onDropFolder() {
     const QString current = m_settings.profileValue(kLimsFolderKey).toString();
     QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("LIMS 目录（每个结果写一个 CSV 文件；取消则不写）"), current);
+        this, tr("LIMS 目录（每个结果写一个 CSV 文件；取消则不写）"), current);
     if (folder.isEmpty() && !current.isEmpty()) {
         const auto answer =
-            QMessageBox::question(this, QStringLiteral("LIMS 目录"),
-                                  QStringLiteral("不再向 %1 写结果文件？").arg(current));
+            QMessageBox::question(this, tr("LIMS 目录"), tr("不再向 %1 写结果文件？").arg(current));
         if (answer != QMessageBox::Yes)
             return;
     }
@@ -641,11 +693,10 @@ void ResultsWindow::onPdf() {
     const std::vector<RunRecord> runs = reportRuns();
     if (runs.empty())
         return;
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("PDF 报告"),
-                                     runs.size() == 1 ? runs.front().sample + QStringLiteral(".pdf")
-                                                      : QStringLiteral("报告.pdf"),
-                                     QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("PDF 报告"),
+        runs.size() == 1 ? runs.front().sample + QStringLiteral(".pdf") : tr("报告.pdf"),
+        tr("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     RunReport report(runs);
@@ -656,7 +707,7 @@ void ResultsWindow::onPdf() {
     const bool written = report.writePdf(path, &error);
     QApplication::restoreOverrideCursor();
     if (!written)
-        zelvWarning(this, QStringLiteral("无法写出 %1：%2").arg(path, error));
+        zelvWarning(this, tr("无法写出 %1：%2").arg(path, error));
 }
 
 void ResultsWindow::onPrint() {

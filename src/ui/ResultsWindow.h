@@ -40,6 +40,7 @@ class QDateEdit;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
 class QTextBrowser;
@@ -84,8 +85,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Sets every text the window shows in the language installed.
+    void retranslateUi();
+    // Why nobody may sign here; empty when the person signed in may.
+    QString signRefusal() const { return m_needSignIn ? tr("请先登录") : m_signRefusal; }
     void placeOnScreen();
     void fitColumns();
     void applyFilter();
@@ -120,17 +126,26 @@ private:
     QTableView* m_table = nullptr;
     QTextBrowser* m_details = nullptr;
     QLabel* m_count = nullptr;
+    QLabel* m_toLabel = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QPushButton* m_chartButton = nullptr;
+    QPushButton* m_pdfButton = nullptr;
+    QPushButton* m_printButton = nullptr;
     QPushButton* m_limsButton = nullptr;
-    QString m_limsToolTip;
+    QString m_openError; // why the store could not be opened
     QTimer* m_typing = nullptr;
     QComboBox* m_reviewFilter = nullptr;
+    QLabel* m_reviewLabel = nullptr;
+    QMenu* m_signMenu = nullptr;
     std::array<QPushButton*, 3> m_signButtons{}; // 审核, 批准, 拒绝
     QLabel* m_pending = nullptr;
+    int m_pendingCount = 0;
     SignInChecker* m_checker = nullptr; // while the store has accounts
     QPointer<ResultsRecorder> m_recorder;
     QList<QMetaObject::Connection> m_recorderConnections;
     QString m_signer;
-    QString m_signRefusal = QStringLiteral("请先登录");
+    bool m_needSignIn = true; // nobody signed in (and no other refusal given)
+    QString m_signRefusal;
 };
 
 // The details of one run as HTML, as the window shows them, with its

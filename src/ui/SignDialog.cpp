@@ -20,11 +20,11 @@ const QColor kRefusalColour(0xC0, 0x00, 0x00);
 QString meaningCommandText(Meaning meaning) {
     switch (meaning) {
     case Meaning::Reviewed:
-        return QStringLiteral("审核");
+        return SignDialog::tr("审核");
     case Meaning::Approved:
-        return QStringLiteral("批准");
+        return SignDialog::tr("批准");
     case Meaning::Rejected:
-        return QStringLiteral("拒绝");
+        return SignDialog::tr("拒绝");
     }
     return {};
 }
@@ -32,28 +32,29 @@ QString meaningCommandText(Meaning meaning) {
 QString signRefusalText(const Accounts::Result& result) {
     const QString& message = result.message;
     if (result.outcome == Accounts::Outcome::Failed)
-        return QStringLiteral("结果库暂时无法使用，无法签名，请稍后重试。\n（%1）").arg(message);
+        return SignDialog::tr("结果库暂时无法使用，无法签名，请稍后重试。\n（%1）").arg(message);
     if (message.startsWith(QLatin1String("the account is locked")) ||
         message.startsWith(QLatin1String("the account is disabled")))
         return signInRefusalText(result);
     if (message.contains(QLatin1String("nobody signs their own work"))) {
         static const QRegularExpression run(QStringLiteral("the run (\\S+): nobody"));
         const QRegularExpressionMatch match = run.match(message);
-        return QStringLiteral("不能签署本人测定或更正的运行%1。")
-            .arg(match.hasMatch() ? QStringLiteral("（%1）").arg(match.captured(1)) : QString());
+        return match.hasMatch()
+                   ? SignDialog::tr("不能签署本人测定或更正的运行（%1）。").arg(match.captured(1))
+                   : SignDialog::tr("不能签署本人测定或更正的运行。");
     }
     if (message.contains(QLatin1String(" may not ")))
-        return QStringLiteral("该账户没有审核员角色，不能签名。");
+        return SignDialog::tr("该账户没有审核员角色，不能签名。");
     if (message == QLatin1String("a rejection needs a reason"))
-        return QStringLiteral("拒绝时必须填写原因。");
+        return SignDialog::tr("拒绝时必须填写原因。");
     if (message.contains(QLatin1String("control character")))
-        return QStringLiteral("原因中不能含有控制字符。");
+        return SignDialog::tr("原因中不能含有控制字符。");
     if (message.startsWith(QLatin1String("there is no run")))
-        return QStringLiteral("结果库中没有所选的运行。");
+        return SignDialog::tr("结果库中没有所选的运行。");
     if (result.outcome == Accounts::Outcome::Refused &&
         message.startsWith(QLatin1String("wrong user name or password")))
-        return QStringLiteral("密码错误。");
-    return QStringLiteral("无法签名：%1").arg(message);
+        return SignDialog::tr("密码错误。");
+    return SignDialog::tr("无法签名：%1").arg(message);
 }
 
 SignDialog::SignDialog(SignInChecker& checker, const QString& userName, Meaning meaning,
@@ -61,14 +62,13 @@ SignDialog::SignDialog(SignInChecker& checker, const QString& userName, Meaning 
     : QDialog(parent), m_checker(checker), m_userName(userName), m_meaning(meaning),
       m_runIds(runIds) {
     setObjectName(QStringLiteral("signDialog"));
-    setWindowTitle(QStringLiteral("签名：%1").arg(meaningCommandText(meaning)));
+    setWindowTitle(tr("签名：%1").arg(meaningCommandText(meaning)));
     setFont(dialogFont());
 
-    auto* intro =
-        new QLabel(QStringLiteral("以 %1 的名义%2所选的 %3 条运行。\n请再次输入密码以签名。")
-                       .arg(userName, meaningCommandText(meaning))
-                       .arg(runIds.size()),
-                   this);
+    auto* intro = new QLabel(tr("以 %1 的名义%2所选的 %3 条运行。\n请再次输入密码以签名。")
+                                 .arg(userName, meaningCommandText(meaning))
+                                 .arg(runIds.size()),
+                             this);
     intro->setObjectName(QStringLiteral("signIntro"));
     intro->setWordWrap(true);
     m_password = new QLineEdit(this);
@@ -78,22 +78,21 @@ SignDialog::SignDialog(SignInChecker& checker, const QString& userName, Meaning 
     m_reason = new QLineEdit(this);
     m_reason->setObjectName(QStringLiteral("signReason"));
     m_reason->setMaxLength(500);
-    m_reason->setPlaceholderText(meaning == Meaning::Rejected ? QStringLiteral("必填")
-                                                              : QStringLiteral("可不填"));
+    m_reason->setPlaceholderText(meaning == Meaning::Rejected ? tr("必填") : tr("可不填"));
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("signMessage"));
     m_message->setWordWrap(true);
     m_message->hide();
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("密码(&P):"), m_password);
-    form->addRow(QStringLiteral("原因(&R):"), m_reason);
+    form->addRow(tr("密码(&P):"), m_password);
+    form->addRow(tr("原因(&R):"), m_reason);
 
     auto* buttons = new QDialogButtonBox(this);
     m_sign = buttons->addButton(meaningCommandText(meaning), QDialogButtonBox::AcceptRole);
     m_sign->setObjectName(QStringLiteral("signButton"));
     m_sign->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(tr("取消"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("signCancel"));
     cancel->setAutoDefault(false);
     connect(m_sign, &QPushButton::clicked, this, &SignDialog::submit);
@@ -124,12 +123,12 @@ void SignDialog::submit() {
     if (isChecking())
         return;
     if (m_password->text().isEmpty()) {
-        showMessage(QStringLiteral("请输入密码。"), true);
+        showMessage(tr("请输入密码。"), true);
         m_password->setFocus();
         return;
     }
     if (m_meaning == Meaning::Rejected && m_reason->text().trimmed().isEmpty()) {
-        showMessage(QStringLiteral("拒绝时必须填写原因。"), true);
+        showMessage(tr("拒绝时必须填写原因。"), true);
         m_reason->setFocus();
         return;
     }
@@ -161,7 +160,7 @@ void SignDialog::setChecking(bool checking) {
     m_reason->setEnabled(!checking);
     m_sign->setEnabled(!checking);
     if (checking)
-        showMessage(QStringLiteral("正在验证……"), false);
+        showMessage(tr("正在验证……"), false);
 }
 
 void SignDialog::showMessage(const QString& text, bool refusal) {

@@ -2,6 +2,7 @@
 
 #include "core/accounts/PasswordHash.h"
 #include "core/accounts/SignInChecker.h"
+#include "core/text/Language.h"
 #include "ui/DialogUnits.h"
 
 #include <QDateTime>
@@ -20,12 +21,12 @@ const QColor kRefusalColour(0xC0, 0x00, 0x00);
 QString introText(SignInDialog::Mode mode) {
     switch (mode) {
     case SignInDialog::Mode::StartUp:
-        return QStringLiteral("请输入用户名和密码登录。");
+        return SignInDialog::tr("请输入用户名和密码登录。");
     case SignInDialog::Mode::Switch:
-        return QStringLiteral("切换操作员：请新操作员输入用户名和密码。");
+        return SignInDialog::tr("切换操作员：请新操作员输入用户名和密码。");
     case SignInDialog::Mode::Locked:
-        return QStringLiteral("操作站长时间无操作，已锁定。正在进行的测定照常进行。\n"
-                              "请本人或其他操作员输入用户名和密码解锁。");
+        return SignInDialog::tr("操作站长时间无操作，已锁定。正在进行的测定照常进行。\n"
+                                "请本人或其他操作员输入用户名和密码解锁。");
     }
     return {};
 }
@@ -34,7 +35,7 @@ QString introText(SignInDialog::Mode mode) {
 QString signInRefusalText(const Accounts::Result& result) {
     const QString& message = result.message;
     if (result.outcome == Accounts::Outcome::Failed)
-        return QStringLiteral("结果库暂时无法使用，无法验证登录，请稍后重试。\n（%1）")
+        return SignInDialog::tr("结果库暂时无法使用，无法验证登录，请稍后重试。\n（%1）")
             .arg(message);
     if (message.startsWith(QLatin1String("the account is locked"))) {
         // Said only to someone who typed the account's password.
@@ -46,21 +47,20 @@ QString signInRefusalText(const Accounts::Result& result) {
             end = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH:mm"));
         if (end.isValid()) {
             end.setTimeZone(QTimeZone::utc());
-            return QStringLiteral("密码连续输错次数过多，该账户已锁定至 %1，请到时再登录。")
-                .arg(end.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+            return SignInDialog::tr("密码连续输错次数过多，该账户已锁定至 %1，请到时再登录。")
+                .arg(shownDateTime(end.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm")));
         }
-        return QStringLiteral("密码连续输错次数过多，该账户已暂时锁定，请稍后再登录。");
+        return SignInDialog::tr("密码连续输错次数过多，该账户已暂时锁定，请稍后再登录。");
     }
     if (message.startsWith(QLatin1String("the account is disabled")))
-        return QStringLiteral("该账户已停用，请与管理员联系。");
-    return QStringLiteral("用户名或密码错误。");
+        return SignInDialog::tr("该账户已停用，请与管理员联系。");
+    return SignInDialog::tr("用户名或密码错误。");
 }
 
 SignInDialog::SignInDialog(SignInChecker& checker, Mode mode, QWidget* parent)
     : QDialog(parent), m_checker(checker), m_mode(mode) {
     setObjectName(QStringLiteral("signInDialog"));
-    setWindowTitle(mode == Mode::Locked ? QStringLiteral("操作站已锁定")
-                                        : QStringLiteral("操作员登录"));
+    setWindowTitle(mode == Mode::Locked ? tr("操作站已锁定") : tr("操作员登录"));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (mode != Mode::Locked)
         flags |= Qt::WindowCloseButtonHint;
@@ -82,16 +82,15 @@ SignInDialog::SignInDialog(SignInChecker& checker, Mode mode, QWidget* parent)
     m_message->hide();
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("用户名(&U):"), m_userName);
-    form->addRow(QStringLiteral("密码(&P):"), m_password);
+    form->addRow(tr("用户名(&U):"), m_userName);
+    form->addRow(tr("密码(&P):"), m_password);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_signIn = buttons->addButton(QStringLiteral("登录"), QDialogButtonBox::AcceptRole);
+    m_signIn = buttons->addButton(tr("登录"), QDialogButtonBox::AcceptRole);
     m_signIn->setObjectName(QStringLiteral("signInButton"));
     m_signIn->setDefault(true);
-    m_cancel =
-        buttons->addButton(mode == Mode::StartUp ? QStringLiteral("退出") : QStringLiteral("取消"),
-                           QDialogButtonBox::RejectRole);
+    m_cancel = buttons->addButton(mode == Mode::StartUp ? tr("退出") : tr("取消"),
+                                  QDialogButtonBox::RejectRole);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_cancel->setAutoDefault(false);
     m_cancel->setVisible(mode != Mode::Locked);
@@ -133,7 +132,7 @@ void SignInDialog::submit() {
         return;
     const QString name = m_userName->text().trimmed();
     if (name.isEmpty() || m_password->text().isEmpty()) {
-        showMessage(QStringLiteral("请输入用户名和密码。"), true);
+        showMessage(tr("请输入用户名和密码。"), true);
         (name.isEmpty() ? m_userName : m_password)->setFocus();
         return;
     }
@@ -163,7 +162,7 @@ void SignInDialog::setChecking(bool checking) {
     m_password->setEnabled(!checking);
     m_signIn->setEnabled(!checking);
     if (checking)
-        showMessage(QStringLiteral("正在验证……"), false);
+        showMessage(tr("正在验证……"), false);
 }
 
 void SignInDialog::showMessage(const QString& text, bool refusal) {

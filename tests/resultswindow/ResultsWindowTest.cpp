@@ -4,6 +4,7 @@
 #include "core/results/ResultsStore.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/Gbk.h"
+#include "core/text/Language.h"
 #include "reports/ChartCanvas.h"
 #include "ui/ChartsDialog.h"
 #include "ui/ResultsTableModel.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QTableView>
@@ -358,5 +361,94 @@ TEST_F(ResultsWindowTest, ChartsWithoutTheChartModuleSayWhy) {
     EXPECT_FALSE(charts->findChild<QPushButton*>(QStringLiteral("drawButton"))->isEnabled());
     EXPECT_FALSE(charts->findChild<QPushButton*>(QStringLiteral("saveButton"))->isEnabled());
     useChartModuleFolder(QStringLiteral(ZELV_CHART_MODULE_DIR));
+}
+// Switched to English while it is open, the window reads in English: its
+// headers, filters, buttons, cells, count and the chosen run's details, and
+// the open chart with them. Switched back, it reads in Chinese again.
+TEST_F(ResultsWindowTest, SwitchedToEnglishWhileOpenItReadsInEnglish) {
+    const Language before = installedLanguage();
+    const auto restore = qScopeGuard([before] { installLanguage(before); });
+    ChartsDialog* charts = chartsOfKind(2); // the spread chart
+    ASSERT_TRUE(charts);
+    QTest::mouseClick(charts->findChild<QPushButton*>(QStringLiteral("drawButton")),
+                      Qt::LeftButton);
+    // Qt's own translation may be missing here; the programs' is built in.
+    installLanguage(Language::English);
+    ASSERT_EQ(installedLanguage(), Language::English);
+
+    // The windows hear of the change from an event posted to each.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_window->windowTitle() == "Results" && charts->windowTitle() != "结果图表"; },
+        3000))
+        << m_window->windowTitle().toStdString();
+    const auto header = [this](int column) {
+        return m_window->model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    };
+    EXPECT_EQ(header(ResultsTableModel::Time), QStringLiteral("Time"));
+    const std::pair<int, const char*> headers[] = {{ResultsTableModel::Unit, "Unit"},
+                                                   {ResultsTableModel::Tube, "Tube no."},
+                                                   {ResultsTableModel::Sample, "Sample no."},
+                                                   {ResultsTableModel::Average, "Average time (s)"},
+                                                   {ResultsTableModel::Checks, "Checks"}};
+    for (const auto& [column, text] : headers)
+        EXPECT_EQ(header(column), QString::fromUtf8(text));
+    const std::pair<const char*, const char*> buttons[] = {{"exportButton", "Export..."},
+                                                           {"chartButton", "Charts..."},
+                                                           {"pdfButton", "PDF report..."},
+                                                           {"printButton", "Print..."},
+                                                           {"limsButton", "LIMS folder..."}};
+    for (const auto& [name, text] : buttons)
+        EXPECT_EQ(child<QPushButton>(name)->text(), QString::fromUtf8(text)) << name;
+    EXPECT_EQ(child<QComboBox>("unitFilter")->itemText(0), QStringLiteral("All units"));
+    EXPECT_EQ(child<QComboBox>("unitFilter")->itemText(3), QStringLiteral("Unit 3"));
+    EXPECT_EQ(child<QComboBox>("modeFilter")->itemText(1), QStringLiteral("Sample"));
+    EXPECT_EQ(child<QComboBox>("methodFilter")->itemText(1), QStringLiteral("GB 1:1"));
+    EXPECT_EQ(child<QLineEdit>("tubeFilter")->placeholderText(), QStringLiteral("Tube no."));
+    EXPECT_EQ(child<QLabel>("countLabel")->text(), QStringLiteral("6 runs"));
+
+    // Nothing the window itself says is left in Chinese (the operator's
+    // name, data as entered, is not in these).
+    static const QRegularExpression chinese(
+        QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    QStringList shown;
+    for (const QAbstractButton* b : m_window->findChildren<QAbstractButton*>())
+        shown << b->text();
+    for (const QLabel* l : m_window->findChildren<QLabel*>())
+        shown << l->text();
+    for (const QComboBox* box : m_window->findChildren<QComboBox*>())
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->itemText(i);
+    for (int column = 0; column < m_window->model().columnCount(); ++column)
+        for (int row = 0; row < m_window->model().rowCount(); ++row)
+            shown << m_window->model().index(row, column).data().toString();
+    for (const QString& text : shown)
+        EXPECT_FALSE(chinese.match(text).hasMatch()) << text.toStdString();
+
+    // The failed run, clicked: its check and details in English.
+    QTest::mouseClick(child<QCheckBox>("failedOnly"), Qt::LeftButton);
+    EXPECT_EQ(child<QCheckBox>("failedOnly")->text(), QStringLiteral("Failed checks only"));
+    EXPECT_EQ(child<QLabel>("countLabel")->text(), QStringLiteral("1 run"));
+    EXPECT_EQ(m_window->model().index(0, ResultsTableModel::Checks).data().toString(),
+              QStringLiteral("Repeatability"));
+    QTableView* table = child<QTableView>("runTable");
+    const QRect cell = table->visualRect(m_window->model().index(0, ResultsTableModel::Sample));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    const QString details = child<QTextBrowser>("runDetails")->toPlainText();
+    for (const char* word : {"Measuring method", "Tube no.", "Sample no.", "Intrinsic viscosity",
+                             "Repeatability", "Fail", "Limit ±0.2 s"})
+        EXPECT_TRUE(details.contains(QString::fromUtf8(word)))
+            << word << " not in " << details.toStdString();
+
+    // The chart open beside it is drawn again in English.
+    EXPECT_EQ(charts->windowTitle(), QStringLiteral("Result charts"));
+    EXPECT_EQ(charts->view()->chart().title, QStringLiteral("Flow-time repeatability"));
+    EXPECT_FALSE(chinese.match(charts->findChild<QLabel*>(QStringLiteral("chartSummary"))->text())
+                     .hasMatch());
+
+    installLanguage(Language::Chinese);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->windowTitle() == "结果查询"; }, 3000));
+    EXPECT_EQ(header(ResultsTableModel::Time), QStringLiteral("时间"));
+    EXPECT_EQ(child<QPushButton>("exportButton")->text(), QStringLiteral("导出..."));
+    EXPECT_EQ(child<QLabel>("countLabel")->text(), QStringLiteral("共 1 条"));
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/checks/CheckLimits.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,8 +22,9 @@ double rounded(double value) {
 std::optional<double> optionalNumber(const QVariant& value) {
     bool ok = false;
     const double d = value.toDouble(&ok);
-    return ok && std::isfinite(d) && !value.toString().trimmed().isEmpty() ? std::optional<double>(d)
-                                                                            : std::nullopt;
+    return ok && std::isfinite(d) && !value.toString().trimmed().isEmpty()
+               ? std::optional<double>(d)
+               : std::nullopt;
 }
 } // namespace
 
@@ -49,12 +51,15 @@ void CheckLimits::load(QSettings& profile) {
     for (int method = 1; method <= 4; ++method) {
         MethodLimits& m = methods[std::size_t(method)];
         const MethodLimits& d = defaults.methods[std::size_t(method)];
-        m.repeatability = optionalNumber(profile.value(QStringLiteral("Repeatability%1").arg(method)))
-                              .value_or(d.repeatability);
+        m.repeatability =
+            optionalNumber(profile.value(QStringLiteral("Repeatability%1").arg(method)))
+                .value_or(d.repeatability);
         const QString minKey = QStringLiteral("RelativeViscosityMin%1").arg(method);
         const QString maxKey = QStringLiteral("RelativeViscosityMax%1").arg(method);
-        m.minRelative = profile.contains(minKey) ? optionalNumber(profile.value(minKey)) : d.minRelative;
-        m.maxRelative = profile.contains(maxKey) ? optionalNumber(profile.value(maxKey)) : d.maxRelative;
+        m.minRelative =
+            profile.contains(minKey) ? optionalNumber(profile.value(minKey)) : d.minRelative;
+        m.maxRelative =
+            profile.contains(maxKey) ? optionalNumber(profile.value(maxKey)) : d.maxRelative;
     }
     blankAgeHours = optionalNumber(profile.value(QStringLiteral("BlankAgeHours"))).value_or(24);
     controls.clear();
@@ -97,18 +102,23 @@ void CheckLimits::save(QSettings& profile) const {
 }
 
 QString checkFailureLine(const RunCheck& check) {
-    // Short enough for the unit's narrow log column.
+    // Short enough for the unit's narrow log column; shown only, in the
+    // language installed.
     if (check.name == QLatin1String("repeatability"))
-        return check.value ? QStringLiteral("重复超差 ±%1s").arg(number(*check.value, 2))
-                           : QStringLiteral("流出时间无效");
+        return check.value ? QCoreApplication::translate("CheckLimits", "重复超差 ±%1s")
+                                 .arg(number(*check.value, 2))
+                           : QCoreApplication::translate("CheckLimits", "流出时间无效");
     if (check.name == QLatin1String("relative_viscosity"))
-        return check.value ? QStringLiteral("ηr超限 %1").arg(number(*check.value, 3))
-                           : QStringLiteral("ηr无法计算");
+        return check.value ? QCoreApplication::translate("CheckLimits", "ηr超限 %1")
+                                 .arg(number(*check.value, 3))
+                           : QCoreApplication::translate("CheckLimits", "ηr无法计算");
     if (check.name == QLatin1String("blank_age"))
-        return check.value ? QStringLiteral("空白已测%1小时").arg(qRound(*check.value))
-                           : QStringLiteral("空白未在本机测");
+        return check.value ? QCoreApplication::translate("CheckLimits", "空白已测%1小时")
+                                 .arg(qRound(*check.value))
+                           : QCoreApplication::translate("CheckLimits", "空白未在本机测");
     if (check.name == QLatin1String("control"))
-        return QStringLiteral("质控超差 %1").arg(check.value ? number(*check.value, 4) : QStringLiteral("-"));
+        return QCoreApplication::translate("CheckLimits", "质控超差 %1")
+            .arg(check.value ? number(*check.value, 4) : QStringLiteral("-"));
     return check.name;
 }
 
@@ -117,17 +127,22 @@ QString checksToJson(const std::vector<RunCheck>& checks) {
         return {};
     // Written by hand so each object keeps the order name, ok, value, limit.
     const auto jsonText = [](const QString& text) {
-        return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).chopped(1).mid(1);
+        return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+            .chopped(1)
+            .mid(1);
     };
     QStringList objects;
     for (const RunCheck& c : checks) {
         const QString value =
-            c.value ? QString::fromUtf8(QJsonDocument(QJsonArray{rounded(*c.value)}).toJson(QJsonDocument::Compact))
-                          .chopped(1)
-                          .mid(1)
-                    : QStringLiteral("null");
+            c.value
+                ? QString::fromUtf8(
+                      QJsonDocument(QJsonArray{rounded(*c.value)}).toJson(QJsonDocument::Compact))
+                      .chopped(1)
+                      .mid(1)
+                : QStringLiteral("null");
         objects << QStringLiteral("{\"name\":%1,\"ok\":%2,\"value\":%3,\"limit\":%4}")
-                       .arg(jsonText(c.name), c.ok ? QStringLiteral("true") : QStringLiteral("false"), value,
+                       .arg(jsonText(c.name),
+                            c.ok ? QStringLiteral("true") : QStringLiteral("false"), value,
                             jsonText(c.limit));
     }
     return QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']');
