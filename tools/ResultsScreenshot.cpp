@@ -2,8 +2,9 @@
 // the running station, and a one-run PDF report, for a look at them (and for
 // the README): qdv2-sim plays the instrument on a pseudo-terminal, the station
 // starts on it in a temporary folder whose results store holds a few weeks of
-// runs, the results window opens (Ctrl+R), a run is chosen, and the charts are
-// drawn from its 图表 button. The whole screen is saved each time.
+// runs, tests are started on two units, the results window opens (Ctrl+R), a
+// run is chosen, and the charts are drawn from its 图表 button. The whole
+// screen is saved each time, in the language the environment asks for.
 //
 //   xvfb-run -s '-screen 0 1366x768x24' results-screenshot QDV2_SIM OUTPUT_FOLDER
 //
@@ -13,7 +14,9 @@
 #include "core/checks/CheckLimits.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunChecks.h"
+#include "ScreenshotSupport.h"
 #include "core/settings/StationSettings.h"
+#include "core/text/Language.h"
 #include "reports/ChartCanvas.h"
 #include "reports/RunReport.h"
 #include "ui/ChartsDialog.h"
@@ -23,6 +26,7 @@
 #include "ui/ResultsTableModel.h"
 #include "ui/ResultsWindow.h"
 #include "ui/Startup.h"
+#include "ui/UnitWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,11 +48,6 @@
 #include <cstdio>
 
 namespace {
-void pause(int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 bool grabScreen(const QString& path) {
     const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(path);
@@ -127,6 +126,7 @@ std::vector<RunRecord> labRuns() {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    installChosenLanguage();
     if (argc != 3) {
         std::fprintf(stderr, "usage: results-screenshot QDV2_SIM OUTPUT_FOLDER\n");
         return 2;
@@ -166,7 +166,11 @@ int main(int argc, char** argv) {
     app.setProfileCompany(QStringLiteral("zelv-screenshot"));
     app.setInstanceName(QStringLiteral("zelv-screenshot"));
     app.setProfileValue(ResultsWindow::kGeometryKey, QVariant());
-    app.setProfileValue(RunReport::kHeaderKey, QStringLiteral("华东化纤质检中心 粘度实验室"));
+    // The lab's header is data, entered in the lab's own language.
+    app.setProfileValue(RunReport::kHeaderKey,
+                        installedLanguage() == Language::English
+                            ? QStringLiteral("East China Fibre QC Centre, Viscosity Lab")
+                            : QStringLiteral("华东化纤质检中心 粘度实验室"));
     setMessageBoxHook([](const QString&, const QString& text, QMessageBox::Icon) {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     });
@@ -178,6 +182,9 @@ int main(int argc, char** argv) {
     pause(1500);
     frame->arrangeUnits();
     pause(500);
+    startUnit(frame->windowOfSlot(0)->view(), QStringLiteral("7"), QStringLiteral("100"));
+    startUnit(frame->windowOfSlot(1)->view(), QStringLiteral("12"), QStringLiteral("98.5"));
+    pause(6000);
 
     bool ok = true;
     ResultsWindow* results = frame->onResults();

@@ -4,48 +4,20 @@
 // way the main window is saved as a PNG.
 //
 //   station-screenshot QDV2_SIM OUTPUT.png
+#include "ScreenshotSupport.h"
 #include "core/settings/StationSettings.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/Startup.h"
-#include "ui/TestParametersDialog.h"
 #include "ui/UnitView.h"
 #include "ui/UnitWindow.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 
-namespace {
-void pause(int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void startUnit(UnitView* unit, const QString& tube, const QString& blank) {
-    auto* answer = new QTimer(unit);
-    QObject::connect(answer, &QTimer::timeout, answer, [answer, tube, blank] {
-        auto* dialog = qobject_cast<TestParametersDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        answer->stop();
-        dialog->findChild<QComboBox*>(QStringLiteral("tubeBox"))->setEditText(tube);
-        dialog->findChild<QLineEdit*>(QStringLiteral("blankTimeEdit"))->setText(blank);
-        dialog->onOK();
-    });
-    answer->start(10);
-    unit->startButton()->click();
-    delete answer;
-}
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
