@@ -9,7 +9,7 @@
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("关于 QDV-2型自动粘度测定仪"));
+    setWindowTitle(tr("关于 QDV-2型自动粘度测定仪"));
     setWindowIcon(appIcon());
     setFont(dialogFont());
     const DialogUnits du(font());
@@ -29,11 +29,11 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
         du.place(l, 40, y, cx, 8);
     };
     // Only what is true of this build: no contact lines that nobody answers.
-    text("staticVersion", QStringLiteral("QDV-2型自动粘度测定仪 %1 版").arg(ZELV_VERSION), 10, 131);
+    text("staticVersion", tr("QDV-2型自动粘度测定仪 %1 版").arg(ZELV_VERSION), 10, 131);
     text("staticCompany", QStringLiteral("樾川仪器有限公司"), 25, 130);
-    text("staticBuildDate", QStringLiteral("构建日期：%1").arg(ZELV_BUILD_DATE), 40, 119);
+    text("staticBuildDate", tr("构建日期：%1").arg(ZELV_BUILD_DATE), 40, 119);
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    auto* ok = new QPushButton(tr("确定"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     du.place(ok, 178, 7, 50, 14);
