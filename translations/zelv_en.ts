@@ -392,7 +392,7 @@ Tell the head of the laboratory at once, and check the results store with zelv-r
     </message>
     <message>
         <source>串行口参数(&amp;K)</source>
-        <translation>Serial port parameters (&amp;K)</translation>
+        <translation>Serial lin&amp;k parameters</translation>
     </message>
     <message>
         <source>串行口(&amp;P)</source>
