@@ -372,8 +372,8 @@ Tell the head of the laboratory at once, and check the results store with zelv-r
         <translation>Reports folder: %1</translation>
     </message>
     <message>
-        <source>已打开的报告和帮助窗口、提示框以及单元记录中已有的行保持原来的语言。</source>
-        <translation>Report and help windows already open, open message boxes and the lines already in the unit logs keep their language.</translation>
+        <source>已打开的报告和帮助窗口中的文字、提示框以及单元记录中已有的行保持原来的语言。</source>
+        <translation>The text of report and help windows already open, message boxes still open and the lines already in the unit logs keep their language.</translation>
     </message>
     <message>
         <source>由另一位操作员登录使用本机</source>

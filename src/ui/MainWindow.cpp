@@ -855,7 +855,7 @@ void MainWindow::updateLanguageChecks() {
                            QStringLiteral("language_") + languageKeyValue(now));
         // What does not follow at once.
         choice->setToolTip(
-            tr("已打开的报告和帮助窗口、提示框以及单元记录中已有的行保持原来的语言。"));
+            tr("已打开的报告和帮助窗口中的文字、提示框以及单元记录中已有的行保持原来的语言。"));
     }
 }
 
