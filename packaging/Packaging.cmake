@@ -6,8 +6,8 @@
 #   /usr/share/man/man1               a manual page for each program
 #   /usr/share/applications           zelv.desktop (starts "zelv --from-desktop")
 #   /usr/share/icons/hicolor          zelv.png at 16..256 px, rendered from zelv.svg, and the SVG
-#   /usr/share/<package>              help.txt, the guide the station shows
-#   /usr/share/doc/<package>          help.txt, README.md, copyright, changelog.gz
+#   /usr/share/<package>              help.txt and help_en.txt, the guides the station shows
+#   /usr/share/doc/<package>          help.txt, help_en.txt, README.md, copyright, changelog.gz
 #
 # Test programs, benchmarks and the screenshot tool have no install rule and
 # stay out. The library dependencies come from dpkg-shlibdeps; the packages
@@ -77,9 +77,13 @@ install(FILES ${_manPages} DESTINATION share/man/man1)
 
 # The guide: where the station looks for it (share/<package> beside bin/, see
 # ui/ReportsFolder), also in the build tree, and among the documents.
-install(FILES ${PROJECT_SOURCE_DIR}/data/help.txt DESTINATION share/${ZELV_PACKAGE_NAME})
-configure_file(${PROJECT_SOURCE_DIR}/data/help.txt
-  ${CMAKE_BINARY_DIR}/share/${ZELV_PACKAGE_NAME}/help.txt COPYONLY)
+# The English guide, help_en.txt, lies beside it.
+install(FILES ${PROJECT_SOURCE_DIR}/data/help.txt ${PROJECT_SOURCE_DIR}/data/help_en.txt
+  DESTINATION share/${ZELV_PACKAGE_NAME})
+foreach(_guide help.txt help_en.txt)
+  configure_file(${PROJECT_SOURCE_DIR}/data/${_guide}
+    ${CMAKE_BINARY_DIR}/share/${ZELV_PACKAGE_NAME}/${_guide} COPYONLY)
+endforeach()
 
 # The changelog Debian asks of every package, dated like the about box (by
 # SOURCE_DATE_EPOCH where set) and compressed without a time stamp, so the
@@ -95,6 +99,7 @@ if(NOT _gzipResult EQUAL 0)
 endif()
 install(FILES
   ${PROJECT_SOURCE_DIR}/data/help.txt
+  ${PROJECT_SOURCE_DIR}/data/help_en.txt
   ${PROJECT_SOURCE_DIR}/README.md
   ${CMAKE_CURRENT_LIST_DIR}/copyright
   ${CMAKE_BINARY_DIR}/packaging/doc/changelog.gz

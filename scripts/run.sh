@@ -22,6 +22,7 @@ fi
 work=${ZELV_WORK_DIR:-$root/station-data}
 mkdir -p "$work"
 cp "$root/data/help.txt" "$work/help.txt"
+cp "$root/data/help_en.txt" "$work/help_en.txt"
 line="$work/qdv2-line"
 
 "$root/build/sim/qdv2-sim" --link "$line" --speed "${ZELV_SIM_SPEED:-20}" >"$work/qdv2-sim.out" &

@@ -15,7 +15,7 @@
 #   bin/platforms/ bin/sqldrivers/ bin/styles/ bin/imageformats/
 #                         Qt's plugins
 #   bin/translations/     Qt's own Chinese texts (qtbase_zh_CN.qm)
-#   share/qdv2-station/   help.txt, the guide: the station looks for it in
+#   share/qdv2-station/   help.txt and help_en.txt, the guides: the station looks for them in
 #                         ../share/qdv2-station beside its own folder
 #
 # The station finds the chart module beside itself, Qt finds its plugins
@@ -171,6 +171,7 @@ EOF
   cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/bin/translations/"
 
   cp "$stage_source_dir/data/help.txt" "$stage/share/qdv2-station/"
+  cp "$stage_source_dir/data/help_en.txt" "$stage/share/qdv2-station/"
 
   # Smaller installer; the debugging symbols are of no use on the lab's PC.
   if [ "${ZELV_STAGE_STRIP:-1}" = 1 ]; then

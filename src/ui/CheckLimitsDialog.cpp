@@ -39,14 +39,12 @@ bool cellNumber(QTableWidget* table, int row, int column, bool optional,
 
 CheckLimitsDialog::CheckLimitsDialog(const CheckLimits& limits, QWidget* parent)
     : QDialog(parent), m_limits(limits) {
-    setWindowTitle(QStringLiteral("检验限值"));
+    setWindowTitle(tr("检验限值"));
 
-    auto* methodsBox = new QGroupBox(QStringLiteral("各测定方法"), this);
+    auto* methodsBox = new QGroupBox(tr("各测定方法"), this);
     m_methods = new QTableWidget(4, 3, methodsBox);
     m_methods->setObjectName(QStringLiteral("methodLimits"));
-    m_methods->setHorizontalHeaderLabels({QStringLiteral("重复性限 ±s"),
-                                          QStringLiteral("相对粘度 ≥"),
-                                          QStringLiteral("相对粘度 <")});
+    m_methods->setHorizontalHeaderLabels({tr("重复性限 ±s"), tr("相对粘度 ≥"), tr("相对粘度 <")});
     for (int row = 0; row < 4; ++row) {
         m_methods->setVerticalHeaderItem(row, new QTableWidgetItem(methodName(row + 1)));
         const MethodLimits& m = limits.forMethod(row + 1);
@@ -63,16 +61,15 @@ CheckLimitsDialog::CheckLimitsDialog(const CheckLimits& limits, QWidget* parent)
     m_blankAge->setObjectName(QStringLiteral("blankAgeHours"));
     m_blankAge->setRange(0.5, 24 * 365);
     m_blankAge->setDecimals(1);
-    m_blankAge->setSuffix(QStringLiteral(" 小时"));
+    m_blankAge->setSuffix(tr(" 小时"));
     m_blankAge->setValue(limits.blankAgeHours);
     auto* ageRow = new QFormLayout;
-    ageRow->addRow(QStringLiteral("空白时间有效期:"), m_blankAge);
+    ageRow->addRow(tr("空白时间有效期:"), m_blankAge);
 
-    auto* controlsBox = new QGroupBox(QStringLiteral("质控样品"), this);
+    auto* controlsBox = new QGroupBox(tr("质控样品"), this);
     m_controls = new QTableWidget(int(limits.controls.size()), 3, controlsBox);
     m_controls->setObjectName(QStringLiteral("controlSamples"));
-    m_controls->setHorizontalHeaderLabels(
-        {QStringLiteral("样品号"), QStringLiteral("标准值"), QStringLiteral("允差 ±")});
+    m_controls->setHorizontalHeaderLabels({tr("样品号"), tr("标准值"), tr("允差 ±")});
     for (int row = 0; row < int(limits.controls.size()); ++row) {
         const ControlSample& c = limits.controls[std::size_t(row)];
         m_controls->setItem(row, 0, new QTableWidgetItem(c.sample));
@@ -80,9 +77,9 @@ CheckLimitsDialog::CheckLimitsDialog(const CheckLimits& limits, QWidget* parent)
         m_controls->setItem(row, 2, new QTableWidgetItem(QString::number(c.tolerance)));
     }
     m_controls->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    auto* add = new QPushButton(QStringLiteral("添加"), controlsBox);
+    auto* add = new QPushButton(tr("添加"), controlsBox);
     add->setObjectName(QStringLiteral("addControlButton"));
-    auto* remove = new QPushButton(QStringLiteral("删除"), controlsBox);
+    auto* remove = new QPushButton(tr("删除"), controlsBox);
     remove->setObjectName(QStringLiteral("removeControlButton"));
     connect(add, &QPushButton::clicked, this, [this] {
         const int row = m_controls->rowCount();
@@ -105,9 +102,9 @@ CheckLimitsDialog::CheckLimitsDialog(const CheckLimits& limits, QWidget* parent)
     controlsLayout->addLayout(controlButtons);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("确定"));
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &CheckLimitsDialog::onOK);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -131,14 +128,14 @@ bool CheckLimitsDialog::readTables(CheckLimits& limits) {
         MethodLimits& m = limits.forMethod(row + 1);
         std::optional<double> repeatability;
         if (!cellNumber(m_methods, row, 0, false, repeatability) || *repeatability <= 0)
-            return refuse(m_methods, row, 0, QStringLiteral("重复性限须为大于0的数!"));
+            return refuse(m_methods, row, 0, tr("重复性限须为大于0的数!"));
         m.repeatability = *repeatability;
         if (!cellNumber(m_methods, row, 1, true, m.minRelative))
-            return refuse(m_methods, row, 1, QStringLiteral("相对粘度下限须为数字或留空!"));
+            return refuse(m_methods, row, 1, tr("相对粘度下限须为数字或留空!"));
         if (!cellNumber(m_methods, row, 2, true, m.maxRelative))
-            return refuse(m_methods, row, 2, QStringLiteral("相对粘度上限须为数字或留空!"));
+            return refuse(m_methods, row, 2, tr("相对粘度上限须为数字或留空!"));
         if (m.minRelative && m.maxRelative && *m.minRelative >= *m.maxRelative)
-            return refuse(m_methods, row, 2, QStringLiteral("相对粘度上限须大于下限!"));
+            return refuse(m_methods, row, 2, tr("相对粘度上限须大于下限!"));
     }
     limits.blankAgeHours = m_blankAge->value();
     limits.controls.clear();
@@ -147,13 +144,13 @@ bool CheckLimitsDialog::readTables(CheckLimits& limits) {
         ControlSample c;
         c.sample = sample ? sample->text().trimmed() : QString();
         if (c.sample.isEmpty())
-            return refuse(m_controls, row, 0, QStringLiteral("质控样品号不能为空!"));
+            return refuse(m_controls, row, 0, tr("质控样品号不能为空!"));
         std::optional<double> certified;
         std::optional<double> tolerance;
         if (!cellNumber(m_controls, row, 1, false, certified))
-            return refuse(m_controls, row, 1, QStringLiteral("标准值须为数字!"));
+            return refuse(m_controls, row, 1, tr("标准值须为数字!"));
         if (!cellNumber(m_controls, row, 2, false, tolerance) || *tolerance < 0)
-            return refuse(m_controls, row, 2, QStringLiteral("允差须为不小于0的数!"));
+            return refuse(m_controls, row, 2, tr("允差须为不小于0的数!"));
         c.certified = *certified;
         c.tolerance = *tolerance;
         limits.controls.push_back(c);

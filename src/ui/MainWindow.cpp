@@ -9,6 +9,7 @@
 #include "core/results/RunRecord.h"
 #include "core/settings/SettingChanges.h"
 #include "core/settings/StationSettings.h"
+#include "core/text/Language.h"
 #include "core/text/Strings.h"
 #include "core/unit/MeasuringUnit.h"
 #include "ui/AboutDialog.h"
@@ -19,6 +20,7 @@
 #include "ui/MessageBox.h"
 #include "ui/OperatorSession.h"
 #include "ui/PortSettingsDialog.h"
+#include "ui/ReportsFolder.h"
 #include "ui/ResultsWindow.h"
 #include "ui/TextViewer.h"
 #include "ui/TraceWindow.h"
@@ -30,8 +32,10 @@
 #include "ui/UnitWorkspace.h"
 #include "ui/WorkspacePainter.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMdiArea>
@@ -48,19 +52,23 @@ namespace {
 // One window for each unit on the line.
 constexpr int kUnitWindows = 6;
 
-const QString kLinkCaption = QStringLiteral("QDV2出错");
+QString linkCaption() {
+    return MainWindow::tr("QDV2出错");
+}
 const QString kLineFailureCaption = QStringLiteral("Application Error");
-const QString kLineLostText =
-    QStringLiteral("出错：串口连接中断!\n正在进行的测定已停止；串口恢复后自动重新连接仪器。");
+QString lineLostText() {
+    return MainWindow::tr(
+        "出错：串口连接中断!\n正在进行的测定已停止；串口恢复后自动重新连接仪器。");
+}
 
 // The question before closing while runs are under way.
 QString stopQuestion(const QList<MeasuringUnit*>& units) {
     QStringList numbers;
     for (const MeasuringUnit* unit : units)
         numbers << QString::number(unit->slot() + 1);
-    return QStringLiteral("单元 %1 正在测定。\n\n退出将停止这些测定，测定记录为已停止。\n"
+    return MainWindow::tr("单元 %1 正在测定。\n\n退出将停止这些测定，测定记录为已停止。\n"
                           "是否停止测定并退出？")
-        .arg(numbers.join(QStringLiteral("、")));
+        .arg(numbers.join(MainWindow::tr("、", "between unit numbers")));
 }
 
 // The status-line prompt of a command: its text up to the tooltip part.
@@ -80,10 +88,15 @@ struct MethodCommand {
     int method;
     const char* text;
 };
-constexpr MethodCommand kMethodCommands[] = {{MainWindow::ID_METHOD_1, 1, "国标1:1"},
-                                             {MainWindow::ID_METHOD_2, 2, "涤纶2:3"},
-                                             {MainWindow::ID_METHOD_3, 3, "邻二氯苯"},
-                                             {MainWindow::ID_METHOD_4, 4, "聚氯乙烯"}};
+constexpr MethodCommand kMethodCommands[] = {
+    {MainWindow::ID_METHOD_1, 1, QT_TRANSLATE_NOOP("MainWindow", "国标1:1")},
+    {MainWindow::ID_METHOD_2, 2, QT_TRANSLATE_NOOP("MainWindow", "涤纶2:3")},
+    {MainWindow::ID_METHOD_3, 3, QT_TRANSLATE_NOOP("MainWindow", "邻二氯苯")},
+    {MainWindow::ID_METHOD_4, 4, QT_TRANSLATE_NOOP("MainWindow", "聚氯乙烯")}};
+
+// The property under which an action or menu keeps the text it was made
+// with, so that it can be shown again in another language.
+constexpr char kSourceText[] = "zelvSourceText";
 } // namespace
 
 MainWindow::MainWindow(StationSettings& app)
@@ -91,7 +104,7 @@ MainWindow::MainWindow(StationSettings& app)
       m_link(std::make_unique<LinkSupervisor>()) {
     m_link->setTrace(m_trace.get());
     connect(m_trace.get(), &ProtocolTrace::writeFailed, this, [this](const QString& reason) {
-        showTraceFailure(QStringLiteral("协议跟踪文件写入失败，已停止写入：%1").arg(reason));
+        showTraceFailure(tr("协议跟踪文件写入失败，已停止写入：%1").arg(reason));
     });
     setTitle(loadQString(TextId::AppTitle));
     // The title is the program's own: a maximised unit window does not add
@@ -115,7 +128,7 @@ bool MainWindow::traceTo(const QString& path) {
     QString error;
     if (m_trace->openFile(path, &error))
         return true;
-    showTraceFailure(QStringLiteral("无法打开协议跟踪文件 %1：%2").arg(path, error));
+    showTraceFailure(tr("无法打开协议跟踪文件 %1：%2").arg(path, error));
     return false;
 }
 
@@ -162,6 +175,7 @@ int MainWindow::onCreate() {
     buildStartMenu();
     buildToolBar();
     buildStatusBar();
+    retranslateUi();
     return 0;
 }
 
@@ -171,7 +185,8 @@ int MainWindow::startLink() {
     char parity = 'N';
     const QByteArray setting = m_app.m_portSetting.toLatin1();
     std::sscanf(setting.constData(), "%d,%d,%c,%d,%d", &port, &baud, &parity, &dataBits, &stopBits);
-    setTitle(QStringLiteral("QDV-2 型自动粘度测定仪:COM%1").arg(port));
+    m_port = port;
+    setTitle(portTitle());
 
     connect(m_link.get(), &LinkSupervisor::channelFailure, this, &MainWindow::showLineFailure);
     connect(m_link.get(), &LinkSupervisor::communicationFailing, this,
@@ -183,7 +198,7 @@ int MainWindow::startLink() {
             m_linkState->hide();
     });
     if (!m_link->start(port)) {
-        zelvWarning(this, QStringLiteral("串口初始化出错!"));
+        zelvWarning(this, tr("串口初始化出错!"));
         return -1;
     }
     return 0;
@@ -213,20 +228,23 @@ bool MainWindow::isTimerActive(int id) const {
 void MainWindow::showCommunicationFailing() {
     // The box's own loop keeps polling and dispatching; the caption check
     // keeps a second box from opening meanwhile.
-    if (!isMessageBoxOpen(kLinkCaption))
-        zelvMessageBox(this, kLinkCaption, QStringLiteral("出错：通讯失败!"),
-                       QMessageBox::Critical);
+    if (!isMessageBoxOpen(linkCaption()))
+        zelvMessageBox(this, linkCaption(), tr("出错：通讯失败!"), QMessageBox::Critical);
 }
 
 void MainWindow::showLineLost() {
     m_lineDown = true;
     if (m_linkState) {
-        m_linkState->setText(QStringLiteral("串口连接中断，正在重新打开…"));
+        m_linkState->setText(tr("串口连接中断，正在重新打开…"));
         m_linkState->show();
     }
-    // Once per outage; the box's own loop keeps the reopening going.
-    if (!isMessageBoxOpen(kLinkCaption))
-        zelvMessageBox(this, kLinkCaption, kLineLostText, QMessageBox::Critical);
+    // Once per outage; the box's own loop keeps the reopening going. The
+    // box is closed by the text it was shown with, whatever the language
+    // is by then.
+    if (!isMessageBoxOpen(linkCaption())) {
+        m_lineLostShown = lineLostText();
+        zelvMessageBox(this, linkCaption(), m_lineLostShown, QMessageBox::Critical);
+    }
 }
 
 // The instrument has reported its units: after an outage the units are back,
@@ -237,7 +255,8 @@ void MainWindow::onLinked() {
     m_lineDown = false;
     if (m_linkState)
         m_linkState->hide();
-    closeMessageBoxes(kLineLostText);
+    if (!m_lineLostShown.isEmpty())
+        closeMessageBoxes(m_lineLostShown);
 }
 
 void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
@@ -250,7 +269,8 @@ void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
     connect(recorder, &ResultsRecorder::waitingChanged, this, [this](int count) {
         if (!m_resultsWaiting)
             return;
-        m_resultsWaiting->setText(QStringLiteral("%1 个结果等待存入结果库").arg(count));
+        m_resultsWaitingCount = count;
+        m_resultsWaiting->setText(tr("%1 个结果等待存入结果库").arg(count));
         m_resultsWaiting->setVisible(count > 0);
     });
     // One box per outage, and one that does not stop the operator's work.
@@ -261,43 +281,41 @@ void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
         box->show();
     };
     connect(recorder, &ResultsRecorder::storeUnavailable, this, [notice](const QString& reason) {
-        notice(QStringLiteral("结果库"),
-               QStringLiteral(
-                   "结果库暂时无法连接：%1\n\n测定照常进行，报告文件照常写出；结果暂存在本机，"
-                   "结果库恢复后自动送出。")
+        notice(tr("结果库"),
+               tr("结果库暂时无法连接：%1\n\n测定照常进行，报告文件照常写出；结果暂存在本机，"
+                  "结果库恢复后自动送出。")
                    .arg(reason));
     });
     connect(recorder, &ResultsRecorder::outboxFailed, this, [notice](const QString& reason) {
-        notice(
-            QStringLiteral("结果库"),
-            QStringLiteral("结果无法暂存到本机（%1）。报告文件照常写出；请检查磁盘空间和目录权限。")
-                .arg(reason));
+        notice(tr("结果库"),
+               tr("结果无法暂存到本机（%1）。报告文件照常写出；请检查磁盘空间和目录权限。")
+                   .arg(reason));
     });
     connect(recorder, &ResultsRecorder::waitingForLimsChanged, this, [this](int count) {
         if (!m_limsWaiting)
             return;
-        m_limsWaiting->setText(QStringLiteral("%1 个结果等待写入LIMS目录").arg(count));
+        m_limsWaitingCount = count;
+        m_limsWaiting->setText(tr("%1 个结果等待写入LIMS目录").arg(count));
         m_limsWaiting->setVisible(count > 0);
     });
     connect(recorder, &ResultsRecorder::dropFailed, this, [notice](const QString& reason) {
-        notice(QStringLiteral("LIMS目录"),
-               QStringLiteral("结果文件无法写入LIMS目录：%1\n\n结果已暂存在本机，每30秒重试一次，"
-                              "写入后自动补齐。请检查LIMS目录是否存在、是否可写、磁盘是否已满。")
+        notice(tr("LIMS目录"),
+               tr("结果文件无法写入LIMS目录：%1\n\n结果已暂存在本机，每30秒重试一次，"
+                  "写入后自动补齐。请检查LIMS目录是否存在、是否可写、磁盘是否已满。")
                    .arg(reason));
     });
     // A wiped history is not a notice among others: it stops the operator.
     connect(recorder, &ResultsRecorder::historyBroken, this, [this](const WitnessCheck& check) {
-        const QString what =
-            check.position < 0
-                ? QStringLiteral("结果库中已找不到本机记录过的最新一条结果（第 %1 "
-                                 "条）：历史记录可能已被整批删除或替换。")
-                      .arg(check.seen.rows)
-                : QStringLiteral("结果库现在只有 %1 条记录，本机曾见过 %2 条：有记录被删除。")
-                      .arg(check.rows)
-                      .arg(check.seen.rows);
-        zelvMessageBox(this, QStringLiteral("结果库"),
-                       what + QStringLiteral("\n\n结果库：%1\n请立即通知实验室负责人，并用 "
-                                             "zelv-results verify 检查结果库。新的结果照常记录。")
+        const QString what = check.position < 0
+                                 ? tr("结果库中已找不到本机记录过的最新一条结果（第 %1 "
+                                      "条）：历史记录可能已被整批删除或替换。")
+                                       .arg(check.seen.rows)
+                                 : tr("结果库现在只有 %1 条记录，本机曾见过 %2 条：有记录被删除。")
+                                       .arg(check.rows)
+                                       .arg(check.seen.rows);
+        zelvMessageBox(this, tr("结果库"),
+                       what + tr("\n\n结果库：%1\n请立即通知实验室负责人，并用 "
+                                 "zelv-results verify 检查结果库。新的结果照常记录。")
                                   .arg(check.store),
                        QMessageBox::Critical);
     });
@@ -308,7 +326,7 @@ UnitWindow* MainWindow::newUnitWindow() {
     // slot and receive its frames and results.
     if (m_workspace->subWindowList().size() >= kUnitWindows)
         return nullptr;
-    auto* document = new UnitDocument(QStringLiteral("测定单元%1").arg(++m_documentCounter));
+    auto* document = new UnitDocument(++m_documentCounter);
     auto* unit = new MeasuringUnit(m_link->nextSlot(), m_app, *m_link);
     auto* view = new UnitView(*unit, m_app.tubes);
     unit->setParent(view); // the unit lives as long as its window
@@ -387,8 +405,28 @@ QAction* MainWindow::commandAction(int id) const {
     return m_actions.value(id);
 }
 
-QAction* MainWindow::addCommand(int id, const QString& text, const QKeySequence& shortcut) {
-    auto* action = new QAction(text, this);
+QString MainWindow::portTitle() const {
+    return tr("QDV-2 型自动粘度测定仪:COM%1").arg(m_port);
+}
+
+void MainWindow::setSourceText(QAction* action, const char* source) {
+    action->setProperty(kSourceText, QByteArray(source));
+    action->setText(tr(source));
+}
+
+QMenu* MainWindow::addMenu(QWidget* to, const char* source) {
+    auto* menu = new QMenu(to);
+    setSourceText(menu->menuAction(), source);
+    if (auto* bar = qobject_cast<QMenuBar*>(to))
+        bar->addMenu(menu);
+    else if (auto* parent = qobject_cast<QMenu*>(to))
+        parent->addMenu(menu);
+    return menu;
+}
+
+QAction* MainWindow::addCommand(int id, const char* source, const QKeySequence& shortcut) {
+    auto* action = new QAction(this);
+    setSourceText(action, source);
     action->setObjectName(QStringLiteral("command%1").arg(id));
     action->setData(id);
     action->setStatusTip(prompt(id));
@@ -403,19 +441,18 @@ QAction* MainWindow::addCommand(int id, const QString& text, const QKeySequence&
 
 void MainWindow::buildActions() {
     QStyle* s = style();
-    addCommand(ID_FILE_NEW, QStringLiteral("新建"), QKeySequence(Qt::CTRL | Qt::Key_N))
+    addCommand(ID_FILE_NEW, QT_TR_NOOP("新建"), QKeySequence(Qt::CTRL | Qt::Key_N))
         ->setIcon(s->standardIcon(QStyle::SP_FileIcon));
     connect(m_actions[ID_FILE_NEW], &QAction::triggered, this, [this] { newUnitWindow(); });
 
-    addCommand(ID_FILE_OPEN, QStringLiteral("打开(&O)...\tCtrl+O"),
-               QKeySequence(Qt::CTRL | Qt::Key_O))
+    addCommand(ID_FILE_OPEN, QT_TR_NOOP("打开(&O)...\tCtrl+O"), QKeySequence(Qt::CTRL | Qt::Key_O))
         ->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
     connect(m_actions[ID_FILE_OPEN], &QAction::triggered, this, [this] {
         if (auto* frame = qobject_cast<UnitWindow*>(m_workspace->activeSubWindow()))
             frame->document()->onFileOpen(this);
     });
 
-    addCommand(ID_FILE_SAVE, QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S))
+    addCommand(ID_FILE_SAVE, QT_TR_NOOP("保存"), QKeySequence(Qt::CTRL | Qt::Key_S))
         ->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
     connect(m_actions[ID_FILE_SAVE], &QAction::triggered, this, [this] {
         if (auto* frame = qobject_cast<UnitWindow*>(m_workspace->activeSubWindow()))
@@ -430,23 +467,23 @@ void MainWindow::buildActions() {
     };
     const Unhandled unhandled[] = {
         {ID_EDIT_CUT,
-         "剪切",
+         QT_TR_NOOP("剪切"),
          {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
         {ID_EDIT_COPY,
-         "复制",
+         QT_TR_NOOP("复制"),
          {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
         {ID_EDIT_PASTE,
-         "粘贴",
+         QT_TR_NOOP("粘贴"),
          {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
         {ID_EDIT_UNDO,
-         "撤消",
+         QT_TR_NOOP("撤消"),
          {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
-        {ID_FILE_PRINT, "打印", {}},
-        {ID_NEXT_PANE, "下一窗格", {QKeySequence(Qt::Key_F6)}},
-        {ID_PREV_PANE, "前一窗格", {QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
+        {ID_FILE_PRINT, QT_TR_NOOP("打印"), {}},
+        {ID_NEXT_PANE, QT_TR_NOOP("下一窗格"), {QKeySequence(Qt::Key_F6)}},
+        {ID_PREV_PANE, QT_TR_NOOP("前一窗格"), {QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
     };
     for (const Unhandled& command : unhandled) {
-        QAction* action = addCommand(command.id, QString::fromUtf8(command.text));
+        QAction* action = addCommand(command.id, command.text);
         action->setShortcuts(command.keys);
         action->setEnabled(false);
     }
@@ -456,8 +493,8 @@ void MainWindow::buildActions() {
     m_actions[ID_FILE_PRINT]->setIcon(s->standardIcon(QStyle::SP_DriveHDIcon));
 
     for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
-        QAction* toggle = addCommand(id, id == ID_VIEW_TOOLBAR ? QStringLiteral("工具栏(&T)")
-                                                               : QStringLiteral("状态栏(&S)"));
+        QAction* toggle = addCommand(id, id == ID_VIEW_TOOLBAR ? QT_TR_NOOP("工具栏(&T)")
+                                                               : QT_TR_NOOP("状态栏(&S)"));
         toggle->setCheckable(true);
         toggle->setChecked(true);
         connect(toggle, &QAction::triggered, this, [this, id](bool on) {
@@ -469,53 +506,53 @@ void MainWindow::buildActions() {
     }
 
     // Shown once the store has accounts.
-    m_switchOperatorAction = new QAction(QStringLiteral("切换操作员(&W)..."), this);
+    m_switchOperatorAction = new QAction(this);
+    setSourceText(m_switchOperatorAction, QT_TR_NOOP("切换操作员(&W)..."));
     m_switchOperatorAction->setObjectName(QStringLiteral("switchOperatorAction"));
-    m_switchOperatorAction->setStatusTip(QStringLiteral("由另一位操作员登录使用本机"));
     connect(m_switchOperatorAction, &QAction::triggered, this, [this] {
         if (m_session)
             m_session->switchOperator();
     });
 
-    addCommand(ID_APP_EXIT, QStringLiteral("退出(&X)"));
+    addCommand(ID_APP_EXIT, QT_TR_NOOP("退出(&X)"));
     connect(m_actions[ID_APP_EXIT], &QAction::triggered, this, &QWidget::close);
 
-    addCommand(ID_APP_ABOUT, QStringLiteral("关于 ZELV(&A)..."))
+    addCommand(ID_APP_ABOUT, QT_TR_NOOP("关于 ZELV(&A)..."))
         ->setIcon(s->standardIcon(QStyle::SP_MessageBoxQuestion));
     connect(m_actions[ID_APP_ABOUT], &QAction::triggered, this, &MainWindow::onAbout);
 
-    addCommand(ID_HELP, QStringLiteral("帮助文件(&H)"));
+    addCommand(ID_HELP, QT_TR_NOOP("帮助文件(&H)"));
     connect(m_actions[ID_HELP], &QAction::triggered, this, &MainWindow::onHelp);
 
     // The service engineer's view of the line; no command number of its own.
-    m_traceAction = new QAction(QStringLiteral("协议跟踪(&T)..."), this);
+    m_traceAction = new QAction(this);
+    setSourceText(m_traceAction, QT_TR_NOOP("协议跟踪(&T)..."));
     m_traceAction->setObjectName(QStringLiteral("traceAction"));
-    m_traceAction->setStatusTip(QStringLiteral("显示与仪器之间收发的每一组数据"));
     connect(m_traceAction, &QAction::triggered, this, &MainWindow::onTrace);
 
-    addCommand(ID_PORT_SETTINGS, QStringLiteral("串口参数(&C)"));
+    addCommand(ID_PORT_SETTINGS, QT_TR_NOOP("串口参数(&C)"));
     connect(m_actions[ID_PORT_SETTINGS], &QAction::triggered, this, &MainWindow::onPortSettings);
-    addCommand(ID_DELETE_TUBES, QStringLiteral("删除粘度管号(&D)"));
+    addCommand(ID_DELETE_TUBES, QT_TR_NOOP("删除粘度管号(&D)"));
     connect(m_actions[ID_DELETE_TUBES], &QAction::triggered, this, &MainWindow::onDeleteTubes);
 
     for (const MethodCommand& command : kMethodCommands) {
-        QAction* action = addCommand(command.id, QString::fromUtf8(command.text));
+        QAction* action = addCommand(command.id, command.text);
         action->setCheckable(true);
         connect(action, &QAction::triggered, this,
                 [this, method = command.method] { onMethod(method); });
     }
 
     // Every arrangement ends with each unit in its column.
-    addCommand(ID_WINDOW_CASCADE, QStringLiteral("层叠(&C)"));
+    addCommand(ID_WINDOW_CASCADE, QT_TR_NOOP("层叠(&C)"));
     connect(m_actions[ID_WINDOW_CASCADE], &QAction::triggered, this, &MainWindow::arrangeUnits);
-    addCommand(ID_WINDOW_TILE, QStringLiteral("平铺(&T)"));
+    addCommand(ID_WINDOW_TILE, QT_TR_NOOP("平铺(&T)"));
     connect(m_actions[ID_WINDOW_TILE], &QAction::triggered, this, &MainWindow::arrangeUnits);
-    addCommand(ID_WINDOW_ARRANGE, QStringLiteral("排列图标(&A)"));
+    addCommand(ID_WINDOW_ARRANGE, QT_TR_NOOP("排列图标(&A)"));
     connect(m_actions[ID_WINDOW_ARRANGE], &QAction::triggered, this, &MainWindow::arrangeUnits);
 }
 
 void MainWindow::addFileMenu() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    QMenu* file = addMenu(menuBar(), QT_TR_NOOP("文件(&F)"));
     file->setObjectName(QStringLiteral("menuFile"));
     m_fileMenu = file;
     file->addAction(m_actions[ID_FILE_OPEN]);
@@ -526,12 +563,13 @@ void MainWindow::addFileMenu() {
 }
 
 void MainWindow::addViewMenu() {
-    QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
+    QMenu* view = addMenu(menuBar(), QT_TR_NOOP("查看(&V)"));
     view->addAction(m_actions[ID_VIEW_TOOLBAR]);
     view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
     view->addSeparator();
     if (!m_resultsAction) {
-        m_resultsAction = new QAction(QStringLiteral("结果查询(&R)..."), this);
+        m_resultsAction = new QAction(this);
+        setSourceText(m_resultsAction, QT_TR_NOOP("结果查询(&R)..."));
         m_resultsAction->setObjectName(QStringLiteral("resultsAction"));
         m_resultsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
         connect(m_resultsAction, &QAction::triggered, this, &MainWindow::onResults);
@@ -588,7 +626,8 @@ void MainWindow::addAuditAction() {
     if (!m_session || !m_session->inUse())
         return;
     if (!m_auditAction) {
-        m_auditAction = new QAction(QStringLiteral("审计记录(&A)..."), this);
+        m_auditAction = new QAction(this);
+        setSourceText(m_auditAction, QT_TR_NOOP("审计记录(&A)..."));
         m_auditAction->setObjectName(QStringLiteral("auditAction"));
         connect(m_auditAction, &QAction::triggered, this, &MainWindow::onAudit);
     }
@@ -603,7 +642,8 @@ void MainWindow::buildStartMenu() {
     menuBar()->clear();
     addFileMenu();
     addViewMenu();
-    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    QMenu* help = addMenu(menuBar(), QT_TR_NOOP("帮助(&H)"));
+    help->setObjectName(QStringLiteral("menuHelp"));
     help->addAction(m_traceAction);
     help->addSeparator();
     help->addAction(m_actions[ID_APP_ABOUT]);
@@ -615,11 +655,11 @@ void MainWindow::buildUnitMenu() {
     bar->clear();
     addFileMenu();
 
-    QMenu* settings = bar->addMenu(QStringLiteral("设置(&E)"));
+    QMenu* settings = addMenu(bar, QT_TR_NOOP("设置(&E)"));
     settings->setObjectName(QStringLiteral("menuSettings"));
     settings->addAction(m_actions[ID_PORT_SETTINGS]);
     settings->addAction(m_actions[ID_DELETE_TUBES]);
-    QMenu* methods = settings->addMenu(QStringLiteral("测定方法"));
+    QMenu* methods = addMenu(settings, QT_TR_NOOP("测定方法"));
     methods->setObjectName(QStringLiteral("menuMethods"));
     for (const MethodCommand& command : kMethodCommands)
         methods->addAction(m_actions[command.id]);
@@ -627,12 +667,14 @@ void MainWindow::buildUnitMenu() {
     connect(settings, &QMenu::aboutToShow, this, &MainWindow::updateMethodChecks);
     settings->addSeparator();
     if (!m_checkLimitsAction) {
-        m_checkLimitsAction = new QAction(QStringLiteral("检验限值(&L)..."), this);
+        m_checkLimitsAction = new QAction(this);
+        setSourceText(m_checkLimitsAction, QT_TR_NOOP("检验限值(&L)..."));
         m_checkLimitsAction->setObjectName(QStringLiteral("checkLimitsAction"));
         connect(m_checkLimitsAction, &QAction::triggered, this, &MainWindow::onCheckLimits);
     }
     settings->addAction(m_checkLimitsAction);
     addAuditAction();
+    addLanguageMenu(settings);
     // A command the person signed in may not use says why.
     const bool signingIn = m_session && m_session->inUse();
     settings->setToolTipsVisible(signingIn);
@@ -640,7 +682,7 @@ void MainWindow::buildUnitMenu() {
 
     addViewMenu();
 
-    QMenu* window = bar->addMenu(QStringLiteral("窗口(&W)"));
+    QMenu* window = addMenu(bar, QT_TR_NOOP("窗口(&W)"));
     window->addAction(m_actions[ID_WINDOW_CASCADE]);
     window->addAction(m_actions[ID_WINDOW_TILE]);
     window->addAction(m_actions[ID_WINDOW_ARRANGE]);
@@ -661,7 +703,8 @@ void MainWindow::buildUnitMenu() {
         }
     });
 
-    QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    QMenu* help = addMenu(bar, QT_TR_NOOP("帮助(&H)"));
+    help->setObjectName(QStringLiteral("menuHelp"));
     help->addAction(m_actions[ID_HELP]);
     help->addAction(m_traceAction);
     help->addSeparator();
@@ -669,7 +712,7 @@ void MainWindow::buildUnitMenu() {
 }
 
 void MainWindow::buildToolBar() {
-    auto* toolBar = new QToolBar(QStringLiteral("工具栏"), this);
+    auto* toolBar = new QToolBar(tr("工具栏"), this);
     toolBar->setObjectName(QStringLiteral("toolBar"));
     toolBar->setIconSize(QSize(16, 15));
     toolBar->setAllowedAreas(Qt::AllToolBarAreas);
@@ -691,6 +734,7 @@ void MainWindow::buildStatusBar() {
     bar->setObjectName(QStringLiteral("statusBar"));
     auto* idle = new QLabel(loadQString(TextId::Idle), bar);
     idle->setObjectName(QStringLiteral("idleText"));
+    m_idleText = idle;
     bar->addWidget(idle, 1);
     // The state of the line while it is down; a pane of its own, so no
     // command prompt hides it.
@@ -715,7 +759,8 @@ void MainWindow::buildStatusBar() {
     // Started from the desktop menu the station works in its reports folder;
     // the operator sees which.
     if (!m_app.reportsFolder.isEmpty()) {
-        auto* folder = new QLabel(QStringLiteral("报告目录: %1").arg(m_app.reportsFolder), bar);
+        m_reportsFolderLabel = new QLabel(tr("报告目录: %1").arg(m_app.reportsFolder), bar);
+        QLabel* folder = m_reportsFolderLabel;
         folder->setObjectName(QStringLiteral("reportsFolder"));
         bar->addPermanentWidget(folder);
     }
@@ -727,6 +772,7 @@ void MainWindow::buildStatusBar() {
     for (const auto& [id, name] : lockPanes) {
         auto* pane = new QLabel(loadQString(id), bar);
         pane->setObjectName(name);
+        pane->setProperty("textId", id);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pane->setEnabled(false);
         bar->addPermanentWidget(pane);
@@ -765,7 +811,105 @@ void MainWindow::recordSettingChanges(const std::vector<ChainEvent>& events) {
 }
 
 void MainWindow::onHelp() {
-    showTextFile(this, QStringLiteral("help.txt"), TextEncoding::Utf8);
+    // The English guide where there is one, else the Chinese.
+    const QString guide =
+        installedLanguage() == Language::English && QFileInfo::exists(kEnglishGuideFile)
+            ? kEnglishGuideFile
+            : kGuideFile;
+    showTextFile(this, guide, TextEncoding::Utf8);
+}
+
+void MainWindow::addLanguageMenu(QMenu* settings) {
+    // Its title and its choices read the same in every language, so that
+    // whoever finds the station in a language they cannot read finds the way
+    // back.
+    if (!m_languageMenu) {
+        m_languageMenu = new QMenu(QStringLiteral("语言 / Language"), this);
+        m_languageMenu->setObjectName(QStringLiteral("menuLanguage"));
+        auto* group = new QActionGroup(m_languageMenu);
+        const std::pair<Language, QString> choices[] = {
+            {Language::Chinese, QStringLiteral("中文")},
+            {Language::English, QStringLiteral("English")}};
+        for (const auto& [language, name] : choices) {
+            QAction* choice = m_languageMenu->addAction(name);
+            choice->setObjectName(QStringLiteral("language_") + languageKeyValue(language));
+            choice->setCheckable(true);
+            choice->setActionGroup(group);
+            connect(choice, &QAction::triggered, this,
+                    [this, language = language] { chooseLanguage(language); });
+        }
+        connect(m_languageMenu, &QMenu::aboutToShow, this, &MainWindow::updateLanguageChecks);
+        m_languageMenu->setToolTipsVisible(true);
+        updateLanguageChecks();
+    }
+    settings->addSeparator();
+    settings->addMenu(m_languageMenu);
+}
+
+void MainWindow::updateLanguageChecks() {
+    if (!m_languageMenu)
+        return;
+    const Language now = installedLanguage();
+    for (QAction* choice : m_languageMenu->actions()) {
+        choice->setChecked(choice->objectName() ==
+                           QStringLiteral("language_") + languageKeyValue(now));
+        // What does not follow at once.
+        choice->setToolTip(
+            tr("已打开的报告和帮助窗口中的文字、提示框以及单元记录中已有的行保持原来的语言。"));
+    }
+}
+
+void MainWindow::chooseLanguage(Language language) {
+    m_app.setProfileValue(kLanguageKey, languageKeyValue(language));
+    if (language != installedLanguage())
+        installLanguage(language);
+    updateLanguageChecks();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::retranslateUi() {
+    setTitle(m_port > 0 ? portTitle() : loadQString(TextId::AppTitle));
+    // Menus and actions made with a text of their own.
+    for (QAction* action : findChildren<QAction*>()) {
+        const QByteArray source = action->property(kSourceText).toByteArray();
+        if (!source.isEmpty())
+            action->setText(tr(source.constData()));
+    }
+    // The commands' prompts and tooltips come from the string table.
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        it.value()->setStatusTip(prompt(it.key()));
+        it.value()->setToolTip(tooltip(it.key()));
+    }
+    if (m_switchOperatorAction)
+        m_switchOperatorAction->setStatusTip(tr("由另一位操作员登录使用本机"));
+    if (m_traceAction)
+        m_traceAction->setStatusTip(tr("显示与仪器之间收发的每一组数据"));
+    if (auto* toolBar = findChild<QToolBar*>(QStringLiteral("toolBar")))
+        toolBar->setWindowTitle(tr("工具栏"));
+    if (m_idleText)
+        m_idleText->setText(loadQString(TextId::Idle));
+    for (QLabel* pane : statusBar()->findChildren<QLabel*>())
+        if (const QVariant id = pane->property("textId"); id.isValid())
+            pane->setText(loadQString(id.toInt()));
+    if (m_linkState && m_lineDown)
+        m_linkState->setText(tr("串口连接中断，正在重新打开…"));
+    if (m_resultsWaiting)
+        m_resultsWaiting->setText(tr("%1 个结果等待存入结果库").arg(m_resultsWaitingCount));
+    if (m_limsWaiting)
+        m_limsWaiting->setText(tr("%1 个结果等待写入LIMS目录").arg(m_limsWaitingCount));
+    if (m_reportsFolderLabel)
+        m_reportsFolderLabel->setText(tr("报告目录: %1").arg(m_app.reportsFolder));
+    updateLanguageChecks();
+    // The operator's name and the refusals of the commands.
+    if (m_session && m_session->inUse())
+        showOperator();
+    // The painted background.
+    m_workspace->viewport()->update();
 }
 
 void MainWindow::onAbout() {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "core/results/ChainEvent.h"
+#include "core/text/Language.h"
 #include "ui/WorkspacePainter.h"
 
 #include <QMainWindow>
@@ -137,10 +138,25 @@ public:
     // Opens the audit window (设置 > 审计记录), or brings it forward.
     AuditWindow* onAudit();
 
+    // 设置 > 语言 / Language: the language menu, there with the settings menu.
+    QMenu* languageMenu() const { return m_languageMenu; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Menus, titles and the status bar in the language installed now.
+    void retranslateUi();
+    void addLanguageMenu(QMenu* settings);
+    void updateLanguageChecks();
+    // Writes the choice to the profile and installs it.
+    void chooseLanguage(Language language);
+    QString portTitle() const;
+    // Gives an action (or a menu's action) its text in the language
+    // installed, and keeps the source for the next change of language.
+    void setSourceText(QAction* action, const char* source);
+    QMenu* addMenu(QWidget* to, const char* source);
     void buildActions();
     void addFileMenu();
     void addViewMenu();
@@ -162,7 +178,7 @@ private:
     QString resultsStoreUrl() const;
     // Puts 设置 > 审计记录 in the settings menu while the store has accounts.
     void addAuditAction();
-    QAction* addCommand(int id, const QString& text, const QKeySequence& shortcut = {});
+    QAction* addCommand(int id, const char* source, const QKeySequence& shortcut = {});
 
     StationSettings& m_app;
     std::unique_ptr<ProtocolTrace> m_trace; // outlives the link
@@ -170,6 +186,14 @@ private:
     QAction* m_traceAction = nullptr;
     QPointer<TraceWindow> m_traceWindow;
     QLabel* m_traceState = nullptr;
+    QLabel* m_idleText = nullptr;
+    QLabel* m_reportsFolderLabel = nullptr;
+    QMenu* m_languageMenu = nullptr;
+    int m_port = 0;
+    int m_resultsWaitingCount = 0;
+    int m_limsWaitingCount = 0;
+    // The text of the line-lost box while it is open.
+    QString m_lineLostShown;
     QString m_title;
     int m_documentCounter = 0;
     bool m_unitMenuBuilt = false;

@@ -26,23 +26,24 @@ void selectByIndex(QComboBox* box, int index) {
 }
 } // namespace
 
-PortSettingsDialog::PortSettingsDialog(const SerialChannel::LineSettings& settings, int portNumber, QWidget* parent)
+PortSettingsDialog::PortSettingsDialog(const SerialChannel::LineSettings& settings, int portNumber,
+                                       QWidget* parent)
     : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("串口设置"));
+    setWindowTitle(tr("串口设置"));
     setFont(dialogFont());
     const DialogUnits du(font());
     setFixedSize(du.pixelsX(195), du.pixelsY(117));
 
-    du.place(new QGroupBox(QStringLiteral("串行口参数(&K)"), this), 5, 0, 124, 109);
+    du.place(new QGroupBox(tr("串行口参数(&K)"), this), 5, 0, 124, 109);
 
     // Label, then its list: disabled, filled in the order the codes count.
     const auto list = [&](const char* name, const QString& caption, int y, int listHeight,
                           const QStringList& items) {
         auto* label = new QLabel(caption, this);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        du.place(label, 13, y, 48, 12);
+        du.place(label, 13, y, 56, 12);
         auto* box = new QComboBox(this);
         box->setObjectName(QLatin1String(name));
         box->addItems(items);
@@ -52,34 +53,33 @@ PortSettingsDialog::PortSettingsDialog(const SerialChannel::LineSettings& settin
         label->setBuddy(box);
         return box;
     };
-    m_portBox = list("portBox", QStringLiteral("串行口(&P)"), 11, 57,
-                   {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
-                    QStringLiteral("COM4")});
-    m_baudBox = list("baudBox", QStringLiteral("波特率(&B)"), 27, 57,
-                   {QStringLiteral("300"), QStringLiteral("1200"), QStringLiteral("2400"),
-                    QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("14400"),
-                    QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
-                    QStringLiteral("115200")});
+    m_portBox = list("portBox", tr("串行口(&P)"), 11, 57,
+                     {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+                      QStringLiteral("COM4")});
+    m_baudBox = list("baudBox", tr("波特率(&B)"), 27, 57,
+                     {QStringLiteral("300"), QStringLiteral("1200"), QStringLiteral("2400"),
+                      QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("14400"),
+                      QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
+                      QStringLiteral("115200")});
     m_dataBitsBox =
-        list("dataBitsBox", QStringLiteral("数据位(&D)"), 43, 49,
+        list("dataBitsBox", tr("数据位(&D)"), 43, 49,
              {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
-    m_stopBitsBox = list("stopBitsBox", QStringLiteral("停止位(&S)"), 59, 48,
-                       {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
-    m_parityBox = list("parityBox", QStringLiteral("校验位(&A)"), 75, 45,
-                     {QStringLiteral("无"), QStringLiteral("奇"), QStringLiteral("偶"),
-                      QStringLiteral("标记"), QStringLiteral("空格")});
+    m_stopBitsBox = list("stopBitsBox", tr("停止位(&S)"), 59, 48,
+                         {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
+    m_parityBox = list("parityBox", tr("校验位(&A)"), 75, 45,
+                       {tr("无"), tr("奇"), tr("偶"), tr("标记"), tr("空格")});
 
-    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    auto* ok = new QPushButton(tr("确定(&O)"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     du.place(ok, 138, 5, 50, 14);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    auto* cancel = new QPushButton(tr("取消(&C)"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
     du.place(cancel, 137, 23, 50, 14);
 
-    m_flowControlBox = list("flowControlBox", QStringLiteral("流控制(&C)"), 91, 45,
-                          {QStringLiteral("没有"), QStringLiteral("Xon/Xoff")});
+    m_flowControlBox =
+        list("flowControlBox", tr("流控制(&C)"), 91, 45, {tr("没有"), QStringLiteral("Xon/Xoff")});
 
     connect(ok, &QPushButton::clicked, this, &PortSettingsDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &PortSettingsDialog::reject);

@@ -81,28 +81,50 @@ public:
 TestParametersDialog::TestParametersDialog(UnitRecord& unit, TubeList& tubes, QWidget* parent)
     : QDialog(parent), m_unit(&unit), m_tubes(&tubes) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(QStringLiteral("设置测试参数"));
+    setWindowTitle(tr("设置测试参数"));
     setFont(dialogFont());
     const DialogUnits du(font());
-    setFixedSize(du.pixelsX(187), du.pixelsY(145));
+    const QString labels[] = {tr("粘度管号:"), tr("样 品 号:"), tr("空白时间:"),
+                              tr("样品重量:"), tr("预热次数:"), tr("测定次数:")};
+    const QString modes[] = {tr("空白"), tr("样品")};
+    // Where a translation is longer than the form was drawn for, the fields
+    // move right of the longest label, the choice of test widens to its
+    // buttons, and the form grows by as much; the Chinese fit as drawn.
+    int widestLabel = 0;
+    for (const QString& text : labels)
+        widestLabel = std::max(widestLabel, fontMetrics().horizontalAdvance(text));
+    const int shift = std::max(0, du.pixelsX(14) + widestLabel + du.pixelsX(3) - du.pixelsX(67));
+    int widen = 0;
+    for (const QString& text : modes) {
+        QRadioButton sized(text);
+        sized.setFont(font());
+        widen = std::max(widen, sized.sizeHint().width() - du.pixelsX(32));
+    }
+    const auto placeShifted = [&](QWidget* widget, int x, int y, int cx, int cy, int by,
+                                  int wider = 0) {
+        du.place(widget, x, y, cx, cy);
+        widget->setGeometry(widget->x() + by, widget->y(), widget->width() + wider,
+                            widget->height());
+    };
+    setFixedSize(du.pixelsX(187) + shift + widen, du.pixelsY(145));
 
     // The frames first, so the fields lie above them.
-    du.place(new QGroupBox(QStringLiteral("设置项"), this), 7, 7, 173, 110);
-    du.place(new QGroupBox(QStringLiteral("选样"), this), 135, 22, 39, 52);
+    placeShifted(new QGroupBox(tr("设置项"), this), 7, 7, 173, 110, 0, shift + widen);
+    placeShifted(new QGroupBox(tr("选样"), this), 135, 22, 39, 52, shift, widen);
 
     const auto label = [&](const QString& text, int y) {
         auto* l = new QLabel(text, this);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        du.place(l, 14, y, 34, 14);
+        placeShifted(l, 14, y, 52, 14, 0, shift);
     };
     const auto edit = [&](const char* name, int y) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
-        du.place(e, 67, y, 64, 12);
+        placeShifted(e, 67, y, 64, 12, shift);
         return e;
     };
 
-    label(QStringLiteral("粘度管号:"), 23);
+    label(labels[0], 23);
     m_tubeBox = new QComboBox(this);
     m_tubeBox->setObjectName(QStringLiteral("tubeBox"));
     m_tubeBox->setEditable(true);
@@ -120,52 +142,52 @@ TestParametersDialog::TestParametersDialog(UnitRecord& unit, TubeList& tubes, QW
     // the operator typed. The typed tube stays typed text; only an entry
     // chosen from the list fills in the blank time.
     disconnect(m_tubeBox->lineEdit(), &QLineEdit::editingFinished, m_tubeBox, nullptr);
-    du.place(m_tubeBox, 67, 23, 64, 12);
+    placeShifted(m_tubeBox, 67, 23, 64, 12, shift);
 
-    label(QStringLiteral("样 品 号:"), 38);
+    label(labels[1], 38);
     m_sampleNoEdit = edit("sampleNoEdit", 38);
     m_sampleNoEdit->setValidator(typing(QStringLiteral("[0-9]{0,8}"), m_sampleNoEdit));
 
-    label(QStringLiteral("空白时间:"), 53);
+    label(labels[2], 53);
     m_blankTimeEdit = edit("blankTimeEdit", 53);
     m_blankTimeEdit->setValidator(typing(QStringLiteral(".{0,8}"), m_blankTimeEdit));
 
-    label(QStringLiteral("样品重量:"), 68);
+    label(labels[3], 68);
     m_weightEdit = edit("weightEdit", 68);
 
-    label(QStringLiteral("预热次数:"), 83);
+    label(labels[4], 83);
     m_preheatEdit = edit("warmupCountEdit", 83);
     m_preheatEdit->setValidator(typing(QStringLiteral("[0-9]*"), m_preheatEdit));
     m_preheatSpin = new UpDownControl(this);
     m_preheatSpin->setObjectName(QStringLiteral("warmupCountSpin"));
     m_preheatSpin->setBuddy(m_preheatEdit);
 
-    label(QStringLiteral("测定次数:"), 98);
+    label(labels[5], 98);
     m_measureEdit = edit("timedCountEdit", 98);
     m_measureEdit->setValidator(typing(QStringLiteral("[0-9]*"), m_measureEdit));
     m_measureSpin = new UpDownControl(this);
     m_measureSpin->setObjectName(QStringLiteral("timedCountSpin"));
     m_measureSpin->setBuddy(m_measureEdit);
 
-    m_blankButton = new QRadioButton(QStringLiteral("空白"), this);
+    m_blankButton = new QRadioButton(modes[0], this);
     m_blankButton->setObjectName(QStringLiteral("blankModeButton"));
-    du.place(m_blankButton, 137, 37, 32, 10);
-    m_sampleButton = new QRadioButton(QStringLiteral("样品"), this);
+    placeShifted(m_blankButton, 137, 37, 32, 10, shift, widen);
+    m_sampleButton = new QRadioButton(modes[1], this);
     m_sampleButton->setObjectName(QStringLiteral("sampleModeButton"));
-    du.place(m_sampleButton, 137, 55, 32, 10);
+    placeShifted(m_sampleButton, 137, 55, 32, 10, shift, widen);
 
-    m_okButton = new QPushButton(QStringLiteral("确定"), this);
+    m_okButton = new QPushButton(tr("确定"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setDefault(true);
-    du.place(m_okButton, 64, 122, 50, 14);
-    m_cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
+    placeShifted(m_okButton, 64, 122, 50, 14, shift + widen);
+    m_cancelButton = new QPushButton(tr("取消(&C)"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setAutoDefault(false);
-    du.place(m_cancelButton, 130, 122, 50, 14);
+    placeShifted(m_cancelButton, 130, 122, 50, 14, shift + widen);
     m_blankAge = new QLabel(this);
     m_blankAge->setObjectName(QStringLiteral("blankAgeLabel"));
     m_blankAge->setWordWrap(true);
-    du.place(m_blankAge, 7, 120, 56, 18);
+    placeShifted(m_blankAge, 7, 120, 56, 18, 0, shift + widen);
 
     QWidget* order[] = {m_tubeBox,     m_sampleNoEdit, m_blankTimeEdit, m_weightEdit,
                         m_preheatEdit, m_measureEdit,  m_blankButton,   m_sampleButton,
@@ -289,20 +311,20 @@ void TestParametersDialog::showBlankAge() {
         m_blankAge->clear();
         return;
     }
-    m_blankAge->setText(QStringLiteral("空白: ") +
-                        blankAgeText(m_blankMeasured(m_tubeBox->itemText(selected)),
-                                     QDateTime::currentDateTimeUtc()));
+    m_blankAge->setText(tr("空白: %1")
+                            .arg(blankAgeText(m_blankMeasured(m_tubeBox->itemText(selected)),
+                                              QDateTime::currentDateTimeUtc())));
 }
 
 QString blankAgeText(const std::optional<QDateTime>& measured, const QDateTime& now) {
     if (!measured)
-        return QStringLiteral("本机未测");
+        return TestParametersDialog::tr("本机未测");
     const qint64 minutes = std::max<qint64>(0, measured->secsTo(now) / 60);
     if (minutes < 60)
-        return QStringLiteral("%1 分钟前").arg(minutes);
+        return TestParametersDialog::tr("%1 分钟前").arg(minutes);
     if (minutes < 48 * 60)
-        return QStringLiteral("%1 小时前").arg(minutes / 60);
-    return QStringLiteral("%1 天前").arg(minutes / (24 * 60));
+        return TestParametersDialog::tr("%1 小时前").arg(minutes / 60);
+    return TestParametersDialog::tr("%1 天前").arg(minutes / (24 * 60));
 }
 
 void TestParametersDialog::onBlank() {
@@ -331,11 +353,11 @@ void TestParametersDialog::onOK() {
     if (!doDataExchange(true))
         return;
     if (m_tubeNo.isEmpty()) {
-        fail(m_tubeBox, QStringLiteral("粘度管号不能为空!"));
+        fail(m_tubeBox, tr("粘度管号不能为空!"));
         return;
     }
     if (m_mode == 1 && m_blankTime.isEmpty()) {
-        fail(m_blankTimeEdit, QStringLiteral("样品模式下空白时间不能为空!"));
+        fail(m_blankTimeEdit, tr("样品模式下空白时间不能为空!"));
         return;
     }
     // A blank time of 0 would make an infinite relative viscosity.
@@ -344,7 +366,7 @@ void TestParametersDialog::onOK() {
         return;
     }
     if (m_measureCount == 0) {
-        fail(m_measureEdit, QStringLiteral("测定次数不能为0!"));
+        fail(m_measureEdit, tr("测定次数不能为0!"));
         return;
     }
 

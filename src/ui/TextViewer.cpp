@@ -1,7 +1,7 @@
 #include "ui/TextViewer.h"
 
-#include "ui/Fonts.h"
 #include "core/text/Gbk.h"
+#include "ui/Fonts.h"
 #include "ui/Icons.h"
 #include "ui/MessageBox.h"
 
@@ -29,14 +29,14 @@ TextViewerWindow* showTextFile(QWidget* parent, const QString& file, TextEncodin
     const QString viewer = qEnvironmentVariable("ZELV_TEXT_VIEWER");
     if (!viewer.isEmpty()) {
         if (!QProcess::startDetached(viewer, {fileArgument(file)}))
-            zelvWarning(parent,
-                        QStringLiteral("无法启动查看程序“%1”。\n请检查环境变量 ZELV_TEXT_VIEWER。")
-                            .arg(viewer));
+            zelvWarning(parent, TextViewerWindow::tr(
+                                    "无法启动查看程序“%1”。\n请检查环境变量 ZELV_TEXT_VIEWER。")
+                                    .arg(viewer));
         return nullptr;
     }
     QFile source(file);
     if (!QFileInfo(file).isFile() || !source.open(QIODevice::ReadOnly)) {
-        zelvWarning(parent, QStringLiteral("无法打开文件“%1”。").arg(file));
+        zelvWarning(parent, TextViewerWindow::tr("无法打开文件“%1”。").arg(file));
         return nullptr;
     }
     const QByteArray bytes = source.readAll();
@@ -49,9 +49,8 @@ TextViewerWindow* showTextFile(QWidget* parent, const QString& file, TextEncodin
 }
 
 TextViewerWindow::TextViewerWindow(const QString& title, const QString& text, QWidget* parent)
-    : QMainWindow(parent, Qt::Window) {
+    : QMainWindow(parent, Qt::Window), m_title(title) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("%1 - 查看").arg(title));
     setWindowIcon(appIcon());
 
     m_text = new QPlainTextEdit(this);
@@ -63,15 +62,17 @@ TextViewerWindow::TextViewerWindow(const QString& title, const QString& text, QW
     m_text->setPlainText(text);
     setCentralWidget(m_text);
 
-    m_findBar = new QToolBar(QStringLiteral("查找"), this);
+    m_findBar = new QToolBar(this);
     m_findBar->setObjectName(QStringLiteral("findBar"));
     m_findBar->setMovable(false);
-    m_findBar->addWidget(new QLabel(QStringLiteral("查找: "), m_findBar));
+    m_findLabel = new QLabel(m_findBar);
+    m_findBar->addWidget(m_findLabel);
     m_find = new QLineEdit(m_findBar);
     m_find->setObjectName(QStringLiteral("findText"));
     m_find->setClearButtonEnabled(true);
     m_findBar->addWidget(m_find);
-    QAction* next = m_findBar->addAction(QStringLiteral("查找下一个"));
+    QAction* next = m_findBar->addAction(QString());
+    m_nextAction = next;
     next->setShortcut(QKeySequence::FindNext);
     addAction(next);
     connect(next, &QAction::triggered, this, &TextViewerWindow::findNext);
@@ -79,21 +80,26 @@ TextViewerWindow::TextViewerWindow(const QString& title, const QString& text, QW
     m_findBar->hide();
     addToolBar(Qt::BottomToolBarArea, m_findBar);
 
-    auto* find = new QAction(QStringLiteral("查找(&F)"), this);
+    auto* find = new QAction(this);
+    m_findAction = find;
     find->setShortcut(QKeySequence::Find);
     connect(find, &QAction::triggered, this, &TextViewerWindow::showFindBar);
-    auto* print = new QAction(QStringLiteral("打印(&P)..."), this);
+    auto* print = new QAction(this);
+    m_printAction = print;
     print->setShortcut(QKeySequence::Print);
     connect(print, &QAction::triggered, this, &TextViewerWindow::print);
-    auto* close = new QAction(QStringLiteral("关闭"), this);
+    auto* close = new QAction(this);
+    m_closeAction = close;
     close->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(close, &QAction::triggered, this, &QWidget::close);
-    auto* tools = addToolBar(QStringLiteral("工具"));
+    auto* tools = addToolBar(QString());
+    m_tools = tools;
     tools->setObjectName(QStringLiteral("viewerTools"));
     tools->setMovable(false);
     tools->addAction(find);
     tools->addAction(print);
     addAction(close);
+    retranslateUi();
 
     // A report's lines are about 40 characters wide; give them room.
     const QFontMetrics metrics(m_text->font());
@@ -121,7 +127,7 @@ bool TextViewerWindow::findNext() {
     m_text->setTextCursor(cursor);
     if (m_text->find(wanted))
         return true;
-    statusBar()->showMessage(QStringLiteral("找不到“%1”").arg(wanted), 3000);
+    statusBar()->showMessage(tr("找不到“%1”").arg(wanted), 3000);
     return false;
 }
 
@@ -135,7 +141,24 @@ void TextViewerWindow::printTo(QPrinter& printer) const {
 void TextViewerWindow::print() {
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("打印"));
+    dialog.setWindowTitle(tr("打印"));
     if (dialog.exec() == QDialog::Accepted)
         printTo(printer);
+}
+
+void TextViewerWindow::retranslateUi() {
+    setWindowTitle(tr("%1 - 查看").arg(m_title));
+    m_findBar->setWindowTitle(tr("查找"));
+    m_findLabel->setText(tr("查找: "));
+    m_nextAction->setText(tr("查找下一个"));
+    m_findAction->setText(tr("查找(&F)"));
+    m_printAction->setText(tr("打印(&P)..."));
+    m_closeAction->setText(tr("关闭"));
+    m_tools->setWindowTitle(tr("工具"));
+}
+
+void TextViewerWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QMainWindow::changeEvent(event);
 }

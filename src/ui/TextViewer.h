@@ -25,6 +25,8 @@ enum class TextEncoding { Gbk, Utf8 };
 // the station's viewer window when it opened one, else nullptr (an external
 // viewer was started, or a box said why nothing could be shown).
 class TextViewerWindow;
+class QAction;
+class QLabel;
 TextViewerWindow* showTextFile(QWidget* parent, const QString& file, TextEncoding encoding);
 
 // The argument that hands `file` to another program as a file, never as an
@@ -43,11 +45,22 @@ public:
     bool findNext();
     void printTo(QPrinter& printer) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void showFindBar();
     void print();
+    void retranslateUi();
 
+    QString m_title;
     QPlainTextEdit* m_text = nullptr;
     QToolBar* m_findBar = nullptr;
     QLineEdit* m_find = nullptr;
+    QLabel* m_findLabel = nullptr;
+    QAction* m_nextAction = nullptr;
+    QAction* m_findAction = nullptr;
+    QAction* m_printAction = nullptr;
+    QAction* m_closeAction = nullptr;
+    QToolBar* m_tools = nullptr;
 };

@@ -15,7 +15,6 @@
 
 TraceWindow::TraceWindow(ProtocolTrace& trace, QWidget* parent)
     : QWidget(parent, Qt::Window), m_trace(trace) {
-    setWindowTitle(QStringLiteral("协议跟踪"));
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_text = new QPlainTextEdit(this);
@@ -26,12 +25,12 @@ TraceWindow::TraceWindow(ProtocolTrace& trace, QWidget* parent)
     // The oldest lines go first; a long session never fills the memory.
     m_text->setMaximumBlockCount(kMaxLines);
 
-    m_pause = new QPushButton(QStringLiteral("暂停"), this);
+    m_pause = new QPushButton(this);
     m_pause->setObjectName(QStringLiteral("pauseButton"));
     m_pause->setCheckable(true);
-    m_clear = new QPushButton(QStringLiteral("清除"), this);
+    m_clear = new QPushButton(this);
     m_clear->setObjectName(QStringLiteral("clearButton"));
-    m_save = new QPushButton(QStringLiteral("保存..."), this);
+    m_save = new QPushButton(this);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_state = new QLabel(this);
     m_state->setObjectName(QStringLiteral("traceState"));
@@ -55,7 +54,21 @@ TraceWindow::TraceWindow(ProtocolTrace& trace, QWidget* parent)
         m_failure = reason;
         showState();
     });
+    retranslateUi();
+}
+
+void TraceWindow::retranslateUi() {
+    setWindowTitle(tr("协议跟踪"));
+    m_pause->setText(isPaused() ? tr("继续") : tr("暂停"));
+    m_clear->setText(tr("清除"));
+    m_save->setText(tr("保存..."));
     showState();
+}
+
+void TraceWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QWidget::changeEvent(event);
 }
 
 bool TraceWindow::isPaused() const {
@@ -83,7 +96,7 @@ void TraceWindow::appendLine(const QString& line) {
 }
 
 void TraceWindow::setPaused(bool paused) {
-    m_pause->setText(paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
+    m_pause->setText(paused ? tr("继续") : tr("暂停"));
     if (!paused) {
         for (const QString& line : m_held)
             m_text->appendPlainText(line);
@@ -99,14 +112,13 @@ void TraceWindow::clear() {
 }
 
 void TraceWindow::save() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("保存协议跟踪"), QStringLiteral("协议跟踪.txt"),
-        QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存协议跟踪"), tr("协议跟踪.txt"),
+                                                      tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     QString error;
     if (!saveTo(path, &error))
-        zelvWarning(this, QStringLiteral("无法写入文件“%1”：%2").arg(path, error));
+        zelvWarning(this, tr("无法写入文件“%1”：%2").arg(path, error));
 }
 
 bool TraceWindow::saveTo(const QString& path, QString* error) const {
@@ -117,12 +129,11 @@ bool TraceWindow::saveTo(const QString& path, QString* error) const {
 }
 
 void TraceWindow::showState() {
-    QString text = m_trace.fileName().isEmpty()
-                       ? QStringLiteral("不写入文件")
-                       : QStringLiteral("同时写入 %1").arg(m_trace.fileName());
+    QString text =
+        m_trace.fileName().isEmpty() ? tr("不写入文件") : tr("同时写入 %1").arg(m_trace.fileName());
     if (!m_failure.isEmpty())
-        text = QStringLiteral("跟踪文件写入失败，已停止写入：%1").arg(m_failure);
+        text = tr("跟踪文件写入失败，已停止写入：%1").arg(m_failure);
     if (isPaused())
-        text = QStringLiteral("已暂停，%1 行待显示；").arg(m_held.size()) + text;
+        text = tr("已暂停，%1 行待显示；%2").arg(m_held.size()).arg(text);
     m_state->setText(text);
 }

@@ -36,7 +36,11 @@ public:
     // OutputFile); false with the reason in `error` when it could not.
     bool saveTo(const QString& path, QString* error = nullptr) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslateUi();
     void appendLine(const QString& line);
     void setPaused(bool paused);
     void clear();

@@ -56,7 +56,7 @@ TubeDeletionDialog::TubeDeletionDialog(TubeList& tubes, QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_tubes(tubes), m_list(new QListWidget(this)) {
-    setWindowTitle(QStringLiteral("删除粘度管号"));
+    setWindowTitle(tr("删除粘度管号"));
     setFont(dialogFont());
     const DialogUnits du(font());
     setFixedSize(du.pixelsX(187), du.pixelsY(107));
@@ -70,14 +70,14 @@ TubeDeletionDialog::TubeDeletionDialog(TubeList& tubes, QWidget* pParent)
     m_list->setUniformItemSizes(true);
     du.place(m_list, 7, 7, 118, 93);
 
-    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    auto* ok = new QPushButton(tr("确定(&O)"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     du.place(ok, 130, 7, 50, 14);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    auto* cancel = new QPushButton(tr("取消(&C)"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     du.place(cancel, 129, 25, 50, 14);
-    auto* strike = new QPushButton(QStringLiteral("删除(&D)"), this);
+    auto* strike = new QPushButton(tr("删除(&D)"), this);
     strike->setObjectName(QStringLiteral("strikeButton"));
     du.place(strike, 130, 46, 50, 14);
 
@@ -98,7 +98,7 @@ void TubeDeletionDialog::onDelete() {
             rows.push_back(row);
     }
     if (rows.empty()) {
-        zelvWarning(this, QStringLiteral("没有选择粘度管号!"));
+        zelvWarning(this, tr("没有选择粘度管号!"));
         return;
     }
     std::sort(rows.begin(), rows.end(), std::greater<int>());

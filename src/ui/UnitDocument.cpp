@@ -19,7 +19,20 @@ UnitDocument::FileDialogHook& saveDialogHook() {
 }
 } // namespace
 
-UnitDocument::UnitDocument(const QString& title, QObject* parent) : QObject(parent), m_title(title) {}
+UnitDocument::UnitDocument(const QString& title, QObject* parent)
+    : QObject(parent), m_title(title) {}
+
+UnitDocument::UnitDocument(int number, QObject* parent)
+    : QObject(parent), m_title(unitTitle(number)), m_number(number) {}
+
+QString UnitDocument::unitTitle(int number) {
+    return tr("测定单元%1").arg(number);
+}
+
+void UnitDocument::retranslate() {
+    if (m_number > 0 && m_pathName.isEmpty() && m_title != unitTitle(m_number))
+        setTitle(unitTitle(m_number));
+}
 
 void UnitDocument::setTitle(const QString& title) {
     m_title = title;
@@ -35,8 +48,7 @@ void UnitDocument::onFileOpen(QWidget* owner) {
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setDefaultSuffix(QStringLiteral("txt"));
-        dialog.setNameFilters(
-            {QStringLiteral("检测数据(*.txt)"), QStringLiteral("All Files (*.*)")});
+        dialog.setNameFilters({tr("检测数据(*.txt)"), QStringLiteral("All Files (*.*)")});
         dialog.setDirectory(QDir::current());
         dialog.selectFile(QStringLiteral("*.txt"));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
@@ -56,7 +68,7 @@ void UnitDocument::onFileSave(QWidget* owner) {
     QString chosen = m_pathName;
     if (chosen.isEmpty())
         chosen = saveDialogHook() ? saveDialogHook()(owner, m_title)
-                            : QFileDialog::getSaveFileName(owner, QString(), m_title);
+                                  : QFileDialog::getSaveFileName(owner, QString(), m_title);
     if (chosen.isEmpty())
         return;
     // The document has no content, so saving only ever creates an empty
@@ -64,14 +76,15 @@ void UnitDocument::onFileSave(QWidget* owner) {
     // nothing but a regular file is opened at all.
     const QFileInfo existing(chosen);
     const auto refuse = [&] {
-        zelvWarning(owner, QStringLiteral("文件“%1”已有内容，保存不会覆盖它。\n请另选一个文件名。")
-                               .arg(existing.fileName()));
+        zelvWarning(
+            owner,
+            tr("文件“%1”已有内容，保存不会覆盖它。\n请另选一个文件名。").arg(existing.fileName()));
     };
     if (existing.exists() && (!existing.isFile() || existing.size() > 0))
         return refuse();
     QFile file(chosen);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        zelvWarning(owner, QStringLiteral("保存文件出错!"));
+        zelvWarning(owner, tr("保存文件出错!"));
         return;
     }
     const bool hasContents = file.size() > 0; // written by another program meanwhile

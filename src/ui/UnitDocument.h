@@ -13,9 +13,16 @@ class UnitDocument : public QObject {
     Q_OBJECT
 public:
     explicit UnitDocument(const QString& title, QObject* parent = nullptr);
+    // The document of unit `number`: titled 测定单元n in the language
+    // installed, and again in the next one while it is not saved.
+    explicit UnitDocument(int number, QObject* parent = nullptr);
 
     QString title() const { return m_title; }
     void setTitle(const QString& title);
+    // The title 测定单元n in the language installed now (n the number given).
+    static QString unitTitle(int number);
+    // Gives an unsaved unit document its title in the language installed.
+    void retranslate();
 
     // View a report file: the operator picks it, its folder becomes the
     // current folder and the text viewer shows it (decoded from GBK).
@@ -37,4 +44,5 @@ signals:
 private:
     QString m_title;
     QString m_pathName; // the file it was saved to, empty until then
+    int m_number = 0;   // the unit's number, 0 for a document made by title
 };

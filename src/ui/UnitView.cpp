@@ -17,8 +17,6 @@
 #include <algorithm>
 
 namespace {
-// The flag label's text until the first status frame sets it.
-const QString kNormal = QStringLiteral("正常");
 // Failed checks and faults; a passed run.
 const QColor kAlertColour(0xC0, 0x00, 0x00);
 const QColor kPassedColour(0x00, 0x80, 0x00);
@@ -31,14 +29,14 @@ UnitView::UnitView(MeasuringUnit& unit, TubeList& tubes, QWidget* parent)
     setFont(dialogFont());
     const DialogUnits du(font());
 
-    auto* caption = new QLabel(QStringLiteral("当前状态:"), this);
-    du.place(caption, 15, 7, 38, 8);
+    m_caption = new QLabel(this);
+    du.place(m_caption, 15, 7, 38, 8);
 
     m_statusLabel = new QLabel(this);
     m_statusLabel->setObjectName(QStringLiteral("statusText"));
     du.place(m_statusLabel, 13, 23, 49, 12);
 
-    m_flagLabel = new QLabel(kNormal, this);
+    m_flagLabel = new QLabel(this);
     m_flagLabel->setObjectName(QStringLiteral("statusFlag"));
     du.place(m_flagLabel, 68, 7, 20, 8);
 
@@ -49,12 +47,12 @@ UnitView::UnitView(MeasuringUnit& unit, TubeList& tubes, QWidget* parent)
     du.place(m_picture, 27, 43, 48, 48);
     showPicture(m_unit.picture());
 
-    m_start = new QPushButton(QStringLiteral("开始"), this);
+    m_start = new QPushButton(this);
     m_start->setObjectName(QStringLiteral("startButton"));
     du.place(m_start, 27, 104, 48, 14);
     connect(m_start, &QPushButton::clicked, this, &UnitView::onStart);
 
-    m_stop = new QPushButton(QStringLiteral("停止"), this);
+    m_stop = new QPushButton(this);
     m_stop->setObjectName(QStringLiteral("stopButton"));
     du.place(m_stop, 28, 127, 48, 14);
     connect(m_stop, &QPushButton::clicked, this, &UnitView::onStop);
@@ -90,6 +88,7 @@ UnitView::UnitView(MeasuringUnit& unit, TubeList& tubes, QWidget* parent)
                    logTop(du.pixelsX(104)) + logHeightFor(kLogLinesShown) + bottomMargin());
     layoutBelowButtons();
 
+    retranslateUi();
     // Both labels start blank until the first status frame.
     showStatusLabels();
     showControls();
@@ -115,6 +114,23 @@ UnitView::UnitView(MeasuringUnit& unit, TubeList& tubes, QWidget* parent)
 }
 
 UnitView::~UnitView() = default;
+
+void UnitView::retranslateUi() {
+    m_caption->setText(tr("当前状态:"));
+    m_start->setText(tr("开始"));
+    m_stop->setText(tr("停止"));
+}
+
+void UnitView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi();
+        // What the unit says, in the language it now speaks.
+        showStatusLabels();
+        showVerdict();
+        showFault();
+    }
+    QWidget::changeEvent(event);
+}
 
 QStringList UnitView::logLines() const {
     QStringList lines;

@@ -56,8 +56,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslateUi();
     void showPicture(int id);
     void showStatusLabels();
     void showControls();
@@ -77,6 +79,7 @@ private:
     TubeList& m_tubes;
 
     QListWidget* m_listLog = nullptr;
+    QLabel* m_caption = nullptr;
     QLabel* m_statusLabel = nullptr;
     QLabel* m_picture = nullptr;
     QLabel* m_flagLabel = nullptr;

@@ -39,8 +39,15 @@ UnitWindow::UnitWindow(UnitDocument* document, UnitView* view, MainWindow* mainF
 }
 
 QRect UnitWindow::columnRect(const QString& title, const QSize& workspace, int windowHeight) {
-    // The number after the four characters of 测定单元; none gives 0.
-    const int unit = std::atoi(title.mid(4).toLatin1().constData());
+    // The number after 测定单元 (four characters), or after the title's words
+    // in the language installed; none gives 0.
+    const QString translatedPrefix = UnitDocument::unitTitle(0).chopped(1);
+    const qsizetype prefix = !translatedPrefix.isEmpty() &&
+                                     !title.startsWith(QStringLiteral("测定单元")) &&
+                                     title.startsWith(translatedPrefix)
+                                 ? translatedPrefix.size()
+                                 : 4;
+    const int unit = std::atoi(title.mid(prefix).toLatin1().constData());
     const int column = unit - 1;
     const int width = workspace.width() / 6;
     const int top = std::clamp(workspace.height() - windowHeight, 0, kTop);
@@ -80,6 +87,10 @@ void UnitWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void UnitWindow::changeEvent(QEvent* event) {
+    // The title follows the language (the form itself retranslates as a
+    // child of the window).
+    if (event->type() == QEvent::LanguageChange)
+        m_document->retranslate();
     QMdiSubWindow::changeEvent(event);
     // The workspace lines up minimised windows along its bottom after their
     // resize; the icon is put into the column once that is done.

@@ -1,5 +1,6 @@
 #include "ui/WorkspacePainter.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -43,6 +44,10 @@ QFont kaiFont(int cellHeight) {
 const QString WorkspacePainter::kLine1 = QStringLiteral("QDV-2型自动粘度测定仪");
 const QString WorkspacePainter::kLine2 = QStringLiteral("樾川仪器有限公司");
 
+QString WorkspacePainter::line1() {
+    return QCoreApplication::translate("WorkspacePainter", "QDV-2型自动粘度测定仪");
+}
+
 WorkspaceLayout workspaceLayout(int W, int H, int w1, int h1, int w2, int h2) {
     WorkspaceLayout p;
     p.x1 = (W - w1) / 2;
@@ -81,11 +86,10 @@ QPixmap WorkspacePainter::composeBackground(QSize size, qreal devicePixelRatio) 
 
     const QFontMetrics fm1(font1);
     const QFontMetrics fm2(font2);
-    const WorkspaceLayout at =
-        workspaceLayout(W, H, fm1.horizontalAdvance(kLine1), fm1.height(),
-                          fm2.horizontalAdvance(kLine2), fm2.height());
+    const WorkspaceLayout at = workspaceLayout(W, H, fm1.horizontalAdvance(line1()), fm1.height(),
+                                               fm2.horizontalAdvance(kLine2), fm2.height());
     p.setFont(font1);
-    p.drawText(QPoint(at.x1, at.y1 + fm1.ascent()), kLine1);
+    p.drawText(QPoint(at.x1, at.y1 + fm1.ascent()), line1());
     p.setFont(font2);
     p.drawText(QPoint(at.x2, at.y2 + fm2.ascent()), kLine2);
     p.end();

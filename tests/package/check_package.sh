@@ -66,6 +66,7 @@ expected="./usr/bin/qdv2-sim
 ./usr/share/doc/$package/changelog.gz
 ./usr/share/doc/$package/copyright
 ./usr/share/doc/$package/help.txt
+./usr/share/doc/$package/help_en.txt
 ./usr/share/icons/hicolor/128x128/apps/zelv.png
 ./usr/share/icons/hicolor/16x16/apps/zelv.png
 ./usr/share/icons/hicolor/256x256/apps/zelv.png
@@ -78,7 +79,8 @@ expected="./usr/bin/qdv2-sim
 ./usr/share/man/man1/zelv-results.1.gz
 ./usr/share/man/man1/zelv-run.1.gz
 ./usr/share/man/man1/zelv.1.gz
-./usr/share/$package/help.txt"
+./usr/share/$package/help.txt
+./usr/share/$package/help_en.txt"
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort)
 if [ "$listed" != "$(LC_ALL=C sort <<<"$expected")" ]; then
   fail "the package holds other files than expected"
@@ -126,6 +128,8 @@ done
 
 cmp -s "$source/data/help.txt" "$root/usr/share/$package/help.txt" ||
   fail "the installed guide is not data/help.txt"
+cmp -s "$source/data/help_en.txt" "$root/usr/share/$package/help_en.txt" ||
+  fail "the installed English guide is not data/help_en.txt"
 gzip -t "$root/usr/share/doc/$package/changelog.gz" || fail "changelog.gz is no gzip file"
 
 lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true

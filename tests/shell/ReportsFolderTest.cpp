@@ -90,6 +90,13 @@ TEST_F(ReportsFolder, AnAbsoluteFolderIsTakenAsItIs) {
 TEST_F(ReportsFolder, StartedFromTheDesktopTheStationWorksInItsReportsFolder) {
     const QString folder = dir.filePath(QStringLiteral("lab/每日 报告"));
     nameFolder(folder);
+    // The English guide the package installs beside the Chinese one.
+    const QString englishGuide = QFileInfo(guide()).dir().filePath(QStringLiteral("help_en.txt"));
+    {
+        QFile file(englishGuide);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1. Overview\n");
+    }
     ASSERT_TRUE(enterReportsFolder(*app, guide()));
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(QDir::currentPath(), folder);
@@ -97,6 +104,9 @@ TEST_F(ReportsFolder, StartedFromTheDesktopTheStationWorksInItsReportsFolder) {
     const QFileInfo help(QDir(folder).filePath(QStringLiteral("help.txt")));
     EXPECT_TRUE(help.isSymLink());
     EXPECT_EQ(help.symLinkTarget(), guide());
+    const QFileInfo englishHelp(QDir(folder).filePath(QStringLiteral("help_en.txt")));
+    EXPECT_TRUE(englishHelp.isSymLink());
+    EXPECT_EQ(englishHelp.symLinkTarget(), englishGuide);
 
     qunsetenv("ZELV_TEXT_VIEWER");
     startStation();
