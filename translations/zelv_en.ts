@@ -19,6 +19,10 @@
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>樾川仪器有限公司</source>
+        <translation>Yuechuan Instruments Co., Ltd.</translation>
+    </message>
 </context>
 <context>
     <name>AuditWindow</name>
@@ -683,6 +687,10 @@ Tell the head of the laboratory at once, and check the results store with zelv-r
     <message>
         <source>显示与仪器之间收发的每一组数据</source>
         <translation>Show every block sent to and received from the instrument</translation>
+    </message>
+    <message>
+        <source>语言 / Language</source>
+        <translation>Language</translation>
     </message>
 </context>
 <context>
@@ -2120,6 +2128,10 @@ Choose another file name.</translation>
     <message>
         <source>QDV-2型自动粘度测定仪</source>
         <translation>QDV-2 automatic viscometer</translation>
+    </message>
+    <message>
+        <source>樾川仪器有限公司</source>
+        <translation>Yuechuan Instruments Co., Ltd.</translation>
     </message>
 </context>
 </TS>

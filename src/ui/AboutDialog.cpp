@@ -38,7 +38,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     };
     // Only what is true of this build: no contact lines that nobody answers.
     text("staticVersion", tr("QDV-2型自动粘度测定仪 %1 版").arg(ZELV_VERSION), 10, 131);
-    text("staticCompany", QStringLiteral("樾川仪器有限公司"), 25, 130);
+    text("staticCompany", tr("樾川仪器有限公司"), 25, 130);
     text("staticBuildDate", tr("构建日期：%1").arg(ZELV_BUILD_DATE), 40, 119);
     setFixedSize(width() + wider, height());
 

@@ -820,11 +820,13 @@ void MainWindow::onHelp() {
 }
 
 void MainWindow::addLanguageMenu(QMenu* settings) {
-    // Its title and its choices read the same in every language, so that
-    // whoever finds the station in a language they cannot read finds the way
-    // back.
+    // In Chinese its title carries the English word as well, so that whoever
+    // finds the station in Chinese and cannot read it finds the way to
+    // English; the choices name each language in its own script, so the way
+    // back is found too.
     if (!m_languageMenu) {
-        m_languageMenu = new QMenu(QStringLiteral("语言 / Language"), this);
+        m_languageMenu = new QMenu(this);
+        setSourceText(m_languageMenu->menuAction(), QT_TR_NOOP("语言 / Language"));
         m_languageMenu->setObjectName(QStringLiteral("menuLanguage"));
         auto* group = new QActionGroup(m_languageMenu);
         const std::pair<Language, QString> choices[] = {

@@ -48,6 +48,10 @@ QString WorkspacePainter::line1() {
     return QCoreApplication::translate("WorkspacePainter", "QDV-2型自动粘度测定仪");
 }
 
+QString WorkspacePainter::line2() {
+    return QCoreApplication::translate("WorkspacePainter", "樾川仪器有限公司");
+}
+
 WorkspaceLayout workspaceLayout(int W, int H, int w1, int h1, int w2, int h2) {
     WorkspaceLayout p;
     p.x1 = (W - w1) / 2;
@@ -87,11 +91,11 @@ QPixmap WorkspacePainter::composeBackground(QSize size, qreal devicePixelRatio) 
     const QFontMetrics fm1(font1);
     const QFontMetrics fm2(font2);
     const WorkspaceLayout at = workspaceLayout(W, H, fm1.horizontalAdvance(line1()), fm1.height(),
-                                               fm2.horizontalAdvance(kLine2), fm2.height());
+                                               fm2.horizontalAdvance(line2()), fm2.height());
     p.setFont(font1);
     p.drawText(QPoint(at.x1, at.y1 + fm1.ascent()), line1());
     p.setFont(font2);
-    p.drawText(QPoint(at.x2, at.y2 + fm2.ascent()), kLine2);
+    p.drawText(QPoint(at.x2, at.y2 + fm2.ascent()), line2());
     p.end();
     return image;
 }

@@ -38,11 +38,12 @@ public:
     // The background picture of a workspace of this size, in logical pixels.
     static QPixmap composeBackground(QSize size, qreal devicePixelRatio = 1.0);
 
-    // The two lines as written; line 1 is painted in the language installed
-    // (line1()), line 2 is the maker's name and reads the same in any.
+    // The two lines as written, and as painted in the language installed:
+    // the instrument's name and its maker's.
     static const QString kLine1;
     static const QString kLine2;
     static QString line1();
+    static QString line2();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

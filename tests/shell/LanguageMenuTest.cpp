@@ -107,7 +107,7 @@ TEST_F(LanguageMenu, SwitchesTheStationToEnglishAndBackAtOnce) {
                                  QStringLiteral("帮助(&H)")};
     ASSERT_EQ(menuTitles(), chinese);
     ASSERT_TRUE(frame->languageMenu());
-    // Readable whatever the language: the way back is always found.
+    // In Chinese the way to English is found by whoever reads English.
     EXPECT_EQ(frame->languageMenu()->title(), QStringLiteral("语言 / Language"));
 
     struct Case {
@@ -122,6 +122,7 @@ TEST_F(LanguageMenu, SwitchesTheStationToEnglishAndBackAtOnce) {
         QString unitTitle;
         QString start;
         QString statusTip;
+        QString languageMenu;
     };
     const Case cases[] = {
         {QStringLiteral("en"),
@@ -135,12 +136,13 @@ TEST_F(LanguageMenu, SwitchesTheStationToEnglishAndBackAtOnce) {
          QStringLiteral("GB 1:1"),
          QStringLiteral("Unit 1"),
          QStringLiteral("Start"),
-         QStringLiteral("Exit the application; prompts to save documents")},
+         QStringLiteral("Exit the application; prompts to save documents"),
+         QStringLiteral("Language")},
         {QStringLiteral("zh_CN"), QStringLiteral("zh_CN"), chinese,
          QStringLiteral("QDV-2 型自动粘度测定仪:COM1"), QStringLiteral("就绪"),
          QStringLiteral("大写"), QStringLiteral("测定方法"), QStringLiteral("国标1:1"),
          QStringLiteral("测定单元1"), QStringLiteral("开始"),
-         QStringLiteral("退出应用程序；提示保存文档")},
+         QStringLiteral("退出应用程序；提示保存文档"), QStringLiteral("语言 / Language")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice.toStdString());
@@ -156,7 +158,7 @@ TEST_F(LanguageMenu, SwitchesTheStationToEnglishAndBackAtOnce) {
         EXPECT_EQ(methods->title(), c.methodMenu);
         EXPECT_EQ(frame->commandAction(MainWindow::ID_METHOD_1)->text(), c.firstMethod);
         EXPECT_EQ(frame->commandAction(MainWindow::ID_APP_EXIT)->statusTip(), c.statusTip);
-        EXPECT_EQ(frame->languageMenu()->title(), QStringLiteral("语言 / Language"));
+        EXPECT_EQ(frame->languageMenu()->title(), c.languageMenu);
         const auto windows = frame->workspace()->subWindowList(QMdiArea::CreationOrder);
         ASSERT_EQ(windows.size(), 6);
         EXPECT_EQ(windows[0]->windowTitle(), c.unitTitle);
