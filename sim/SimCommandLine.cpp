@@ -1,10 +1,12 @@
 #include "SimCommandLine.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <cmath>
 
 namespace {
-const char* const kDescription =
+const char* const kDescription = QT_TRANSLATE_NOOP(
+    "qdv2-sim",
     R"(Plays the QDV-2 instrument's end of the serial line for the operator station.
 
 Without --device it opens a pseudo-terminal, prints the path of its slave as
@@ -34,7 +36,7 @@ own. Unit frames of several units may share a block.
 A run takes about 16 s plus its flow time (blank time x ratio + noise); the
 speed factor divides all of it, but not the 400 ms guard times.
 Lists (--absent, --blank, --ratio) are comma-separated and start at unit 1;
-a list shorter than six repeats its last value for the remaining units.)";
+a list shorter than six repeats its last value for the remaining units.)");
 
 bool parseCount(const QString& text, int& value) {
     bool ok = false;
@@ -85,72 +87,87 @@ bool parseUnitList(const QString& text, std::array<bool, Wire::kUnitCount>& unit
 
 SimCommandLine::Outcome SimCommandLine::parse(const QStringList& arguments, QString& text) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.setApplicationDescription(QCoreApplication::translate("qdv2-sim", kDescription));
     const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption device({QStringLiteral("d"), QStringLiteral("device")},
-                                    QStringLiteral("Serve this serial device instead of a new "
-                                                   "pseudo-terminal."),
-                                    QStringLiteral("path"));
-    const QCommandLineOption link({QStringLiteral("l"), QStringLiteral("link")},
-                                  QStringLiteral("Make a symbolic link to the pty slave here "
-                                                 "(replacing an older link; removed at exit)."),
-                                  QStringLiteral("path"));
-    const QCommandLineOption absent(QStringLiteral("absent"),
-                                    QStringLiteral("Units reported absent, which then ignore "
-                                                   "every command, e.g. 2,5. Default: none."),
-                                    QStringLiteral("units"));
+    const QCommandLineOption device(
+        {QStringLiteral("d"), QStringLiteral("device")},
+        QCoreApplication::translate("qdv2-sim", "Serve this serial device instead of a new "
+                                                "pseudo-terminal."),
+        QStringLiteral("path"));
+    const QCommandLineOption link(
+        {QStringLiteral("l"), QStringLiteral("link")},
+        QCoreApplication::translate("qdv2-sim", "Make a symbolic link to the pty slave here "
+                                                "(replacing an older link; removed at exit)."),
+        QStringLiteral("path"));
+    const QCommandLineOption absent(
+        QStringLiteral("absent"),
+        QCoreApplication::translate("qdv2-sim", "Units reported absent, which then ignore "
+                                                "every command, e.g. 2,5. Default: none."),
+        QStringLiteral("units"));
     const QCommandLineOption presenceAfter(
         QStringLiteral("presence-after"),
-        QStringLiteral("Answer presence queries only from the Nth on; 0 never answers. "
-                       "Default: 1."),
+        QCoreApplication::translate(
+            "qdv2-sim", "Answer presence queries only from the Nth on; 0 never answers. "
+                        "Default: 1."),
         QStringLiteral("n"));
     const QCommandLineOption ackAfter(
         QStringLiteral("ack-after"),
-        QStringLiteral("Acknowledge (and begin) a unit's test only at its Nth StartRun; the "
-                       "earlier ones go unanswered. 0 never acknowledges. Default: 1."),
+        QCoreApplication::translate(
+            "qdv2-sim", "Acknowledge (and begin) a unit's test only at its Nth StartRun; the "
+                        "earlier ones go unanswered. 0 never acknowledges. Default: 1."),
         QStringLiteral("n"));
-    const QCommandLineOption blank(QStringLiteral("blank"),
-                                   QStringLiteral("Blank flow time in seconds, one value or one "
-                                                  "per unit. Default: 100."),
-                                   QStringLiteral("seconds"));
-    const QCommandLineOption ratio(QStringLiteral("ratio"),
-                                   QStringLiteral("Relative viscosity of the sample (flow time / "
-                                                  "blank time), one value or one per unit, e.g. "
-                                                  "1.38,1.2. Default: 1.38."),
-                                   QStringLiteral("ratio"));
-    const QCommandLineOption noise(QStringLiteral("noise"),
-                                   QStringLiteral("Standard deviation of the Gaussian noise on "
-                                                  "each flow time, seconds. Default: 0.05."),
-                                   QStringLiteral("seconds"));
-    const QCommandLineOption seed(QStringLiteral("seed"),
-                                  QStringLiteral("Seed of the noise, for repeatable times. "
-                                                 "Default: a random seed."),
-                                  QStringLiteral("n"));
-    const QCommandLineOption speed({QStringLiteral("s"), QStringLiteral("speed")},
-                                   QStringLiteral("Run this many times faster than the real "
-                                                  "instrument, e.g. 50. Default: 1."),
-                                   QStringLiteral("factor"));
+    const QCommandLineOption blank(
+        QStringLiteral("blank"),
+        QCoreApplication::translate("qdv2-sim", "Blank flow time in seconds, one value or one "
+                                                "per unit. Default: 100."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption ratio(
+        QStringLiteral("ratio"),
+        QCoreApplication::translate("qdv2-sim", "Relative viscosity of the sample (flow time / "
+                                                "blank time), one value or one per unit, e.g. "
+                                                "1.38,1.2. Default: 1.38."),
+        QStringLiteral("ratio"));
+    const QCommandLineOption noise(
+        QStringLiteral("noise"),
+        QCoreApplication::translate("qdv2-sim", "Standard deviation of the Gaussian noise on "
+                                                "each flow time, seconds. Default: 0.05."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption seed(
+        QStringLiteral("seed"),
+        QCoreApplication::translate("qdv2-sim", "Seed of the noise, for repeatable times. "
+                                                "Default: a random seed."),
+        QStringLiteral("n"));
+    const QCommandLineOption speed(
+        {QStringLiteral("s"), QStringLiteral("speed")},
+        QCoreApplication::translate("qdv2-sim", "Run this many times faster than the real "
+                                                "instrument, e.g. 50. Default: 1."),
+        QStringLiteral("factor"));
     const QCommandLineOption faultStatus(
         QStringLiteral("fault-status"),
-        QStringLiteral("Send this status byte once in every run, while the liquid is lifted, "
-                       "e.g. 0x19 (fault: upper light path)."),
+        QCoreApplication::translate(
+            "qdv2-sim", "Send this status byte once in every run, while the liquid is lifted, "
+                        "e.g. 0x19 (fault: upper light path)."),
         QStringLiteral("byte"));
     const QCommandLineOption splitFrames(
         QStringLiteral("split-frames"),
-        QStringLiteral("Send every unit frame in two parts 500 ms apart, so that the host "
-                       "receives two blocks and can use neither."));
+        QCoreApplication::translate(
+            "qdv2-sim", "Send every unit frame in two parts 500 ms apart, so that the host "
+                        "receives two blocks and can use neither."));
     const QCommandLineOption garbage(
         QStringLiteral("garbage"),
-        QStringLiteral("Send a garbage block of its own in every run: 55 AA followed by a "
-                       "status frame (code 9) that the host must not find."));
+        QCoreApplication::translate(
+            "qdv2-sim", "Send a garbage block of its own in every run: 55 AA followed by a "
+                        "status frame (code 9) that the host must not find."));
     const QCommandLineOption badCount(
         QStringLiteral("bad-count"),
-        QStringLiteral("Force the result frame's count byte to N (0..255, e.g. 6 or 128), "
-                       "followed by N times."),
+        QCoreApplication::translate(
+            "qdv2-sim", "Force the result frame's count byte to N (0..255, e.g. 6 or 128), "
+                        "followed by N times."),
         QStringLiteral("n"));
-    const QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")},
-                                     QStringLiteral("Log every command taken and every write "
-                                                    "on standard error."));
+    const QCommandLineOption verbose(
+        {QStringLiteral("v"), QStringLiteral("verbose")},
+        QCoreApplication::translate("qdv2-sim", "Log every command taken and every write "
+                                                "on standard error."));
     parser.addOptions({device, link, absent, presenceAfter, ackAfter, blank, ratio, noise, seed,
                        speed, faultStatus, splitFrames, garbage, badCount, verbose});
 
@@ -163,19 +180,22 @@ SimCommandLine::Outcome SimCommandLine::parse(const QStringList& arguments, QStr
         return Help;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        text = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first());
+        text = QCoreApplication::translate("qdv2-sim", "Unexpected argument: %1")
+                   .arg(parser.positionalArguments().first());
         return Error;
     }
     const auto fail = [&text](const QCommandLineOption& option, const QString& value) {
-        text = QStringLiteral("Invalid value for --%1: %2").arg(option.names().last(), value);
+        text = QCoreApplication::translate("qdv2-sim", "Invalid value for --%1: %2")
+                   .arg(option.names().last(), value);
         return Error;
     };
 
     m_device = parser.value(device);
     m_link = parser.value(link);
     if (!m_device.isEmpty() && !m_link.isEmpty()) {
-        text = QStringLiteral("--link makes a name for a pseudo-terminal; it cannot go with "
-                              "--device.");
+        text = QCoreApplication::translate(
+            "qdv2-sim", "--link makes a name for a pseudo-terminal; it cannot go with "
+                        "--device.");
         return Error;
     }
     m_verbose = parser.isSet(verbose);

@@ -4,6 +4,7 @@
 #include "InstrumentSimulator.h"
 #include "SimCommandLine.h"
 #include "SimulatorLine.h"
+#include "core/text/Language.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,11 +53,12 @@ bool makeLink(const QString& linkPath, const QString& target, QString* error) {
     if (info.isSymLink()) {
         ::unlink(link.constData());
     } else if (info.exists()) {
-        *error = QStringLiteral("%1 exists and is not a symbolic link").arg(linkPath);
+        *error = QCoreApplication::translate("qdv2-sim", "%1 exists and is not a symbolic link")
+                     .arg(linkPath);
         return false;
     }
     if (::symlink(QFile::encodeName(target).constData(), link.constData()) != 0) {
-        *error = QStringLiteral("cannot link %1: %2")
+        *error = QCoreApplication::translate("qdv2-sim", "cannot link %1: %2")
                      .arg(linkPath, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
@@ -74,6 +76,7 @@ void removeLink(const QString& linkPath, const QString& target) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qdv2-sim"));
+    installChosenLanguage();
 
     SimCommandLine commandLine;
     QString text;
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     case SimCommandLine::Error:
-        printErr(text + QStringLiteral("\nTry qdv2-sim --help."));
+        printErr(text + QCoreApplication::translate("qdv2-sim", "\nTry qdv2-sim --help."));
         return 2;
     case SimCommandLine::Run:
         break;
@@ -124,7 +127,7 @@ int main(int argc, char** argv) {
         });
     }
     if (!sim.start()) {
-        printErr(QStringLiteral("cannot listen on %1").arg(line.pathOf()));
+        printErr(QCoreApplication::translate("qdv2-sim", "cannot listen on %1").arg(line.pathOf()));
         if (!commandLine.m_link.isEmpty())
             removeLink(commandLine.m_link, line.pathOf());
         return 1;

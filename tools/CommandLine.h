@@ -3,6 +3,9 @@
 // ends a tool with exit status 2.
 #pragma once
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
@@ -10,7 +13,9 @@
 #include <string_view>
 #include <utility>
 
+// The refusal's message, in the operator's language.
 struct BadArguments {
+    BadArguments(const QString& text) : message(text.toStdString()) {}
     std::string message;
 };
 
@@ -19,8 +24,9 @@ inline int parseInt(std::string_view name, std::string_view text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        throw BadArguments{std::string(name) + " needs an integer, not \"" + std::string(text) +
-                           "\""};
+        throw BadArguments{
+            QCoreApplication::translate("CommandLine", "%1 needs an integer, not \"%2\"")
+                .arg(QString::fromUtf8(name), QString::fromUtf8(text))};
     return value;
 }
 
@@ -33,9 +39,11 @@ optionValue(int argc, char** argv, int& i, std::initializer_list<std::string_vie
     if (const auto eq = arg.find('='); eq != std::string_view::npos)
         return {arg.substr(0, eq), arg.substr(eq + 1)};
     if (std::find(known.begin(), known.end(), arg) == known.end())
-        throw BadArguments{"unknown option " + std::string(arg)};
+        throw BadArguments{QCoreApplication::translate("CommandLine", "unknown option %1")
+                               .arg(QString::fromUtf8(arg))};
     if (i + 1 >= argc)
-        throw BadArguments{std::string(arg) + " needs a value"};
+        throw BadArguments{QCoreApplication::translate("CommandLine", "%1 needs a value")
+                               .arg(QString::fromUtf8(arg))};
     return {arg, argv[++i]};
 }
 

@@ -3,6 +3,7 @@
 // SerialPortUse_unix.cpp, SerialPortUse_win.cpp.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 // "zelv (process 123)" when a live program holds `device`; empty when none
@@ -13,7 +14,9 @@ QString serialDeviceHolder(const QString& device);
 QString serialOpenFailure(const QString& device);
 
 inline QString serialInUseText(const QString& device, const QString& holder) {
-    return QStringLiteral("%1 is in use by %2; the station or another zelv-run holds the line, "
-                          "end it there first")
+    return QCoreApplication::translate(
+               "SerialPortUse",
+               "%1 is in use by %2; the station or another zelv-run holds the line, "
+               "end it there first")
         .arg(device, holder);
 }

@@ -51,8 +51,10 @@ QString serialDeviceHolder(const QString& device) {
                 pid == QCoreApplication::applicationPid() || ::kill(pid_t(pid), 0) != 0)
                 continue;
             if (holdsDevice(pid, canonical))
-                return QStringLiteral("%1 (process %2)")
-                    .arg(application.isEmpty() ? QStringLiteral("another program") : application)
+                return QCoreApplication::translate("SerialPortUse", "%1 (process %2)")
+                    .arg(application.isEmpty()
+                             ? QCoreApplication::translate("SerialPortUse", "another program")
+                             : application)
                     .arg(pid);
         }
     }
@@ -64,21 +66,25 @@ QString serialOpenFailure(const QString& device) {
     if (const QString holder = serialDeviceHolder(device); !holder.isEmpty())
         return serialInUseText(device, holder);
     if (!QFileInfo::exists(device))
-        return QStringLiteral("there is no device %1 (give it with --device or ZELV_COM1)")
+        return QCoreApplication::translate(
+                   "SerialPortUse", "there is no device %1 (give it with --device or ZELV_COM1)")
             .arg(device);
     const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     const int error = errno;
     if (fd >= 0) {
         ::close(fd);
-        return QStringLiteral("%1 cannot be opened as a serial line").arg(device);
+        return QCoreApplication::translate("SerialPortUse", "%1 cannot be opened as a serial line")
+            .arg(device);
     }
     if (error == EBUSY)
-        return QStringLiteral("%1 is in use by another program (the station or another "
-                              "zelv-run); end it there first")
+        return QCoreApplication::translate(
+                   "SerialPortUse", "%1 is in use by another program (the station or another "
+                                    "zelv-run); end it there first")
             .arg(device);
     if (error == EACCES || error == EPERM)
-        return QStringLiteral("no permission to open %1 (add the user to the dialout group)")
+        return QCoreApplication::translate(
+                   "SerialPortUse", "no permission to open %1 (add the user to the dialout group)")
             .arg(device);
-    return QStringLiteral("%1 cannot be opened: %2")
+    return QCoreApplication::translate("SerialPortUse", "%1 cannot be opened: %2")
         .arg(device, QString::fromLocal8Bit(std::strerror(error)));
 }

@@ -13,7 +13,7 @@ QString serialDeviceHolder(const QString& device) {
     if (!held)
         return {};
     CloseHandle(held);
-    return QStringLiteral("another program of the station");
+    return QCoreApplication::translate("SerialPortUse", "another program of the station");
 }
 
 QString serialOpenFailure(const QString& device) {
@@ -27,19 +27,25 @@ QString serialOpenFailure(const QString& device) {
     const DWORD error = GetLastError();
     if (handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
-        return QStringLiteral("%1 cannot be opened as a serial line").arg(device);
+        return QCoreApplication::translate("SerialPortUse", "%1 cannot be opened as a serial line")
+            .arg(device);
     }
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-        return QStringLiteral("there is no port %1 (give it with --device, e.g. --device COM3)")
+        return QCoreApplication::translate(
+                   "SerialPortUse",
+                   "there is no port %1 (give it with --device, e.g. --device COM3)")
             .arg(device);
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-        return QStringLiteral("%1 is in use by another program (the station or another "
-                              "zelv-run); end it there first")
+        return QCoreApplication::translate(
+                   "SerialPortUse", "%1 is in use by another program (the station or another "
+                                    "zelv-run); end it there first")
             .arg(device);
     default:
-        return QStringLiteral("%1 cannot be opened (system error %2)").arg(device).arg(error);
+        return QCoreApplication::translate("SerialPortUse", "%1 cannot be opened (system error %2)")
+            .arg(device)
+            .arg(error);
     }
 }

@@ -5,6 +5,8 @@
 #include "core/platform/PasswordInput.h"
 #include "core/settings/StationSettings.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 namespace {
@@ -20,11 +22,14 @@ std::optional<QByteArray> readToolPassword(const char* tool, int fd, const QStri
         fd >= 0 ? readPasswordLine(fd, kMaxPasswordBytes, &error)
                 : readPasswordFromTerminal(prompt, kMaxPasswordBytes, &error);
     if (!password)
-        say(tool, fd >= 0 ? QStringLiteral("cannot read a password from file descriptor %1: %2")
-                                .arg(fd)
-                                .arg(error)
-                          : QStringLiteral("%1; give the password with a file descriptor instead")
-                                .arg(error));
+        say(tool,
+            fd >= 0 ? QCoreApplication::translate(
+                          "TerminalSignIn", "cannot read a password from file descriptor %1: %2")
+                          .arg(fd)
+                          .arg(error)
+                    : QCoreApplication::translate(
+                          "TerminalSignIn", "%1; give the password with a file descriptor instead")
+                          .arg(error));
     return password;
 }
 
@@ -33,15 +38,17 @@ TerminalSignIn signInAtTerminal(const char* tool, ResultsStore& store, const QSt
     Accounts accounts(store, SignInPolicy::fromProfile(StationSettings()));
     std::optional<Account> signedIn;
     if (!user.isEmpty()) {
-        std::optional<QByteArray> password =
-            readToolPassword(tool, passwordFd, QStringLiteral("Password for %1: ").arg(user));
+        std::optional<QByteArray> password = readToolPassword(
+            tool, passwordFd,
+            QCoreApplication::translate("TerminalSignIn", "Password for %1: ").arg(user));
         if (!password)
             return {2, std::nullopt};
         Account account;
         const Accounts::Result result = accounts.signIn(user, *password, &account);
         forgetPassword(*password);
         if (!result.ok()) {
-            say(tool, QStringLiteral("sign-in refused: %1").arg(result.message));
+            say(tool, QCoreApplication::translate("TerminalSignIn", "sign-in refused: %1")
+                          .arg(result.message));
             return {result.outcome == Accounts::Outcome::Failed ? 3 : kSignInRefusedStatus,
                     std::nullopt};
         }
@@ -49,7 +56,8 @@ TerminalSignIn signInAtTerminal(const char* tool, ResultsStore& store, const QSt
     }
     const Accounts::Result allowed = accounts.permit(signedIn, action);
     if (!allowed.ok()) {
-        say(tool, QStringLiteral("not permitted: %1").arg(allowed.message));
+        say(tool, QCoreApplication::translate("TerminalSignIn", "not permitted: %1")
+                      .arg(allowed.message));
         return {allowed.outcome == Accounts::Outcome::Failed ? 3 : kSignInRefusedStatus,
                 std::nullopt};
     }

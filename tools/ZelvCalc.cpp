@@ -25,6 +25,7 @@
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 #include "core/settings/StationSettings.h"
+#include "core/text/Language.h"
 #include "core/unit/NumberText.h"
 #include "core/unit/Report.h"
 #include "core/unit/RunLog.h"
@@ -50,7 +51,8 @@
 namespace {
 constexpr int kMaxTimes = 5;
 
-const char kUsage[] =
+const char kUsage[] = QT_TRANSLATE_NOOP(
+    "zelv-calc",
     "usage: zelv-calc [--method M] [--mode sample|blank] --blank T0 --weight W [--json]\n"
     "                 [--report FILE --at \"YYYY-MM-DD HH:MM\" --port P --unit U --tube N\n"
     "                  [--sample S]] TIME...\n"
@@ -68,7 +70,7 @@ const char kUsage[] =
     "  --user   who corrects, once the store has accounts; the password is typed without\n"
     "           echo, or is the first line read from file descriptor --password-fd N\n"
     "exit status: 0 done, 1 the report could not be written, 2 bad arguments, 3 the run\n"
-    "could not be read or recorded, 4 the sign-in was refused or may not correct\n";
+    "could not be read or recorded, 4 the sign-in was refused or may not correct\n");
 
 struct Options {
     std::optional<int> method;
@@ -96,11 +98,12 @@ float parseFloat(std::string_view name, std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        throw BadArguments{std::string(name) + " needs a number, not \"" + std::string(text) +
-                           "\""};
+        throw BadArguments{QCoreApplication::translate("zelv-calc", "%1 needs a number, not \"%2\"")
+                               .arg(QString::fromUtf8(name), QString::fromUtf8(text))};
     if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
-        throw BadArguments{std::string(name) +
-                           " is out of the single-precision range: " + std::string(text)};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-calc", "%1 is out of the single-precision range: %2")
+                .arg(QString::fromUtf8(name), QString::fromUtf8(text))};
     return static_cast<float>(value);
 }
 
@@ -111,8 +114,10 @@ Options parseArguments(int argc, char** argv) {
         std::string_view arg = argv[i];
         if (optionsEnded || !arg.starts_with("--")) {
             if (o.times.size() == kMaxTimes)
-                throw BadArguments{"at most five flow times"};
-            o.times.push_back(std::fabs(parseFloat("a flow time", arg)));
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-calc", "at most five flow times")};
+            o.times.push_back(std::fabs(parseFloat(
+                QCoreApplication::translate("zelv-calc", "a flow time").toStdString(), arg)));
             continue;
         }
         if (arg == "--") {
@@ -131,7 +136,9 @@ Options parseArguments(int argc, char** argv) {
             o.method = parseInt(name, value);
         } else if (name == "--mode") {
             if (value != "sample" && value != "blank")
-                throw BadArguments{"--mode is sample or blank, not \"" + std::string(value) + "\""};
+                throw BadArguments{QCoreApplication::translate(
+                                       "zelv-calc", "--mode is sample or blank, not \"%1\"")
+                                       .arg(QString::fromUtf8(value))};
             o.sample = value == "sample";
         } else if (name == "--blank") {
             o.blank = parseFloat(name, value);
@@ -139,7 +146,8 @@ Options parseArguments(int argc, char** argv) {
             o.weight = parseFloat(name, value);
         } else if (name == "--report") {
             if (value.empty())
-                throw BadArguments{"--report needs a file name"};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-calc", "--report needs a file name")};
             o.report = std::string(value);
         } else if (name == "--at") {
             o.at = std::string(value);
@@ -160,46 +168,63 @@ Options parseArguments(int argc, char** argv) {
         } else if (name == "--user") {
             o.user = argumentText(value);
             if (o.user.isEmpty())
-                throw BadArguments{"--user needs a user name"};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-calc", "--user needs a user name")};
         } else if (name == "--password-fd") {
             o.passwordFd = parseInt(name, value);
             if (o.passwordFd < 0)
-                throw BadArguments{"--password-fd needs a file descriptor number"};
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-calc", "--password-fd needs a file descriptor number")};
         } else {
-            throw BadArguments{"unknown option " + std::string(name)};
+            throw BadArguments{QCoreApplication::translate("zelv-calc", "unknown option %1")
+                                   .arg(QString::fromUtf8(name))};
         }
     }
 
     if (o.correct) {
         if (o.correct->empty())
-            throw BadArguments{"--correct needs the run id of the run to correct"};
+            throw BadArguments{QCoreApplication::translate(
+                "zelv-calc", "--correct needs the run id of the run to correct")};
         if (QString::fromStdString(o.reason).trimmed().isEmpty())
-            throw BadArguments{"--correct needs a --reason"};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-calc", "--correct needs a --reason")};
         if (o.report || o.sample)
-            throw BadArguments{"a correction takes its mode and report from the run; "
-                               "--report and --mode do not go with --correct"};
+            throw BadArguments{QCoreApplication::translate(
+                "zelv-calc", "a correction takes its mode and report from the run; "
+                             "--report and --mode do not go with --correct")};
     } else if (!o.reason.empty() || o.db) {
-        throw BadArguments{"--reason and --db belong to --correct"};
-        if (!o.correct && (!o.user.isEmpty() || o.passwordFd >= 0))
-            throw BadArguments{"--user and --password-fd belong to --correct"};
-        if (o.passwordFd >= 0 && o.user.isEmpty())
-            throw BadArguments{"--password-fd belongs to --user"};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-calc", "--reason and --db belong to --correct")};
     }
+    if (!o.correct && (!o.user.isEmpty() || o.passwordFd >= 0))
+        throw BadArguments{QCoreApplication::translate(
+            "zelv-calc", "--user and --password-fd belong to --correct")};
+    if (o.passwordFd >= 0 && o.user.isEmpty())
+        throw BadArguments{
+            QCoreApplication::translate("zelv-calc", "--password-fd belongs to --user")};
     if (!o.correct && o.sample.value_or(true) && !o.blank)
-        throw BadArguments{"--blank is needed in sample mode"};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-calc", "--blank is needed in sample mode")};
     if (!o.correct && o.sample.value_or(true) && !o.weight)
-        throw BadArguments{"--weight is needed in sample mode"};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-calc", "--weight is needed in sample mode")};
     if (o.report) {
         if (!o.at || !o.port || !o.unit || !o.tube || (o.sample.value_or(true) && !o.sampleNo))
-            throw BadArguments{o.sample.value_or(true)
-                                   ? "--report needs --at, --port, --unit, --tube and --sample"
-                                   : "--report needs --at, --port, --unit and --tube"};
+            throw BadArguments{
+                o.sample.value_or(true)
+                    ? QCoreApplication::translate(
+                          "zelv-calc", "--report needs --at, --port, --unit, --tube and --sample")
+                    : QCoreApplication::translate(
+                          "zelv-calc", "--report needs --at, --port, --unit and --tube")};
         if (*o.port < 1 || *o.port > 255)
-            throw BadArguments{"--port is a port number 1..255"};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-calc", "--port is a port number 1..255")};
         if (*o.unit < 1 || *o.unit > 6)
-            throw BadArguments{"--unit is a unit number 1..6"};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-calc", "--unit is a unit number 1..6")};
     } else if (o.at || o.port || o.unit || o.tube || o.sampleNo) {
-        throw BadArguments{"--at, --port, --unit, --tube and --sample belong to --report"};
+        throw BadArguments{QCoreApplication::translate(
+            "zelv-calc", "--at, --port, --unit, --tube and --sample belong to --report")};
     }
     return o;
 }
@@ -211,7 +236,10 @@ std::int64_t parseLocalTime(const std::string& text) {
     const QString at = QString::fromStdString(text);
     const QDateTime time = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm"));
     if (at.size() != 16 || !time.isValid() || reportTimeText(time.toSecsSinceEpoch()) != at)
-        throw BadArguments{"--at needs a local time \"YYYY-MM-DD HH:MM\", not \"" + text + "\""};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-calc",
+                                        "--at needs a local time \"YYYY-MM-DD HH:MM\", not \"%1\"")
+                .arg(at)};
     return time.toSecsSinceEpoch();
 }
 
@@ -226,9 +254,13 @@ QString json(const UnitRecord& unit, int method) {
              pvc ? jsonNumber(unit.m_kValue) : null, pvc ? jsonNumber(unit.m_polyDegree) : null);
 }
 
-void print(const QString& text) {
+void print(const QString& text, FILE* stream = stdout) {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+void printError(const QString& text) {
+    print(QStringLiteral("zelv-calc: ") + text + QLatin1Char('\n'), stderr);
 }
 } // namespace
 
@@ -242,21 +274,25 @@ QString takeFromRun(Options& o, ResultsStore& store, RunRecord& original) {
                    StationSettings().profileValue(QStringLiteral("Results/Database")).toString());
     const std::optional<StoreLocation> location = StoreLocation::parse(url, &error);
     if (!location || !store.open(*location, &error))
-        return QStringLiteral("cannot open the results store %1: %2").arg(url, error);
+        return QCoreApplication::translate("zelv-calc", "cannot open the results store %1: %2")
+            .arg(url, error);
     const std::optional<RunRecord> found = store.find(QString::fromStdString(*o.correct), &error);
     if (!found)
-        return error.isEmpty() ? QStringLiteral("there is no run %1 in the results store")
+        return error.isEmpty() ? QCoreApplication::translate(
+                                     "zelv-calc", "there is no run %1 in the results store")
                                      .arg(QString::fromStdString(*o.correct))
                                : error;
     original = *found;
     if (original.times.empty())
-        return QStringLiteral("the run %1 has no flow times to recompute").arg(original.runId);
+        return QCoreApplication::translate("zelv-calc", "the run %1 has no flow times to recompute")
+            .arg(original.runId);
     o.sample = original.mode == QLatin1String("sample");
     if (!o.method)
         o.method = original.method;
     if (*o.method == 0 && o.sample.value())
-        return QStringLiteral("the run %1 does not name its measuring method (an imported "
-                              "report); give it with --method")
+        return QCoreApplication::translate(
+                   "zelv-calc", "the run %1 does not name its measuring method (an imported "
+                                "report); give it with --method")
             .arg(original.runId);
     if (!o.blank)
         o.blank = original.blankTime.value_or(0.0f);
@@ -304,10 +340,13 @@ RunRecord correctionOf(const RunRecord& original, const UnitRecord& unit, int me
 int main(int argc, char** argv) {
     argv = useUtf8Console(argc, argv);
     if (asksForHelp(argc, argv)) {
-        std::fputs(kUsage, stdout);
+        QCoreApplication application(argc, argv);
+        installChosenLanguage();
+        print(QCoreApplication::translate("zelv-calc", kUsage));
         return 0;
     }
     QCoreApplication application(argc, argv);
+    installChosenLanguage();
 
     Options o;
     UnitRecord unit;
@@ -319,7 +358,7 @@ int main(int argc, char** argv) {
         if (o.correct) {
             const QString problem = takeFromRun(o, store, original);
             if (!problem.isEmpty()) {
-                std::fprintf(stderr, "zelv-calc: %s\n", problem.toUtf8().constData());
+                printError(problem);
                 return 3;
             }
             const TerminalSignIn in =
@@ -341,7 +380,8 @@ int main(int argc, char** argv) {
             o.at ? parseLocalTime(*o.at) : QDateTime::currentSecsSinceEpoch();
         takeResult(unit, o.times.data(), int(o.times.size()), resultTime);
     } catch (const BadArguments& bad) {
-        std::fprintf(stderr, "zelv-calc: %s (see --help)\n", bad.message.c_str());
+        printError(QCoreApplication::translate("zelv-calc", "%1 (see --help)")
+                       .arg(QString::fromStdString(bad.message)));
         return 2;
     }
 
@@ -357,12 +397,13 @@ int main(int argc, char** argv) {
         RunRecord correction = correctionOf(original, unit, method, o.reason, correctedBy);
         QString error;
         if (store.append(correction, &error) != ResultsStore::Append::Added) {
-            std::fprintf(stderr, "zelv-calc: the correction could not be recorded: %s\n",
-                         error.toUtf8().constData());
+            printError(
+                QCoreApplication::translate("zelv-calc", "the correction could not be recorded: %1")
+                    .arg(error));
             return 3;
         }
-        std::fprintf(stderr, "zelv-calc: recorded %s, correcting %s\n",
-                     qPrintable(correction.runId), qPrintable(original.runId));
+        printError(QCoreApplication::translate("zelv-calc", "recorded %1, correcting %2")
+                       .arg(correction.runId, original.runId));
     }
 
     if (o.report) {
@@ -370,8 +411,7 @@ int main(int argc, char** argv) {
         const QByteArray block = reportBlock(unit, method, *o.port);
         const QString failure = reportFailureText(appendReport(path, block));
         if (!failure.isEmpty()) {
-            std::fprintf(stderr, "zelv-calc: %s %s\n", failure.toUtf8().constData(),
-                         o.report->c_str());
+            printError(QStringLiteral("%1 %2").arg(failure, path));
             return 1;
         }
     }

@@ -43,6 +43,7 @@
 #include "core/results/ResultsStore.h"
 #include "core/results/RunExport.h"
 #include "core/settings/StationSettings.h"
+#include "core/text/Language.h"
 #include "reports/ChartData.h"
 #include "reports/ChartView.h"
 #include "reports/RunReport.h"
@@ -64,7 +65,8 @@
 namespace {
 // Charts are saved as SVG where the build has Qt SVG (not the Windows build).
 constexpr bool kChartsInSvg = ZELV_CHARTS_SVG;
-const char kUsage[] =
+const char kUsage[] = QT_TRANSLATE_NOOP(
+    "zelv-results",
     "usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]\n"
     "                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]\n"
     "                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]\n"
@@ -106,12 +108,17 @@ const char kUsage[] =
     "  audit: the signatures, account changes, refused sign-ins and setting changes\n"
     "        of the history; --user here names whose events to list\n"
     "exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file\n"
-    "could not be used, 4 the sign-in was refused or the account may not do this\n";
+    "could not be used, 4 the sign-in was refused or the account may not do this\n");
 
 constexpr int kBroken = 1;
 constexpr int kBadArguments = 2;
 constexpr int kUnusable = 3;
 constexpr int kRefused = kSignInRefusedStatus;
+
+// What a command did, on standard output.
+void show(const QString& text) {
+    std::fputs(consoleBytes(text).constData(), stdout);
+}
 
 void say(const QString& text) {
     std::fputs(consoleBytes(text).constData(), stderr);
@@ -125,8 +132,9 @@ QString qs(std::string_view text) {
 QDate parseDate(std::string_view name, std::string_view text) {
     const QDate date = QDate::fromString(qs(text), Qt::ISODate);
     if (!date.isValid() || text.size() != 10)
-        throw BadArguments{std::string(name) + " needs a date YYYY-MM-DD, not \"" +
-                           std::string(text) + "\""};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-results", "%1 needs a date YYYY-MM-DD, not \"%2\"")
+                .arg(qs(name), qs(text))};
     return date;
 }
 
@@ -172,36 +180,45 @@ Options parse(int argc, char** argv) {
         } else if (name == "--user") {
             o.user = argumentText(value);
             if (o.user.isEmpty())
-                throw BadArguments{"--user needs a user name"};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-results", "--user needs a user name")};
         } else if (name == "--password-fd") {
             o.passwordFd = parseInt(name, value);
             if (o.passwordFd < 0)
-                throw BadArguments{"--password-fd needs a file descriptor number"};
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-results", "--password-fd needs a file descriptor number")};
         } else {
-            throw BadArguments{"unknown option " + std::string(name)};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-results", "unknown option %1").arg(qs(name))};
         }
     }
     if (o.passwordFd >= 0 && o.user.isEmpty())
-        throw BadArguments{"--password-fd belongs to --user"};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-results", "--password-fd belongs to --user")};
     if (i >= argc)
-        throw BadArguments{"no command given"};
+        throw BadArguments{QCoreApplication::translate("zelv-results", "no command given")};
     o.command = qs(argv[i++]);
     if (o.command == QLatin1String("user")) {
         if (i >= argc)
-            throw BadArguments{"user needs add, list, disable, enable or passwd"};
+            throw BadArguments{QCoreApplication::translate(
+                "zelv-results", "user needs add, list, disable, enable or passwd")};
         o.userCommand = qs(argv[i++]);
         static const QStringList commands = {QStringLiteral("add"), QStringLiteral("list"),
                                              QStringLiteral("disable"), QStringLiteral("enable"),
                                              QStringLiteral("passwd")};
         if (!commands.contains(o.userCommand))
-            throw BadArguments{"unknown command user " + o.userCommand.toStdString()};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-results", "unknown command user %1")
+                    .arg(o.userCommand)};
         const bool adding = o.userCommand == QLatin1String("add");
         const bool newPassword = adding || o.userCommand == QLatin1String("passwd");
         for (; i < argc; ++i) {
             const std::string_view arg = argv[i];
             if (!arg.starts_with("-")) {
                 if (!o.accountName.isEmpty() || o.userCommand == QLatin1String("list"))
-                    throw BadArguments{"unexpected argument " + std::string(arg)};
+                    throw BadArguments{
+                        QCoreApplication::translate("zelv-results", "unexpected argument %1")
+                            .arg(qs(arg))};
                 o.accountName = argumentText(arg);
                 continue;
             }
@@ -210,25 +227,32 @@ Options parse(int argc, char** argv) {
             if (adding && name == "--role") {
                 o.roles = rolesFromText(qs(value));
                 if (!o.roles)
-                    throw BadArguments{"--role needs operator, reviewer or admin, separated "
-                                       "by commas"};
+                    throw BadArguments{QCoreApplication::translate(
+                        "zelv-results", "--role needs operator, reviewer or admin, separated "
+                                        "by commas")};
             } else if (adding && name == "--full-name") {
                 o.fullName = argumentText(value);
             } else if (newPassword && name == "--new-password-fd") {
                 o.newPasswordFd = parseInt(name, value);
                 if (o.newPasswordFd < 0)
-                    throw BadArguments{"--new-password-fd needs a file descriptor number"};
+                    throw BadArguments{QCoreApplication::translate(
+                        "zelv-results", "--new-password-fd needs a file descriptor number")};
             } else {
-                throw BadArguments{"user " + o.userCommand.toStdString() + " takes no " +
-                                   std::string(name)};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-results", "user %1 takes no %2")
+                        .arg(o.userCommand, qs(name))};
             }
         }
         if (o.userCommand != QLatin1String("list") && o.accountName.isEmpty())
-            throw BadArguments{"user " + o.userCommand.toStdString() + " needs a user name"};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-results", "user %1 needs a user name")
+                    .arg(o.userCommand)};
         if (adding && !o.roles)
-            throw BadArguments{"user add needs --role"};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-results", "user add needs --role")};
         if (adding && o.fullName.isEmpty())
-            throw BadArguments{"user add needs --full-name"};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-results", "user add needs --full-name")};
     } else if (o.command == QLatin1String("sign")) {
         for (; i < argc; ++i) {
             const std::string_view arg = argv[i];
@@ -240,21 +264,27 @@ Options parse(int argc, char** argv) {
             if (name == "--meaning") {
                 o.meaning = meaningFromName(qs(value));
                 if (!o.meaning)
-                    throw BadArguments{"--meaning needs reviewed, approved or rejected"};
+                    throw BadArguments{QCoreApplication::translate(
+                        "zelv-results", "--meaning needs reviewed, approved or rejected")};
             } else if (name == "--reason") {
                 o.reason = argumentText(value);
             } else {
-                throw BadArguments{"sign takes no " + std::string(name)};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-results", "sign takes no %1").arg(qs(name))};
             }
         }
         if (o.user.isEmpty())
-            throw BadArguments{"sign needs --user: who signs"};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-results", "sign needs --user: who signs")};
         if (!o.meaning)
-            throw BadArguments{"sign needs --meaning reviewed, approved or rejected"};
+            throw BadArguments{QCoreApplication::translate(
+                "zelv-results", "sign needs --meaning reviewed, approved or rejected")};
         if (o.runIds.isEmpty())
-            throw BadArguments{"sign needs at least one run id"};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-results", "sign needs at least one run id")};
         if (*o.meaning == Meaning::Rejected && o.reason.trimmed().isEmpty())
-            throw BadArguments{"a rejection needs --reason"};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-results", "a rejection needs --reason")};
     } else if (o.command == QLatin1String("audit")) {
         for (; i < argc; ++i) {
             const auto [name, value] =
@@ -268,30 +298,37 @@ Options parse(int argc, char** argv) {
             } else if (name == "--format") {
                 const auto format = exportFormatFromName(qs(value));
                 if (!format)
-                    throw BadArguments{"--format needs csv or json"};
+                    throw BadArguments{
+                        QCoreApplication::translate("zelv-results", "--format needs csv or json")};
                 o.format = *format;
             } else {
-                throw BadArguments{"audit takes no " + std::string(name)};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-results", "audit takes no %1").arg(qs(name))};
             }
         }
         if (o.events.from && o.events.to && *o.events.from > *o.events.to)
-            throw BadArguments{"--from lies after --to"};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-results", "--from lies after --to")};
     } else if (o.command == QLatin1String("verify")) {
         for (; i < argc; ++i) {
             const auto [name, value] = optionValue(argc, argv, i, {"--expect"});
             if (name != "--expect")
-                throw BadArguments{"verify takes only --expect HASH, not " + std::string(name)};
+                throw BadArguments{QCoreApplication::translate(
+                                       "zelv-results", "verify takes only --expect HASH, not %1")
+                                       .arg(qs(name))};
             const QString hash = qs(value).trimmed().toLower();
             static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
             if (!sha256.match(hash).hasMatch())
-                throw BadArguments{"--expect needs a hash of 64 hexadecimal digits"};
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-results", "--expect needs a hash of 64 hexadecimal digits")};
             o.expected << hash;
         }
     } else if (o.command == QLatin1String("import")) {
         for (; i < argc; ++i)
             o.files << argumentText(argv[i]);
         if (o.files.isEmpty())
-            throw BadArguments{"import needs at least one file"};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-results", "import needs at least one file")};
     } else if (o.command == QLatin1String("export") || draws(o.command)) {
         const bool exporting = o.command == QLatin1String("export");
         const bool charting = o.command == QLatin1String("chart");
@@ -304,15 +341,18 @@ Options parse(int argc, char** argv) {
             const bool chartOnly = name == "--kind" || name == "--prefix" ||
                                    name == "--baseline-from" || name == "--baseline-to";
             if ((exportOnly && !exporting) || (chartOnly && !charting))
-                throw BadArguments{o.command.toStdString() + " takes no " + std::string(name)};
+                throw BadArguments{QCoreApplication::translate("zelv-results", "%1 takes no %2")
+                                       .arg(o.command, qs(name))};
             if (name == "--kind") {
                 o.kind = chartKindFromName(qs(value));
                 if (!o.kind)
-                    throw BadArguments{"--kind needs blank, result or spread"};
+                    throw BadArguments{QCoreApplication::translate(
+                        "zelv-results", "--kind needs blank, result or spread")};
             } else if (name == "--prefix") {
                 o.result.prefix = qs(value);
                 if (o.result.prefix.isEmpty())
-                    throw BadArguments{"--prefix needs a sample number's beginning"};
+                    throw BadArguments{QCoreApplication::translate(
+                        "zelv-results", "--prefix needs a sample number's beginning")};
             } else if (name == "--baseline-from") {
                 o.result.baselineFrom = parseDate(name, value);
             } else if (name == "--baseline-to") {
@@ -328,58 +368,76 @@ Options parse(int argc, char** argv) {
             } else if (name == "--unit") {
                 o.filter.unit = parseInt(name, value);
                 if (o.filter.unit < 1 || o.filter.unit > 6)
-                    throw BadArguments{"--unit needs a unit 1..6"};
+                    throw BadArguments{
+                        QCoreApplication::translate("zelv-results", "--unit needs a unit 1..6")};
             } else if (name == "--mode") {
                 if (value != "sample" && value != "blank")
-                    throw BadArguments{"--mode needs sample or blank"};
+                    throw BadArguments{QCoreApplication::translate("zelv-results",
+                                                                   "--mode needs sample or blank")};
                 o.filter.mode = qs(value);
             } else if (name == "--format") {
                 const auto format = exportFormatFromName(qs(value));
                 if (!format)
-                    throw BadArguments{"--format needs csv or json"};
+                    throw BadArguments{
+                        QCoreApplication::translate("zelv-results", "--format needs csv or json")};
                 o.format = *format;
             } else if (name == "--encoding") {
                 const auto encoding = exportEncodingFromName(qs(value));
                 if (!encoding)
-                    throw BadArguments{"--encoding needs utf-8, utf-8-bom or gbk"};
+                    throw BadArguments{QCoreApplication::translate(
+                        "zelv-results", "--encoding needs utf-8, utf-8-bom or gbk")};
                 o.encoding = *encoding;
             } else if (name == "-o") {
                 o.output = argumentText(value);
             } else {
-                throw BadArguments{"unknown option " + std::string(name)};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-results", "unknown option %1").arg(qs(name))};
             }
         }
         if (o.filter.from && o.filter.to && *o.filter.from > *o.filter.to)
-            throw BadArguments{"--from lies after --to"};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-results", "--from lies after --to")};
         if (draws(o.command)) {
             const QString suffix = QFileInfo(o.output).suffix().toLower();
             if (o.output.isEmpty())
-                throw BadArguments{o.command.toStdString() + " needs -o FILE"};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-results", "%1 needs -o FILE").arg(o.command)};
             if (charting && suffix != QLatin1String("png") && suffix != QLatin1String("pdf") &&
                 (suffix != QLatin1String("svg") || !kChartsInSvg))
-                throw BadArguments{kChartsInSvg ? "chart writes FILE.png, FILE.pdf or FILE.svg"
-                                                : "chart writes FILE.png or FILE.pdf"};
+                throw BadArguments{
+                    kChartsInSvg
+                        ? QCoreApplication::translate("zelv-results",
+                                                      "chart writes FILE.png, FILE.pdf or FILE.svg")
+                        : QCoreApplication::translate("zelv-results",
+                                                      "chart writes FILE.png or FILE.pdf")};
             if (!charting && suffix != QLatin1String("pdf"))
-                throw BadArguments{"report writes FILE.pdf"};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-results", "report writes FILE.pdf")};
         }
         if (charting) {
             if (!o.kind)
-                throw BadArguments{"chart needs --kind blank, result or spread"};
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-results", "chart needs --kind blank, result or spread")};
             o.result.sample = o.filter.sample;
             if (!o.result.prefix.isEmpty() && !o.filter.sample.isEmpty())
-                throw BadArguments{"give --sample or --prefix, not both"};
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-results", "give --sample or --prefix, not both")};
             if (*o.kind == ChartKind::Result && o.result.sample.isEmpty() &&
                 o.result.prefix.isEmpty())
-                throw BadArguments{"chart --kind result needs --sample or --prefix"};
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-results", "chart --kind result needs --sample or --prefix")};
             if (*o.kind != ChartKind::Result &&
                 (!o.result.prefix.isEmpty() || o.result.baselineFrom || o.result.baselineTo))
-                throw BadArguments{"--prefix and the baseline belong to chart --kind result"};
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-results", "--prefix and the baseline belong to chart --kind result")};
             if (o.result.baselineFrom && o.result.baselineTo &&
                 *o.result.baselineFrom > *o.result.baselineTo)
-                throw BadArguments{"--baseline-from lies after --baseline-to"};
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-results", "--baseline-from lies after --baseline-to")};
         }
     } else {
-        throw BadArguments{"unknown command " + o.command.toStdString()};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-results", "unknown command %1").arg(o.command)};
     }
     return o;
 }
@@ -389,11 +447,12 @@ Options parse(int argc, char** argv) {
 // stays there.
 QString leftBehind(const OutputFile& file, const QString& target, bool existed) {
     if (target == QLatin1String("-"))
-        return QStringLiteral("the output is incomplete");
+        return QCoreApplication::translate("zelv-results", "the output is incomplete");
     if (file.isInPlace())
-        return QStringLiteral("what reached %1 is incomplete").arg(target);
-    return existed ? QStringLiteral("%1 is left as it was").arg(target)
-                   : QStringLiteral("no file was made");
+        return QCoreApplication::translate("zelv-results", "what reached %1 is incomplete")
+            .arg(target);
+    return existed ? QCoreApplication::translate("zelv-results", "%1 is left as it was").arg(target)
+                   : QCoreApplication::translate("zelv-results", "no file was made");
 }
 
 int exportRuns(ResultsStore& store, const Options& o) {
@@ -401,16 +460,20 @@ int exportRuns(ResultsStore& store, const Options& o) {
     QString error;
     const qint64 accounts = store.accountCount(&error);
     if (accounts < 0) {
-        say(QStringLiteral("zelv-results: cannot read the store: %1").arg(error));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: cannot read the store: %1")
+                .arg(error));
         return kUnusable;
     }
     const RunExporter exporter(o.format, o.encoding, accounts > 0);
     const QString target = o.output.isEmpty() ? QStringLiteral("-") : o.output;
-    const QString shown = target == QLatin1String("-") ? QStringLiteral("standard output") : target;
+    const QString shown = target == QLatin1String("-")
+                              ? QCoreApplication::translate("zelv-results", "standard output")
+                              : target;
     const bool existed = QFileInfo::exists(target);
     OutputFile file(target);
     if (!file.open()) {
-        say(QStringLiteral("zelv-results: cannot write %1: %2").arg(shown, file.errorString()));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: cannot write %1: %2")
+                .arg(shown, file.errorString()));
         return kUnusable;
     }
     bool written = file.write(exporter.begin());
@@ -431,14 +494,16 @@ int exportRuns(ResultsStore& store, const Options& o) {
         },
         &error);
     if (!read) {
-        say(QStringLiteral("zelv-results: cannot read the store: %1; %2")
+        say(QCoreApplication::translate("zelv-results",
+                                        "zelv-results: cannot read the store: %1; %2")
                 .arg(error, leftBehind(file, target, existed)));
         return kUnusable;
     }
     if (!unencodable.isEmpty()) {
         // Rows count the runs exported from 1, the header row not counted.
-        say(QStringLiteral("zelv-results: GBK cannot hold the %1 of row %2 (run %3): \"%4\"; "
-                           "%5; export with --encoding utf-8-bom instead")
+        say(QCoreApplication::translate(
+                "zelv-results", "zelv-results: GBK cannot hold the %1 of row %2 (run %3): \"%4\"; "
+                                "%5; export with --encoding utf-8-bom instead")
                 .arg(unencodable)
                 .arg(row)
                 .arg(refused.runId,
@@ -449,7 +514,7 @@ int exportRuns(ResultsStore& store, const Options& o) {
         return kUnusable;
     }
     if (!written || !file.commit()) {
-        say(QStringLiteral("zelv-results: cannot write %1: %2; %3")
+        say(QCoreApplication::translate("zelv-results", "zelv-results: cannot write %1: %2; %3")
                 .arg(shown, file.errorString(), leftBehind(file, target, existed)));
         return kUnusable;
     }
@@ -466,7 +531,8 @@ bool selectRuns(ResultsStore& store, const RunFilter& filter, std::vector<RunRec
                 return true;
             },
             &error)) {
-        say(QStringLiteral("zelv-results: cannot read the store: %1").arg(error));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: cannot read the store: %1")
+                .arg(error));
         return false;
     }
     return true;
@@ -477,7 +543,8 @@ bool outputFolderExists(const QString& output) {
     const QFileInfo folder(QFileInfo(output).absolutePath());
     if (folder.isDir())
         return true;
-    say(QStringLiteral("zelv-results: cannot write %1: there is no folder %2")
+    say(QCoreApplication::translate("zelv-results",
+                                    "zelv-results: cannot write %1: there is no folder %2")
             .arg(output, folder.filePath()));
     return false;
 }
@@ -511,10 +578,12 @@ int drawChart(ResultsStore& store, const Options& o) {
     view.resize(1200, 700);
     view.setChart(chart);
     if (!view.saveTo(o.output, 1200, 700)) {
-        say(QStringLiteral("zelv-results: cannot write %1").arg(o.output));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: cannot write %1")
+                .arg(o.output));
         return kUnusable;
     }
-    std::printf("%s: %d points\n", qPrintable(o.output), chart.pointCount());
+    show(QCoreApplication::translate("zelv-results", "%1: %2 points\n")
+             .arg(o.output, QString::number(chart.pointCount())));
     return 0;
 }
 
@@ -541,7 +610,8 @@ int writeReport(ResultsStore& store, const Options& o) {
                 return true;
             },
             &error)) {
-        say(QStringLiteral("zelv-results: cannot read the store: %1").arg(error));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: cannot read the store: %1")
+                .arg(error));
         return kUnusable;
     }
     RunReport report(std::move(runs));
@@ -549,10 +619,12 @@ int writeReport(ResultsStore& store, const Options& o) {
     StationSettings settings;
     report.setHeader(settings.profileValue(RunReport::kHeaderKey).toString());
     if (!report.writePdf(o.output, &error)) {
-        say(QStringLiteral("zelv-results: cannot write %1: %2").arg(o.output, error));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: cannot write %1: %2")
+                .arg(o.output, error));
         return kUnusable;
     }
-    std::printf("%s: %zu runs\n", qPrintable(o.output), count);
+    show(QCoreApplication::translate("zelv-results", "%1: %2 runs\n")
+             .arg(o.output, QString::number(count)));
     return 0;
 }
 
@@ -565,7 +637,9 @@ std::optional<ChainPoint> witnessed(const ResultsStore& store) {
     Outbox box(outbox);
     std::optional<ChainPoint> seen = box.witnessed(store.key(), &error);
     if (!error.isEmpty())
-        say(QStringLiteral("zelv-results: cannot read the witness in %1: %2").arg(outbox, error));
+        say(QCoreApplication::translate("zelv-results",
+                                        "zelv-results: cannot read the witness in %1: %2")
+                .arg(outbox, error));
     return seen;
 }
 
@@ -577,15 +651,17 @@ int verifyChain(ResultsStore& store, const Options& o) {
     QString error;
     const ResultsStore::Verdict verdict = store.verify(&error, lookFor);
     if (!error.isEmpty()) {
-        say(QStringLiteral("zelv-results: cannot read the store: %1").arg(error));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: cannot read the store: %1")
+                .arg(error));
         return kUnusable;
     }
     if (!verdict.whole) {
-        std::printf(
-            "broken at row %lld (%s %s): %s\n", static_cast<long long>(verdict.brokenRow),
-            verdict.brokenRunId.isEmpty() ? "event" : "run",
-            qPrintable(verdict.brokenRunId.isEmpty() ? verdict.brokenEventId : verdict.brokenRunId),
-            qPrintable(verdict.problem));
+        show((verdict.brokenRunId.isEmpty()
+                  ? QCoreApplication::translate("zelv-results", "broken at row %1 (event %2): %3\n")
+                  : QCoreApplication::translate("zelv-results", "broken at row %1 (run %2): %3\n"))
+                 .arg(QString::number(verdict.brokenRow),
+                      verdict.brokenRunId.isEmpty() ? verdict.brokenEventId : verdict.brokenRunId,
+                      verdict.problem));
         return kBroken;
     }
     int status = 0;
@@ -598,23 +674,27 @@ int verifyChain(ResultsStore& store, const Options& o) {
         check.rows = verdict.rows;
         check.position = seen->hash == kGenesisHash ? 0 : verdict.found.value(seen->hash, -1);
         if (!check.holds()) {
-            std::printf("NOT WHOLE: %s\n", qPrintable(check.problem()));
+            show(QCoreApplication::translate("zelv-results", "NOT WHOLE: %1\n")
+                     .arg(check.problem()));
             status = kBroken;
         }
     }
     for (const QString& hash : o.expected) {
         if (!verdict.found.contains(hash)) {
-            std::printf("NOT WHOLE: the chain holds no row with the expected hash %s\n",
-                        qPrintable(hash));
+            show(
+                QCoreApplication::translate(
+                    "zelv-results", "NOT WHOLE: the chain holds no row with the expected hash %1\n")
+                    .arg(hash));
             status = kBroken;
         } else {
-            std::printf("expected hash %s: row %lld\n", qPrintable(hash),
-                        static_cast<long long>(verdict.found.value(hash)));
+            show(QCoreApplication::translate("zelv-results", "expected hash %1: row %2\n")
+                     .arg(hash, QString::number(verdict.found.value(hash))));
         }
     }
     if (status == 0)
-        std::printf("whole: %lld rows, head %s\n", static_cast<long long>(verdict.rows),
-                    qPrintable(verdict.head));
+        show(QCoreApplication::translate("zelv-results", "whole: %1 rows, head %2\n")
+                 .arg(verdict.rows)
+                 .arg(verdict.head));
     return status;
 }
 
@@ -627,7 +707,8 @@ constexpr int kImportBatch = 1000;
 int importFile(ResultsStore& store, const QString& path, bool& storeFailed) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        say(QStringLiteral("zelv-results: cannot read %1: %2").arg(path, file.errorString()));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: cannot read %1: %2")
+                .arg(path, file.errorString()));
         return kUnusable;
     }
     ReportImport report(file, path);
@@ -639,10 +720,14 @@ int importFile(ResultsStore& store, const QString& path, bool& storeFailed) {
     QString error;
     // `line` 0: the batch's commit failed.
     const auto refused = [&](int line) {
-        const QString what = line > 0 ? QStringLiteral("refused the block at line %1").arg(line)
-                                      : QStringLiteral("could not commit");
-        say(QStringLiteral("zelv-results: %1: the store %2: %3; the blocks from line %4 on were "
-                           "not added")
+        const QString what =
+            line > 0 ? QCoreApplication::translate("zelv-results", "refused the block at line %1")
+                           .arg(line)
+                     : QCoreApplication::translate("zelv-results", "could not commit");
+        say(QCoreApplication::translate(
+                "zelv-results",
+                "zelv-results: %1: the store %2: %3; the blocks from line %4 on were "
+                "not added")
                 .arg(path, what, error, QString::number(batchLine)));
         storeFailed = true;
         return kUnusable;
@@ -651,7 +736,8 @@ int importFile(ResultsStore& store, const QString& path, bool& storeFailed) {
     int pendingThere = 0;
     while (std::optional<ImportedBlock> block = report.next()) {
         if (!block->run) {
-            say(QStringLiteral("zelv-results: %1: skipped the block at line %2: %3")
+            say(QCoreApplication::translate("zelv-results",
+                                            "zelv-results: %1: skipped the block at line %2: %3")
                     .arg(path, QString::number(block->line), block->problem));
             ++skipped;
             continue;
@@ -689,14 +775,15 @@ int importFile(ResultsStore& store, const QString& path, bool& storeFailed) {
     added += pendingAdded;
     there += pendingThere;
     if (report.readError().isEmpty() && !report.isReport()) {
-        say(QStringLiteral("zelv-results: %1 is not a report file: %2")
+        say(QCoreApplication::translate("zelv-results", "zelv-results: %1 is not a report file: %2")
                 .arg(path, report.notReportText()));
         return kUnusable;
     }
-    std::printf("%s: %d added, %d already there, %d skipped\n", qPrintable(path), added, there,
-                skipped);
+    show(QCoreApplication::translate("zelv-results", "%1: %2 added, %3 already there, %4 skipped\n")
+             .arg(path, QString::number(added), QString::number(there), QString::number(skipped)));
     if (!report.readError().isEmpty()) {
-        say(QStringLiteral("zelv-results: cannot read %1 to its end: %2")
+        say(QCoreApplication::translate("zelv-results",
+                                        "zelv-results: cannot read %1 to its end: %2")
                 .arg(path, report.readError()));
         return kUnusable;
     }
@@ -709,18 +796,21 @@ std::optional<QByteArray> readPassword(int fd, const QString& prompt) {
 
 // A new password: from the descriptor, or typed twice alike.
 std::optional<QByteArray> readNewPassword(const Options& o) {
-    const QString prompt = QStringLiteral("New password for %1: ").arg(o.accountName);
+    const QString prompt =
+        QCoreApplication::translate("zelv-results", "New password for %1: ").arg(o.accountName);
     std::optional<QByteArray> password = readPassword(o.newPasswordFd, prompt);
     if (!password || o.newPasswordFd >= 0)
         return password;
-    std::optional<QByteArray> again = readPassword(-1, QStringLiteral("Type it again: "));
+    std::optional<QByteArray> again =
+        readPassword(-1, QCoreApplication::translate("zelv-results", "Type it again: "));
     if (!again)
         return std::nullopt;
     const bool same = *again == *password;
     forgetPassword(*again);
     if (!same) {
         forgetPassword(*password);
-        say(QStringLiteral("zelv-results: the two passwords differ; nothing was changed"));
+        say(QCoreApplication::translate(
+            "zelv-results", "zelv-results: the two passwords differ; nothing was changed"));
         return std::nullopt;
     }
     return password;
@@ -731,15 +821,16 @@ int exitStatus(const Accounts::Result& result, const QString& what) {
     case Accounts::Outcome::Done:
         return 0;
     case Accounts::Outcome::Refused:
-        say(QStringLiteral("zelv-results: %1: %2").arg(what, result.message));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: %1: %2")
+                .arg(what, result.message));
         return kRefused;
     case Accounts::Outcome::BadInput:
-        say(QStringLiteral("zelv-results: %1").arg(result.message));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: %1").arg(result.message));
         return kBadArguments;
     case Accounts::Outcome::Failed:
         break;
     }
-    say(QStringLiteral("zelv-results: %1").arg(result.message));
+    say(QCoreApplication::translate("zelv-results", "zelv-results: %1").arg(result.message));
     return kUnusable;
 }
 
@@ -759,7 +850,7 @@ int manageAccounts(Accounts& accounts, const std::optional<Account>& by, const O
         std::vector<Account> list;
         const Accounts::Result listed = accounts.list(by, list);
         if (!listed.ok())
-            return exitStatus(listed, QStringLiteral("not permitted"));
+            return exitStatus(listed, QCoreApplication::translate("zelv-results", "not permitted"));
         for (const Account& account : list)
             std::fputs(consoleBytes(QStringLiteral("%1\t%2\t%3\t%4\n")
                                         .arg(account.userName, rolesText(account.roles),
@@ -770,14 +861,12 @@ int manageAccounts(Accounts& accounts, const std::optional<Account>& by, const O
     }
     if (command == QLatin1String("disable") || command == QLatin1String("enable")) {
         const bool disable = command == QLatin1String("disable");
-        const int status =
-            exitStatus(accounts.setDisabled(by, name, disable), QStringLiteral("not permitted"));
+        const int status = exitStatus(accounts.setDisabled(by, name, disable),
+                                      QCoreApplication::translate("zelv-results", "not permitted"));
         if (status == 0)
-            std::fputs(consoleBytes(QStringLiteral("account %1 %2\n")
-                                        .arg(name, disable ? QStringLiteral("disabled")
-                                                           : QStringLiteral("enabled")))
-                           .constData(),
-                       stdout);
+            show((disable ? QCoreApplication::translate("zelv-results", "account %1 disabled\n")
+                          : QCoreApplication::translate("zelv-results", "account %1 enabled\n"))
+                     .arg(name));
         return status;
     }
     // The permission is settled before a new password is asked for.
@@ -785,14 +874,17 @@ int manageAccounts(Accounts& accounts, const std::optional<Account>& by, const O
     QString error;
     const std::optional<bool> used = accounts.inUse(&error);
     if (!used) {
-        say(QStringLiteral("zelv-results: cannot read the accounts: %1").arg(error));
+        say(QCoreApplication::translate("zelv-results",
+                                        "zelv-results: cannot read the accounts: %1")
+                .arg(error));
         return kUnusable;
     }
     const bool own = !adding && by && by->userName == name;
     if (*used && !own) {
         const Accounts::Result allowed = accounts.permit(by, Action::ManageAccounts);
         if (!allowed.ok())
-            return exitStatus(allowed, QStringLiteral("not permitted"));
+            return exitStatus(allowed,
+                              QCoreApplication::translate("zelv-results", "not permitted"));
     }
     std::optional<QByteArray> password = readNewPassword(o);
     if (!password)
@@ -800,28 +892,30 @@ int manageAccounts(Accounts& accounts, const std::optional<Account>& by, const O
     const Accounts::Result result = adding ? accounts.add(by, name, o.fullName, *o.roles, *password)
                                            : accounts.changePassword(by, name, *password);
     forgetPassword(*password);
-    const int status = exitStatus(result, QStringLiteral("not permitted"));
+    const int status =
+        exitStatus(result, QCoreApplication::translate("zelv-results", "not permitted"));
     if (status == 0)
-        std::fputs(
-            consoleBytes(
-                adding ? QStringLiteral("account %1 added (%2)\n").arg(name, rolesText(*o.roles))
-                       : QStringLiteral("password of %1 changed\n").arg(name))
-                .constData(),
-            stdout);
+        show(adding ? QCoreApplication::translate("zelv-results", "account %1 added (%2)\n")
+                          .arg(name, rolesText(*o.roles))
+                    : QCoreApplication::translate("zelv-results", "password of %1 changed\n")
+                          .arg(name));
     return status;
 }
 
 int signRuns(ResultsStore& store, Accounts& accounts, const Options& o) {
     // The password again for the signature itself, as at the station.
-    std::optional<QByteArray> password =
-        readPassword(o.passwordFd, QStringLiteral("Password to sign as %1: ").arg(o.user));
+    std::optional<QByteArray> password = readPassword(
+        o.passwordFd,
+        QCoreApplication::translate("zelv-results", "Password to sign as %1: ").arg(o.user));
     if (!password)
         return kBadArguments;
     std::vector<ChainEvent> signatures;
     const Accounts::Result result =
         accounts.sign(o.user, *password, *o.meaning, o.reason, o.runIds, signatures);
     forgetPassword(*password);
-    if (const int status = exitStatus(result, QStringLiteral("not signed")); status != 0)
+    if (const int status =
+            exitStatus(result, QCoreApplication::translate("zelv-results", "not signed"));
+        status != 0)
         return status;
     QString error;
     switch (store.appendEvents(signatures, &error)) {
@@ -829,10 +923,12 @@ int signRuns(ResultsStore& store, Accounts& accounts, const Options& o) {
     case ResultsStore::Append::AlreadyThere:
         break;
     case ResultsStore::Append::Refused:
-        say(QStringLiteral("zelv-results: not signed: %1").arg(error));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: not signed: %1").arg(error));
         return kRefused;
     case ResultsStore::Append::Failed:
-        say(QStringLiteral("zelv-results: the signature could not be recorded: %1").arg(error));
+        say(QCoreApplication::translate("zelv-results",
+                                        "zelv-results: the signature could not be recorded: %1")
+                .arg(error));
         return kUnusable;
     }
     // Approved runs whose LIMS files wait for their approval go there now, as
@@ -848,13 +944,15 @@ int signRuns(ResultsStore& store, Accounts& accounts, const Options& o) {
             const std::optional<RunRecord> run = store.find(signature.runId, &error);
             if (!run || !store.reviewStates({signature.runId}, states, &error) ||
                 !outbox.queueForLims(*run, states.value(signature.runId), &error))
-                say(QStringLiteral("zelv-results: the LIMS file of %1 is not queued: %2")
+                say(QCoreApplication::translate(
+                        "zelv-results", "zelv-results: the LIMS file of %1 is not queued: %2")
                         .arg(signature.runId, error));
         }
         LimsDrop drop(outboxPath, dropFolder);
         QObject::connect(&drop, &LimsDrop::failed, [](const QString& reason) {
-            say(QStringLiteral("zelv-results: a LIMS file cannot be written (%1); it waits in "
-                               "%2 for the next program that records here")
+            say(QCoreApplication::translate(
+                    "zelv-results", "zelv-results: a LIMS file cannot be written (%1); it waits in "
+                                    "%2 for the next program that records here")
                     .arg(reason, kOutboxFile));
         });
         drop.drain();
@@ -889,7 +987,8 @@ int listEvents(ResultsStore& store, const Options& o) {
         },
         &error);
     if (!read) {
-        say(QStringLiteral("zelv-results: cannot read the store: %1").arg(error));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: cannot read the store: %1")
+                .arg(error));
         return kUnusable;
     }
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
@@ -912,16 +1011,26 @@ int importFiles(ResultsStore& store, const Options& o) {
 
 int main(int argc, char** argv) {
     argv = useUtf8Console(argc, argv);
-    if (asksForHelp(argc, argv)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
     Options options;
-    try {
-        options = parse(argc, argv);
-    } catch (const BadArguments& bad) {
-        std::fprintf(stderr, "zelv-results: %s\n%s", bad.message.c_str(), kUsage);
-        return 2;
+    {
+        // The help and the refusals speak the operator's language; the
+        // application the command needs is made once it is known.
+        QCoreApplication reading(argc, argv);
+        installChosenLanguage();
+        const QString usage = QCoreApplication::translate("zelv-results", kUsage);
+        if (asksForHelp(argc, argv)) {
+            std::fputs(consoleBytes(usage).constData(), stdout);
+            return 0;
+        }
+        try {
+            options = parse(argc, argv);
+        } catch (const BadArguments& bad) {
+            std::fputs(consoleBytes(QStringLiteral("zelv-results: %1\n%2")
+                                        .arg(QString::fromStdString(bad.message), usage))
+                           .constData(),
+                       stderr);
+            return 2;
+        }
     }
     // Widgets only for the commands that draw; those draw offscreen when
     // there is no display and the user chose no platform.
@@ -935,6 +1044,7 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    installChosenLanguage();
     if (options.db.isEmpty()) {
         StationSettings settings;
         options.db = storeUrlFromEnvironment(
@@ -943,7 +1053,7 @@ int main(int argc, char** argv) {
     QString error;
     const std::optional<StoreLocation> location = StoreLocation::parse(options.db, &error);
     if (!location) {
-        say(QStringLiteral("zelv-results: %1").arg(error));
+        say(QCoreApplication::translate("zelv-results", "zelv-results: %1").arg(error));
         return 2;
     }
     // import and the first account may make a new store file.
@@ -951,12 +1061,15 @@ int main(int argc, char** argv) {
         options.command == QLatin1String("import") ||
         (options.command == QLatin1String("user") && options.userCommand == QLatin1String("add"));
     if (!makesStore && !location->postgres && !QFile::exists(location->path)) {
-        say(QStringLiteral("zelv-results: there is no results store %1").arg(location->path));
+        say(QCoreApplication::translate("zelv-results",
+                                        "zelv-results: there is no results store %1")
+                .arg(location->path));
         return kUnusable;
     }
     ResultsStore store;
     if (!store.open(*location, &error)) {
-        say(QStringLiteral("zelv-results: cannot open the results store %1: %2")
+        say(QCoreApplication::translate("zelv-results",
+                                        "zelv-results: cannot open the results store %1: %2")
                 .arg(location->text, error));
         return kUnusable;
     }
@@ -965,15 +1078,17 @@ int main(int argc, char** argv) {
     std::optional<Account> signedIn;
     // sign checks the password itself, once.
     if (!options.user.isEmpty() && options.command != QLatin1String("sign")) {
-        std::optional<QByteArray> password =
-            readPassword(options.passwordFd, QStringLiteral("Password for %1: ").arg(options.user));
+        std::optional<QByteArray> password = readPassword(
+            options.passwordFd,
+            QCoreApplication::translate("zelv-results", "Password for %1: ").arg(options.user));
         if (!password)
             return kBadArguments;
         Account account;
         const Accounts::Result result = accounts.signIn(options.user, *password, &account);
         forgetPassword(*password);
         if (!result.ok())
-            return exitStatus(result, QStringLiteral("sign-in refused"));
+            return exitStatus(result,
+                              QCoreApplication::translate("zelv-results", "sign-in refused"));
         signedIn = account;
     }
     if (options.command == QLatin1String("user"))

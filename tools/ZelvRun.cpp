@@ -24,6 +24,7 @@
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 #include "core/settings/StationSettings.h"
+#include "core/text/Language.h"
 #include "core/unit/BulbState.h"
 #include "core/unit/MeasuringUnit.h"
 #include "core/unit/NumberText.h"
@@ -56,7 +57,8 @@ constexpr int kDefaultTimeoutSeconds = 30 * 60;
 // baud) before the port closes.
 constexpr int kStopGraceMs = 300;
 
-const char kUsage[] =
+const char kUsage[] = QT_TRANSLATE_NOOP(
+    "zelv-run",
     "usage: zelv-run [--device PATH] [--port 1|2] [--method 1|2|3|4] [--tube-file PATH]\n"
     "                [--json] [--timeout SECONDS] [--trace FILE]\n"
     "                [--user NAME [--password-fd N]] UNIT...\n"
@@ -78,7 +80,7 @@ const char kUsage[] =
     "             typed without echo, or is the first line read from --password-fd N\n"
     "Each log line prints as \"U<n> <text>\"; reports go to the current folder.\n"
     "Exit status: 0 every unit delivered a result, 2 bad arguments, 4 the sign-in was\n"
-    "refused or the account may not run tests, 3 otherwise.\n";
+    "refused or the account may not run tests, 3 otherwise.\n");
 
 struct UnitRequest {
     int number = 0;                       // 1..6
@@ -105,11 +107,16 @@ UnitRequest parseUnit(std::string_view arg) {
                                                          "mode", "preheat", "measure"};
     const auto colon = arg.find(':');
     if (colon == std::string_view::npos)
-        throw BadArguments{"a unit is N:tube=T[,...], not \"" + std::string(arg) + "\""};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-run", "a unit is N:tube=T[,...], not \"%1\"")
+                .arg(QString::fromUtf8(arg))};
     UnitRequest unit;
-    unit.number = parseInt("the unit number", arg.substr(0, colon));
+    unit.number = parseInt(QCoreApplication::translate("zelv-run", "the unit number").toStdString(),
+                           arg.substr(0, colon));
     if (unit.number < 1 || unit.number > kUnitCount)
-        throw BadArguments{"the unit number is 1..6, not " + std::to_string(unit.number)};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-run", "the unit number is 1..6, not %1")
+                .arg(unit.number)};
     std::string_view rest = arg.substr(colon + 1);
     while (!rest.empty()) {
         const auto comma = rest.find(',');
@@ -118,26 +125,33 @@ UnitRequest parseUnit(std::string_view arg) {
         const auto eq = item.find('=');
         const std::string key(item.substr(0, eq));
         if (eq == std::string_view::npos || std::find(keys.begin(), keys.end(), key) == keys.end())
-            throw BadArguments{"unit " + std::to_string(unit.number) + ": unknown item \"" +
-                               std::string(item) + "\""};
+            throw BadArguments{
+                QCoreApplication::translate("zelv-run", "unit %1: unknown item \"%2\"")
+                    .arg(unit.number)
+                    .arg(QString::fromUtf8(item))};
         if (unit.given.count(key))
-            throw BadArguments{"unit " + std::to_string(unit.number) + ": " + key + " given twice"};
+            throw BadArguments{QCoreApplication::translate("zelv-run", "unit %1: %2 given twice")
+                                   .arg(unit.number)
+                                   .arg(QString::fromStdString(key))};
         const std::string value(item.substr(eq + 1));
         unit.given[key] = argumentText(value);
     }
     if (!unit.given.count("tube"))
-        throw BadArguments{"unit " + std::to_string(unit.number) + " needs tube=T"};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-run", "unit %1 needs tube=T").arg(unit.number)};
     if (const auto mode = unit.given.find("mode"); mode != unit.given.end()) {
         if (mode->second != QLatin1String("sample") && mode->second != QLatin1String("blank"))
-            throw BadArguments{"unit " + std::to_string(unit.number) +
-                               ": mode is sample or blank, not \"" + mode->second.toStdString() +
-                               "\""};
+            throw BadArguments{QCoreApplication::translate(
+                                   "zelv-run", "unit %1: mode is sample or blank, not \"%2\"")
+                                   .arg(unit.number)
+                                   .arg(mode->second)};
         unit.texts.mode = mode->second == QLatin1String("blank") ? 0 : 1;
     }
     // The parameter dialog takes no weight for a blank run.
     if (unit.texts.mode == 0 && unit.given.count("weight"))
-        throw BadArguments{"unit " + std::to_string(unit.number) +
-                           ": weight belongs to a sample run"};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-run", "unit %1: weight belongs to a sample run")
+                .arg(unit.number)};
     return unit;
 }
 
@@ -150,7 +164,9 @@ Options parseArguments(int argc, char** argv) {
             UnitRequest unit = parseUnit(arg);
             for (const UnitRequest& other : o.units)
                 if (other.number == unit.number)
-                    throw BadArguments{"unit " + std::to_string(unit.number) + " named twice"};
+                    throw BadArguments{
+                        QCoreApplication::translate("zelv-run", "unit %1 named twice")
+                            .arg(unit.number)};
             o.units.push_back(std::move(unit));
             continue;
         }
@@ -168,44 +184,53 @@ Options parseArguments(int argc, char** argv) {
         const QString text = argumentText(value);
         if (name == "--device") {
             if (value.empty())
-                throw BadArguments{"--device needs a device path"};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-run", "--device needs a device path")};
             o.device = text;
         } else if (name == "--port") {
             o.port = parseInt(name, value);
             if (o.port != 1 && o.port != 2)
-                throw BadArguments{"--port is 1 or 2"};
+                throw BadArguments{QCoreApplication::translate("zelv-run", "--port is 1 or 2")};
         } else if (name == "--method") {
             o.method = parseInt(name, value);
             if (*o.method < kMethodGb11 || *o.method > kMethodPvc)
-                throw BadArguments{"--method is 1, 2, 3 or 4"};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-run", "--method is 1, 2, 3 or 4")};
         } else if (name == "--tube-file") {
             if (value.empty())
-                throw BadArguments{"--tube-file needs a file name"};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-run", "--tube-file needs a file name")};
             o.tubeFile = text;
         } else if (name == "--trace") {
             if (value.empty())
-                throw BadArguments{"--trace needs a file name"};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-run", "--trace needs a file name")};
             o.traceFile = text;
         } else if (name == "--user") {
             if (value.empty())
-                throw BadArguments{"--user needs a user name"};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-run", "--user needs a user name")};
             o.user = text;
         } else if (name == "--password-fd") {
             o.passwordFd = parseInt(name, value);
             if (o.passwordFd < 0)
-                throw BadArguments{"--password-fd needs a file descriptor number"};
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-run", "--password-fd needs a file descriptor number")};
         } else if (name == "--timeout") {
             o.timeoutSeconds = parseInt(name, value);
             if (o.timeoutSeconds < 1)
-                throw BadArguments{"--timeout is a number of seconds, at least 1"};
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-run", "--timeout is a number of seconds, at least 1")};
         } else {
-            throw BadArguments{"unknown option " + std::string(name)};
+            throw BadArguments{QCoreApplication::translate("zelv-run", "unknown option %1")
+                                   .arg(QString::fromUtf8(name))};
         }
     }
     if (o.units.empty())
-        throw BadArguments{"name at least one unit"};
+        throw BadArguments{QCoreApplication::translate("zelv-run", "name at least one unit")};
     if (o.passwordFd >= 0 && o.user.isEmpty())
-        throw BadArguments{"--password-fd belongs to --user"};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-run", "--password-fd belongs to --user")};
     return o;
 }
 
@@ -251,8 +276,9 @@ void fillParameters(UnitRequest& unit, const UnitRecord& fresh, const TubeList& 
     unit.parameters = fresh;
     const TestParameterCheck check = checkTestParameters(t, unit.parameters);
     if (!check.ok)
-        throw BadArguments{"U" + std::to_string(unit.number) + " " + keyOf(check.field) + ": " +
-                           check.message.toStdString()};
+        throw BadArguments{QStringLiteral("U%1 %2: %3")
+                               .arg(unit.number)
+                               .arg(QLatin1String(keyOf(check.field)), check.message)};
 }
 
 void print(FILE* stream, const QString& text) {
@@ -318,11 +344,13 @@ public:
             connect(unit, &MeasuringUnit::statusChanged, this, [this, unit, number] {
                 const QString shown = unit->isFault() ? unit->statusText() : QString();
                 if (unit->isFault() && shown != m_faultShown[std::size_t(number - 1)])
-                    printError(QStringLiteral("U%1 异常 %2").arg(number).arg(shown));
+                    printError(QCoreApplication::translate("zelv-run", "U%1 异常 %2")
+                                   .arg(number)
+                                   .arg(shown));
                 m_faultShown[std::size_t(number - 1)] = shown;
             });
             connect(unit, &MeasuringUnit::reportFailed, this, [this, number](const QString& text) {
-                printError(QStringLiteral("U%1 %2").arg(number).arg(text));
+                printError(QCoreApplication::translate("zelv-run", "U%1 %2").arg(number).arg(text));
                 m_reportFailed[std::size_t(number - 1)] = true;
             });
             connect(unit, &MeasuringUnit::runEnded, this,
@@ -348,7 +376,9 @@ public:
         }
         m_noAnswer.setSingleShot(true);
         connect(&m_noAnswer, &QTimer::timeout, this, [this] {
-            printError(QStringLiteral("the instrument on %1 does not answer").arg(m_device));
+            printError(
+                QCoreApplication::translate("zelv-run", "the instrument on %1 does not answer")
+                    .arg(m_device));
             finish(3);
         });
         m_noAnswer.start(LinkSupervisor::kGiveUpMs);
@@ -358,7 +388,8 @@ public:
     void requestEnd() {
         if (m_finishing)
             return;
-        printError(QStringLiteral("ended from outside; the running units are stopped"));
+        printError(QCoreApplication::translate(
+            "zelv-run", "ended from outside; the running units are stopped"));
         finish(3);
     }
 
@@ -372,7 +403,8 @@ private:
             if (m_units[std::size_t(request.number - 1)]->picture() == kBulbAbsent)
                 absent << QString::number(request.number);
         if (!absent.isEmpty()) {
-            printError(QStringLiteral("the instrument reports unit %1 absent; nothing started")
+            printError(QCoreApplication::translate(
+                           "zelv-run", "the instrument reports unit %1 absent; nothing started")
                            .arg(absent.join(QStringLiteral(", "))));
             finish(3);
             return;
@@ -389,7 +421,8 @@ private:
         }
         m_timeout.setSingleShot(true);
         connect(&m_timeout, &QTimer::timeout, this, [this] {
-            printError(QStringLiteral("no result within %1 s; the running units are stopped")
+            printError(QCoreApplication::translate(
+                           "zelv-run", "no result within %1 s; the running units are stopped")
                            .arg(m_options.timeoutSeconds));
             finish(3);
         });
@@ -397,7 +430,8 @@ private:
     }
 
     void onLineLost(const QString& reason) {
-        printError(QStringLiteral("the line to %1 was lost (%2)").arg(m_device, reason));
+        printError(QCoreApplication::translate("zelv-run", "the line to %1 was lost (%2)")
+                       .arg(m_device, reason));
         if (!m_started)
             finish(3);
     }
@@ -435,17 +469,21 @@ private:
                 for (const UnitRequest& request : m_options.units)
                     print(stdout, json(request) + QLatin1Char('\n'));
             if (!saveTubeFile(m_settings.tubes, m_tubeFile))
-                printError(QStringLiteral("the tube file %1 could not be written").arg(m_tubeFile));
+                printError(
+                    QCoreApplication::translate("zelv-run", "the tube file %1 could not be written")
+                        .arg(m_tubeFile));
         }
         // Every run is in the outbox at least; what the store could not take
         // yet waits there for the next program that records.
         if (!m_recorder.flush()) {
             if (m_recorder.waiting() > 0)
-                printError(QStringLiteral("%1 result(s) wait in %2 for the results store")
+                printError(QCoreApplication::translate(
+                               "zelv-run", "%1 result(s) wait in %2 for the results store")
                                .arg(m_recorder.waiting())
                                .arg(kOutboxFile));
             if (m_recorder.waitingForLims() > 0)
-                printError(QStringLiteral("%1 result(s) wait in %2 for the LIMS folder")
+                printError(QCoreApplication::translate(
+                               "zelv-run", "%1 result(s) wait in %2 for the LIMS folder")
                                .arg(m_recorder.waitingForLims())
                                .arg(kOutboxFile));
         }
@@ -523,11 +561,13 @@ std::optional<QString> signInOperator(const QString& storeUrl, const Options& op
     if (!location || noFile || !store.open(*location, &error)) {
         if (options.user.isEmpty())
             return QString();
-        printError(noFile ? QStringLiteral("the results store %1 has no accounts; there is "
-                                           "nobody to sign in as")
+        printError(noFile ? QCoreApplication::translate(
+                                "zelv-run", "the results store %1 has no accounts; there is "
+                                            "nobody to sign in as")
                                 .arg(location->path)
-                          : QStringLiteral("the sign-in cannot be checked: the results store "
-                                           "cannot be used (%1)")
+                          : QCoreApplication::translate(
+                                "zelv-run", "the sign-in cannot be checked: the results store "
+                                            "cannot be used (%1)")
                                 .arg(error));
         g_signInStatus = noFile ? kSignInRefusedStatus : 3;
         return std::nullopt;
@@ -544,16 +584,20 @@ std::optional<QString> signInOperator(const QString& storeUrl, const Options& op
 int main(int argc, char** argv) {
     argv = useUtf8Console(argc, argv);
     if (asksForHelp(argc, argv)) {
-        std::fputs(kUsage, stdout);
+        QCoreApplication application(argc, argv);
+        installChosenLanguage();
+        print(stdout, QCoreApplication::translate("zelv-run", kUsage));
         return 0;
     }
     QCoreApplication application(argc, argv);
+    installChosenLanguage();
 
     Options options;
     try {
         options = parseArguments(argc, argv);
     } catch (const BadArguments& bad) {
-        std::fprintf(stderr, "zelv-run: %s (see --help)\n", bad.message.c_str());
+        printError(QCoreApplication::translate("zelv-run", "%1 (see --help)")
+                       .arg(QString::fromStdString(bad.message)));
         return 2;
     }
 
@@ -581,14 +625,16 @@ int main(int argc, char** argv) {
     if (traceFile) {
         QString error;
         if (!trace.openFile(*traceFile, &error)) {
-            printError(QStringLiteral("the trace file %1 cannot be opened: %2 (see --help)")
+            printError(QCoreApplication::translate(
+                           "zelv-run", "the trace file %1 cannot be opened: %2 (see --help)")
                            .arg(*traceFile, error));
             return 2;
         }
-        QObject::connect(&trace, &ProtocolTrace::writeFailed, &application,
-                         [](const QString& reason) {
-                             printError(QStringLiteral("tracing stopped: %1").arg(reason));
-                         });
+        QObject::connect(
+            &trace, &ProtocolTrace::writeFailed, &application, [](const QString& reason) {
+                printError(
+                    QCoreApplication::translate("zelv-run", "tracing stopped: %1").arg(reason));
+            });
     }
 
     std::vector<UnitRequest> requests = options.units;
@@ -601,28 +647,31 @@ int main(int argc, char** argv) {
                              settings.profileValue(kLimsFolderKey).toString());
     recorder.setLimsAfterApproval(settings.profileValue(kLimsAfterApprovalKey).toBool());
     QObject::connect(&recorder, &ResultsRecorder::storeUnavailable, [](const QString& reason) {
-        printError(QStringLiteral("the results store cannot be reached (%1); results wait in %2")
+        printError(QCoreApplication::translate(
+                       "zelv-run", "the results store cannot be reached (%1); results wait in %2")
                        .arg(reason, kOutboxFile));
     });
     QObject::connect(&recorder, &ResultsRecorder::outboxFailed, [](const QString& reason) {
-        printError(QStringLiteral("results cannot be put in %1 (%2); they are lost if the store "
-                                  "cannot take them before the end")
+        printError(QCoreApplication::translate(
+                       "zelv-run", "results cannot be put in %1 (%2); they are lost if the store "
+                                   "cannot take them before the end")
                        .arg(kOutboxFile, reason));
     });
     QObject::connect(&recorder, &ResultsRecorder::dropFailed, [](const QString& reason) {
-        printError(QStringLiteral("a LIMS file cannot be written (%1); results wait in %2 and are "
-                                  "tried again")
+        printError(QCoreApplication::translate(
+                       "zelv-run", "a LIMS file cannot be written (%1); results wait in %2 and are "
+                                   "tried again")
                        .arg(reason, kOutboxFile));
     });
     QObject::connect(&recorder, &ResultsRecorder::historyBroken, [](const WitnessCheck& check) {
-        printError(QStringLiteral("WARNING: %1").arg(check.problem()));
+        printError(QCoreApplication::translate("zelv-run", "WARNING: %1").arg(check.problem()));
     });
     Session session(std::move(options), settings, tubeFile, device, recorder);
     try {
         for (UnitRequest& request : requests)
             fillParameters(request, session.freshRecord(request.number), settings.tubes);
     } catch (const BadArguments& bad) {
-        std::fprintf(stderr, "zelv-run: %s\n", bad.message.c_str());
+        printError(QString::fromStdString(bad.message));
         return 2;
     }
     session.setRequests(std::move(requests));

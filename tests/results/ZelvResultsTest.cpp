@@ -282,6 +282,16 @@ TEST_F(ZelvResults, EncodesForSpreadsheetsAndForGbkProgramsAndWritesFilesWhole) 
     EXPECT_EQ(nowhere.exitCode, 3);
 }
 
+namespace {
+// The full device as the program names it: Qt's words for the error, which
+// are Chinese in the program's Chinese (Qt's own translation) and English
+// in English.
+bool saysDeviceFull(const QByteArray& err) {
+    return err.contains("No space left on device") ||
+           QString::fromUtf8(err).contains(QStringLiteral("设备中已没有剩余空间"));
+}
+} // namespace
+
 TEST_F(ZelvResults, AFullDiskLeavesNoFileBehindAndSaysSo) {
     for (int n = 1; n <= 60; ++n) { // some 24 KiB of CSV
         RunRecord r = fixedRun();
@@ -298,14 +308,14 @@ TEST_F(ZelvResults, AFullDiskLeavesNoFileBehindAndSaysSo) {
 
     const Outcome over = results({"export", "-o", folder + QStringLiteral("/runs.csv")});
     EXPECT_EQ(over.exitCode, 3);
-    EXPECT_TRUE(over.err.contains("No space left on device")) << over.err.constData();
+    EXPECT_TRUE(saysDeviceFull(over.err)) << over.err.constData();
     EXPECT_TRUE(over.err.contains("runs.csv is left as it was")) << over.err.constData();
     EXPECT_EQ(readFile(folder + QStringLiteral("/runs.csv")), "old\r\n");
 
     const Outcome fresh =
         results({"export", "--format", "json", "-o", folder + QStringLiteral("/new.json")});
     EXPECT_EQ(fresh.exitCode, 3);
-    EXPECT_TRUE(fresh.err.contains("No space left on device")) << fresh.err.constData();
+    EXPECT_TRUE(saysDeviceFull(fresh.err)) << fresh.err.constData();
     EXPECT_TRUE(fresh.err.contains("no file was made")) << fresh.err.constData();
     // No temporary left either.
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -332,7 +342,7 @@ TEST_F(ZelvResults, WritesDevicesAndPipesInPlace) {
     const QString full = deviceNode(m_test.folder(), QStringLiteral("full"), 1, 7);
     const Outcome toFull = results({"export", "-o", full});
     EXPECT_EQ(toFull.exitCode, 3);
-    EXPECT_TRUE(toFull.err.contains("No space left on device")) << toFull.err.constData();
+    EXPECT_TRUE(saysDeviceFull(toFull.err)) << toFull.err.constData();
     EXPECT_TRUE(toFull.err.contains("is incomplete")) << toFull.err.constData();
     EXPECT_EQ(fileKind(full), "character device 1:7");
 

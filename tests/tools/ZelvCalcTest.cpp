@@ -256,7 +256,10 @@ TEST_F(ZelvCalcReport, BadArgumentsExitWithTwoAndWriteNothing) {
         base + QStringList{"-x"},
         base + QStringList{"--method"},
         base + QStringList{"--at", "2024-05-08 09:30", "138"}, // belongs to --report
-        base + report.mid(0, 10) + QStringList{"138"},         // no sample number
+        // A sign-in belongs to a correction; without one it would be ignored.
+        base + QStringList{"--user", "anna", "138"},
+        base + QStringList{"--password-fd", "0", "138"},
+        base + report.mid(0, 10) + QStringList{"138"}, // no sample number
         base + report + QStringList{"--unit", "7", "138"},
         base + report + QStringList{"--port", "0", "138"},
         base + report + QStringList{"--at", "2024-13-01 10:00", "138"},

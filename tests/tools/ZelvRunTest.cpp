@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 
 #include <csignal>
@@ -384,6 +385,136 @@ TEST_F(ZelvRun, TraceFileHoldsEveryBlockOfTheRunWithItsMeaning) {
         EXPECT_TRUE(has((std::string(stamp) + expected).c_str()))
             << expected << "\n"
             << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+// The environment of a program started in the locale `lang`: the language
+// comes from LANG alone, as on a station whose profile chooses none.
+QProcessEnvironment languageEnvironment(const QTemporaryDir& dir, const QString& lang) {
+    QProcessEnvironment env = testEnvironment(dir);
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LC_MESSAGES"));
+    env.insert(QStringLiteral("LANG"), lang);
+    return env;
+}
+
+bool hasChinese(const QString& text) {
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    return text.contains(han);
+}
+
+// A blank run of tube 12 and then a sample run on it, unit 1 in `lang`, in a
+// folder of its own against a simulator of its own whose flow times have no
+// noise: the same runs in every language. The blank run measured here lets
+// the sample run pass its checks, so its log holds nothing but its own lines.
+struct LanguageRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QByteArray report;
+    QByteArray blankReport;
+    QString minutes; // of both reports
+    QByteArray trace;
+};
+
+LanguageRun runInLanguage(const QString& lang) {
+    LanguageRun r;
+    QTemporaryDir dir;
+    Simulator sim(dir, {"--speed", "300", "--noise", "0", "--ratio", "1.25"});
+    if (!sim.ok())
+        return r;
+    for (const char* unit : {"1:tube=12,mode=blank,preheat=0,measure=1",
+                             "1:tube=12,sample=42,blank=100,weight=0.125"}) {
+        QProcess process;
+        process.setProcessEnvironment(languageEnvironment(dir, lang));
+        process.setWorkingDirectory(dir.path());
+        process.start(qEnvironmentVariable("ZELV_TEST_RUN_PROGRAM", QStringLiteral(ZELV_RUN_PATH)),
+                      {"--tube-file", dir.filePath("qdv2.sav"), "--device", sim.line(), "--method",
+                       "1", "--json", "--trace", dir.filePath("line.trace"),
+                       QString::fromUtf8(unit)});
+        if (!process.waitForFinished(60000))
+            return r;
+        r.exitCode = std::max(r.exitCode, process.exitCode());
+        r.out += QString::fromUtf8(process.readAllStandardOutput());
+        r.err += QString::fromUtf8(process.readAllStandardError());
+    }
+    const QString json = r.out.trimmed().section(QLatin1Char('\n'), -1);
+    const auto bytes = [&dir](const QString& name) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    r.report = bytes(field(json, "report_file").mid(1).chopped(1));
+    r.blankReport = bytes(QStringLiteral("空白.txt"));
+    r.minutes = reportTime(r.blankReport) + QLatin1Char(' ') + reportTime(r.report);
+    r.trace = bytes(QStringLiteral("line.trace"));
+    return r;
+}
+} // namespace
+
+// The operator's language is that of the log only: the reports' bytes and
+// the trace file's words are the same in English as in Chinese.
+TEST(ZelvRunLanguage, LogsInTheLocalesLanguageAndWritesTheSameReportInBoth) {
+    LanguageRun chinese;
+    LanguageRun english;
+    // The two runs must fall in the same minute for their reports to match.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        chinese = runInLanguage(QStringLiteral("zh_CN.UTF-8"));
+        english = runInLanguage(QStringLiteral("en_US.UTF-8"));
+        if (chinese.minutes == english.minutes)
+            break;
+    }
+    ASSERT_EQ(chinese.exitCode, 0) << chinese.err.toStdString() << chinese.out.toStdString();
+    ASSERT_EQ(english.exitCode, 0) << english.err.toStdString() << english.out.toStdString();
+    EXPECT_TRUE(english.err.isEmpty()) << english.err.toStdString();
+
+    const QStringList zhLines = chinese.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList enLines = english.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto count = [](const QStringList& lines, const char* pattern) {
+        return lines.filter(QRegularExpression(QString::fromUtf8(pattern))).size();
+    };
+    EXPECT_EQ(count(zhLines, "^U1 预热 +[12]: \\d+\\.\\d\\ds$"), 2) << chinese.out.toStdString();
+    EXPECT_EQ(count(zhLines, "^U1 粘度值  : \\d\\.\\d{4}$"), 1) << chinese.out.toStdString();
+    EXPECT_EQ(count(enLines, "^U1 Warm-up +[12]: \\d+\\.\\d\\ds$"), 2) << english.out.toStdString();
+    EXPECT_EQ(count(enLines, "^U1 Timed run +[123]: \\d+\\.\\d\\ds$"), 4)
+        << english.out.toStdString();
+    EXPECT_EQ(count(enLines, "^U1 Average time: \\d+\\.\\d\\ds$"), 2) << english.out.toStdString();
+    EXPECT_EQ(count(enLines, "^U1 Intrinsic viscosity: \\d\\.\\d{4}$"), 1)
+        << english.out.toStdString();
+    // Line for line the same numbers: only the words differ.
+    const QRegularExpression words(QStringLiteral("[^0-9.]"));
+    const QStringList zhLog = zhLines.filter(QRegularExpression(QStringLiteral("^U1 ")));
+    const QStringList enLog = enLines.filter(QRegularExpression(QStringLiteral("^U1 ")));
+    // The log says nothing in Chinese (the JSON names 空白.txt, which stays).
+    EXPECT_FALSE(hasChinese(enLog.join(QLatin1Char('\n')))) << english.out.toStdString();
+    ASSERT_EQ(enLog.size(), zhLog.size());
+    for (qsizetype i = 0; i < zhLog.size(); ++i)
+        EXPECT_EQ(QString(enLog[i]).remove(words), QString(zhLog[i]).remove(words)) << i;
+
+    ASSERT_FALSE(chinese.report.isEmpty());
+    ASSERT_FALSE(chinese.blankReport.isEmpty());
+    EXPECT_EQ(english.minutes, chinese.minutes);
+    EXPECT_EQ(english.report, chinese.report);
+    EXPECT_EQ(english.blankReport, chinese.blankReport);
+    for (const QByteArray& trace : {chinese.trace, english.trace})
+        EXPECT_TRUE(trace.contains("| presence query\n") && trace.contains("| stop unit 1\n"))
+            << trace.constData();
+}
+
+TEST(ZelvRunLanguage, HelpNamesTheMethodsInTheLocalesLanguage) {
+    QTemporaryDir dir;
+    for (const auto& [lang, method] :
+         {std::pair{"zh_CN.UTF-8", "1 国标1:1, 2 涤纶2:3, 3 邻二氯苯, 4 聚氯乙烯"},
+          std::pair{"en_US.UTF-8", "1 GB 1:1, 2 Polyester 2:3, 3 o-Dichlorobenzene, 4 PVC"}}) {
+        QProcess process;
+        process.setProcessEnvironment(languageEnvironment(dir, QString::fromUtf8(lang)));
+        process.start(qEnvironmentVariable("ZELV_TEST_RUN_PROGRAM", QStringLiteral(ZELV_RUN_PATH)),
+                      {"--help"});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << lang;
+        const QString help = QString::fromUtf8(process.readAllStandardOutput());
+        EXPECT_TRUE(help.startsWith(QStringLiteral("usage: zelv-run "))) << lang;
+        EXPECT_TRUE(help.contains(QString::fromUtf8(method))) << help.toStdString();
+    }
 }
 
 TEST_F(ZelvRun, SigtermStopsTheRunningUnitsAndExitsThree) {

@@ -4,8 +4,11 @@
 #include "core/results/ResultsStore.h"
 #include "core/results/RunRecord.h"
 
+#include <QCoreApplication>
+
 namespace {
-const QString kWrongNameOrPassword = QStringLiteral("wrong user name or password");
+const char* const kWrongNameOrPassword =
+    QT_TRANSLATE_NOOP("Accounts", "wrong user name or password");
 
 // A hash to check the passwords of unknown names against, so they take as
 // long as known ones.
@@ -44,7 +47,9 @@ QDateTime Accounts::now() const {
 }
 
 Accounts::Result Accounts::storeFailed(const QString& error) const {
-    return {Outcome::Failed, QStringLiteral("the results store cannot be used: %1").arg(error)};
+    return {
+        Outcome::Failed,
+        QCoreApplication::translate("Accounts", "the results store cannot be used: %1").arg(error)};
 }
 
 Accounts::Result Accounts::existing(const QString& userName, Account& account) {
@@ -53,7 +58,8 @@ Accounts::Result Accounts::existing(const QString& userName, Account& account) {
     case ResultsStore::Lookup::Failed:
         return storeFailed(error);
     case ResultsStore::Lookup::Missing:
-        return badInput(QStringLiteral("there is no account %1").arg(userName));
+        return badInput(
+            QCoreApplication::translate("Accounts", "there is no account %1").arg(userName));
     case ResultsStore::Lookup::Found:
         break;
     }
@@ -76,12 +82,20 @@ ChainEvent Accounts::eventBy(const std::optional<Account>& by, const QString& ac
     return event;
 }
 
-Accounts::Result Accounts::refusedSignIn(const QString& userName, const QString& why,
-                                         bool counted) {
+Accounts::Result Accounts::refusedSignIn(const QString& userName, const char* why, bool counted,
+                                         const QStringList& args) {
+    // The history keeps the reason in English whatever the language; the
+    // refusal says it in the operator's.
+    QString kept = QString::fromUtf8(why);
+    QString shown = QCoreApplication::translate("Accounts", why);
+    for (const QString& arg : args) {
+        kept = kept.arg(arg);
+        shown = shown.arg(arg);
+    }
     // The name as typed, and why; never the password.
     ChainEvent event = eventBy(std::nullopt, ChainEvent::kSignInRefused, userName);
     event.userName = userName;
-    event.reason = why;
+    event.reason = kept;
     QString error;
     const QDateTime at = now();
     const bool recorded =
@@ -91,7 +105,7 @@ Accounts::Result Accounts::refusedSignIn(const QString& userName, const QString&
                 : m_store.appendEvent(event, &error) == ResultsStore::Append::Added;
     if (!recorded)
         return storeFailed(error);
-    return refused(why);
+    return refused(shown);
 }
 
 Accounts::Result Accounts::signIn(const QString& userName, const QByteArray& password,
@@ -115,12 +129,14 @@ Accounts::Result Accounts::signIn(const QString& userName, const QByteArray& pas
     if (locked)
         return refusedSignIn(
             userName,
-            QStringLiteral("the account is locked after %1 wrong passwords until %2 UTC")
-                .arg(m_policy.maxFailures)
-                .arg(account.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
-            false);
+            QT_TRANSLATE_NOOP("Accounts",
+                              "the account is locked after %1 wrong passwords until %2 UTC"),
+            false,
+            {QString::number(m_policy.maxFailures),
+             account.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm"))});
     if (account.disabled)
-        return refusedSignIn(userName, QStringLiteral("the account is disabled"), false);
+        return refusedSignIn(userName, QT_TRANSLATE_NOOP("Accounts", "the account is disabled"),
+                             false);
     if ((account.failedAttempts > 0 || account.lockedUntil.isValid()) &&
         !m_store.clearFailedSignIns(userName, &error))
         return storeFailed(error);
@@ -142,34 +158,39 @@ Accounts::Result Accounts::permit(const std::optional<Account>& who, Action acti
     if (!*used)
         return done();
     if (!who)
-        return refused(QStringLiteral("the store has accounts: sign in with --user to %1")
+        return refused(QCoreApplication::translate(
+                           "Accounts", "the store has accounts: sign in with --user to %1")
                            .arg(actionName(action)));
     if (who->disabled)
-        return refused(QStringLiteral("the account is disabled"));
+        return refused(QCoreApplication::translate("Accounts", "the account is disabled"));
     if (!allows(*who, action))
         return refused(
-            QStringLiteral("the account %1 may not %2: that needs the role %3")
+            QCoreApplication::translate("Accounts",
+                                        "the account %1 may not %2: that needs the role %3")
                 .arg(who->userName, actionName(action), rolesText(rolesAllowing(action))));
     return done();
 }
 
 QString Accounts::userNameProblem(const QString& userName) {
     if (userName.isEmpty())
-        return QStringLiteral("the user name is empty");
+        return QCoreApplication::translate("Accounts", "the user name is empty");
     if (userName.size() > 64)
-        return QStringLiteral("the user name is longer than 64 characters");
+        return QCoreApplication::translate("Accounts",
+                                           "the user name is longer than 64 characters");
     if (hasControlOrSpace(userName, false) || userName.contains(QLatin1Char(',')))
-        return QStringLiteral("a user name holds no spaces, commas or control characters");
+        return QCoreApplication::translate(
+            "Accounts", "a user name holds no spaces, commas or control characters");
     return {};
 }
 
 QString Accounts::fullNameProblem(const QString& fullName) {
     if (fullName.trimmed().isEmpty())
-        return QStringLiteral("the full name is empty");
+        return QCoreApplication::translate("Accounts", "the full name is empty");
     if (fullName.size() > 200)
-        return QStringLiteral("the full name is longer than 200 characters");
+        return QCoreApplication::translate("Accounts",
+                                           "the full name is longer than 200 characters");
     if (hasControlOrSpace(fullName, true))
-        return QStringLiteral("a full name holds no control characters");
+        return QCoreApplication::translate("Accounts", "a full name holds no control characters");
     return {};
 }
 
@@ -184,14 +205,16 @@ Accounts::Result Accounts::add(const std::optional<Account>& by, const QString& 
         if (const Result allowed = permit(by, Action::ManageAccounts); !allowed.ok())
             return allowed;
     } else if (!roles.testFlag(Role::Admin)) {
-        return refused(QStringLiteral("the first account of a store must hold the role admin"));
+        return refused(QCoreApplication::translate(
+            "Accounts", "the first account of a store must hold the role admin"));
     }
     for (const QString& problem :
          {userNameProblem(userName), fullNameProblem(fullName), passwordProblem(password)})
         if (!problem.isEmpty())
             return badInput(problem);
     if (roles == Roles())
-        return badInput(QStringLiteral("an account needs at least one role"));
+        return badInput(
+            QCoreApplication::translate("Accounts", "an account needs at least one role"));
     Account account;
     account.userName = userName;
     account.fullName = fullName.trimmed();
@@ -199,7 +222,8 @@ Accounts::Result Accounts::add(const std::optional<Account>& by, const QString& 
     account.passwordHash = hashPassword(password);
     account.createdAt = now().toString(Qt::ISODateWithMs);
     if (account.passwordHash.isEmpty())
-        return {Outcome::Failed, QStringLiteral("the password could not be hashed (no memory)")};
+        return {Outcome::Failed, QCoreApplication::translate(
+                                     "Accounts", "the password could not be hashed (no memory)")};
     // The first admin makes their own account.
     ChainEvent event =
         eventBy(first ? std::optional<Account>(account) : by, ChainEvent::kAccountAdded, userName);
@@ -208,9 +232,11 @@ Accounts::Result Accounts::add(const std::optional<Account>& by, const QString& 
     case ResultsStore::AddAccount::Added:
         return done();
     case ResultsStore::AddAccount::NameTaken:
-        return badInput(QStringLiteral("there is already an account %1").arg(userName));
+        return badInput(QCoreApplication::translate("Accounts", "there is already an account %1")
+                            .arg(userName));
     case ResultsStore::AddAccount::NotFirst:
-        return refused(QStringLiteral("another account was made meanwhile: sign in as an admin"));
+        return refused(QCoreApplication::translate(
+            "Accounts", "another account was made meanwhile: sign in as an admin"));
     case ResultsStore::AddAccount::Failed:
         break;
     }
@@ -222,10 +248,12 @@ Accounts::Result Accounts::setDisabled(const std::optional<Account>& by, const Q
     if (const Result allowed = permit(by, Action::ManageAccounts); !allowed.ok())
         return allowed;
     if (!by)
-        return badInput(QStringLiteral("there is no account %1").arg(userName));
+        return badInput(
+            QCoreApplication::translate("Accounts", "there is no account %1").arg(userName));
     // The admin who disables themselves may leave the store with none.
     if (disabled && by->userName == userName)
-        return refused(QStringLiteral("an admin cannot disable their own account"));
+        return refused(
+            QCoreApplication::translate("Accounts", "an admin cannot disable their own account"));
     Account account;
     if (const Result found = existing(userName, account); !found.ok())
         return found;
@@ -255,7 +283,8 @@ Accounts::Result Accounts::changePassword(const std::optional<Account>& by, cons
     QString error;
     const QByteArray hash = hashPassword(password);
     if (hash.isEmpty())
-        return {Outcome::Failed, QStringLiteral("the password could not be hashed (no memory)")};
+        return {Outcome::Failed, QCoreApplication::translate(
+                                     "Accounts", "the password could not be hashed (no memory)")};
     ChainEvent event = eventBy(by, ChainEvent::kPasswordChanged, userName);
     if (!m_store.setAccountPassword(userName, hash, &event, &error))
         return storeFailed(error);
@@ -280,7 +309,8 @@ Accounts::Result Accounts::sign(const QString& userName, const QByteArray& passw
     if (!used)
         return storeFailed(error);
     if (!*used)
-        return refused(QStringLiteral("signing needs accounts: the store has none"));
+        return refused(
+            QCoreApplication::translate("Accounts", "signing needs accounts: the store has none"));
     // The password again, every time.
     Account signer;
     if (const Result in = signIn(userName, password, &signer); !in.ok())
@@ -289,24 +319,27 @@ Accounts::Result Accounts::sign(const QString& userName, const QByteArray& passw
         return allowed;
     const QString why = reason.trimmed();
     if (meaning == Meaning::Rejected && why.isEmpty())
-        return badInput(QStringLiteral("a rejection needs a reason"));
+        return badInput(QCoreApplication::translate("Accounts", "a rejection needs a reason"));
     if (hasControlOrSpace(why, true))
-        return badInput(QStringLiteral("the reason holds a control character"));
+        return badInput(
+            QCoreApplication::translate("Accounts", "the reason holds a control character"));
     if (runIds.isEmpty())
-        return badInput(QStringLiteral("no run to sign"));
+        return badInput(QCoreApplication::translate("Accounts", "no run to sign"));
     for (const QString& runId : runIds) {
         QStringList involved;
         switch (m_store.peopleOfRun(runId, involved, &error)) {
         case ResultsStore::Lookup::Failed:
             return storeFailed(error);
         case ResultsStore::Lookup::Missing:
-            return badInput(QStringLiteral("there is no run %1").arg(runId));
+            return badInput(
+                QCoreApplication::translate("Accounts", "there is no run %1").arg(runId));
         case ResultsStore::Lookup::Found:
             break;
         }
         if (involved.contains(signer.userName))
-            return refused(QStringLiteral("%1 measured or corrected the run %2: nobody signs "
-                                          "their own work")
+            return refused(QCoreApplication::translate(
+                               "Accounts", "%1 measured or corrected the run %2: nobody signs "
+                                           "their own work")
                                .arg(signer.userName, runId));
         ChainEvent event = eventBy(signer, ChainEvent::kSignature, runId);
         event.subject.clear();

@@ -83,9 +83,12 @@ private:
     // An event of `action` by `by` (by this login where nobody signs in), now.
     ChainEvent eventBy(const std::optional<Account>& by, const QString& action,
                        const QString& subject) const;
-    // A sign-in refused for `why`, recorded in the history; `counted` when
-    // it counts towards the lock.
-    Result refusedSignIn(const QString& userName, const QString& why, bool counted);
+    // A sign-in refused for `why`, recorded in the history (in English,
+    // whatever the language) and refused with `shown`, the same reason in the
+    // operator's language; `counted` when it counts towards the lock.
+    // `why` is a translatable text whose %1, %2, ... are `args`.
+    Result refusedSignIn(const QString& userName, const char* why, bool counted,
+                         const QStringList& args = {});
     QDateTime now() const;
     Result storeFailed(const QString& error) const;
     // The account a change is made to; an unknown name is bad input.

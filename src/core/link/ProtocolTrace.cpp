@@ -3,6 +3,7 @@
 #include "core/link/Protocol.h"
 #include "core/text/Strings.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -12,8 +13,8 @@
 
 namespace {
 // What the trace says of the blocks, in the file's words (English, which the
-// service engineer's tools read) and in the operator's (Chinese, for the
-// trace window).
+// service engineer's tools read, whatever the operator's language) and in the
+// operator's (for the trace window: Chinese, or its English translation).
 struct TraceWords {
     QString unit;         // %1 number
     QString noUnit;       // %1 the byte
@@ -43,7 +44,7 @@ struct TraceWords {
     QString separator;
 };
 
-const TraceWords& wordsFor(TraceLanguage language) {
+TraceWords wordsFor(TraceLanguage language) {
     static const TraceWords english{
         QStringLiteral("unit %1"),
         QStringLiteral("no unit (%1)"),
@@ -72,35 +73,38 @@ const TraceWords& wordsFor(TraceLanguage language) {
         QStringLiteral("acknowledge %1"),
         QStringLiteral("; "),
     };
-    static const TraceWords chinese{
-        QStringLiteral("单元%1"),
-        QStringLiteral("无此单元(%1)"),
-        QStringLiteral("%1 个无法识别的字节"),
-        QStringLiteral("查询在位单元"),
-        QStringLiteral("确认在位单元"),
-        QStringLiteral("启动单元%1：预热 %2 次，测定 %3 次"),
-        QStringLiteral("停止单元%1"),
-        QStringLiteral("命令不完整"),
-        QStringLiteral("无法识别的数据"),
-        QStringLiteral("在位单元："),
-        QStringLiteral("无"),
-        QStringLiteral("，单元 %1 不在位"),
-        QStringLiteral("，单元 %1 不在位"),
-        QStringLiteral("，%1 项不对应任何单元"),
-        QStringLiteral("%1 状态 %2"),
-        QStringLiteral("%1 故障 %2"),
-        QStringLiteral("（%1）"),
-        QStringLiteral("%1 数据帧不完整（%2 字节）"),
-        QStringLiteral("%1 未知数据帧类型 %2"),
-        QStringLiteral("%1 结果次数无效 %2"),
-        QStringLiteral("%1 预热 %2s"),
-        QStringLiteral("%1 测定 %2s"),
-        QStringLiteral("%1 结果：%2 次"),
-        QStringLiteral("忽略 %1 字节"),
-        QStringLiteral("%1 确认启动"),
-        QStringLiteral("；"),
+    if (language == TraceLanguage::English)
+        return english;
+    // The window's words follow the operator's language, looked up for each
+    // block: the language can change while the trace runs.
+    return TraceWords{
+        QCoreApplication::translate("ProtocolTrace", "单元%1"),
+        QCoreApplication::translate("ProtocolTrace", "无此单元(%1)"),
+        QCoreApplication::translate("ProtocolTrace", "%1 个无法识别的字节"),
+        QCoreApplication::translate("ProtocolTrace", "查询在位单元"),
+        QCoreApplication::translate("ProtocolTrace", "确认在位单元"),
+        QCoreApplication::translate("ProtocolTrace", "启动单元%1：预热 %2 次，测定 %3 次"),
+        QCoreApplication::translate("ProtocolTrace", "停止单元%1"),
+        QCoreApplication::translate("ProtocolTrace", "命令不完整"),
+        QCoreApplication::translate("ProtocolTrace", "无法识别的数据"),
+        QCoreApplication::translate("ProtocolTrace", "在位单元："),
+        QCoreApplication::translate("ProtocolTrace", "无"),
+        QCoreApplication::translate("ProtocolTrace", "，单元 %1 不在位"),
+        QCoreApplication::translate("ProtocolTrace", "，单元 %1 不在位", "several units"),
+        QCoreApplication::translate("ProtocolTrace", "，%1 项不对应任何单元"),
+        QCoreApplication::translate("ProtocolTrace", "%1 状态 %2"),
+        QCoreApplication::translate("ProtocolTrace", "%1 故障 %2"),
+        QCoreApplication::translate("ProtocolTrace", "（%1）"),
+        QCoreApplication::translate("ProtocolTrace", "%1 数据帧不完整（%2 字节）"),
+        QCoreApplication::translate("ProtocolTrace", "%1 未知数据帧类型 %2"),
+        QCoreApplication::translate("ProtocolTrace", "%1 结果次数无效 %2"),
+        QCoreApplication::translate("ProtocolTrace", "%1 预热 %2s"),
+        QCoreApplication::translate("ProtocolTrace", "%1 测定 %2s"),
+        QCoreApplication::translate("ProtocolTrace", "%1 结果：%2 次"),
+        QCoreApplication::translate("ProtocolTrace", "忽略 %1 字节"),
+        QCoreApplication::translate("ProtocolTrace", "%1 确认启动"),
+        QCoreApplication::translate("ProtocolTrace", "；"),
     };
-    return language == TraceLanguage::Chinese ? chinese : english;
 }
 
 const std::uint8_t* bytesOf(const QByteArray& block) {
@@ -278,7 +282,7 @@ QString traceHex(const QByteArray& block) {
 }
 
 QString traceSummary(TraceDirection direction, const QByteArray& block, TraceLanguage language) {
-    const TraceWords& words = wordsFor(language);
+    const TraceWords words = wordsFor(language);
     return direction == TraceDirection::Sent ? sentSummary(words, block)
                                              : receivedSummary(words, block);
 }

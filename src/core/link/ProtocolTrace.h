@@ -7,8 +7,9 @@
 // local time to the millisecond, the direction ("tx" host to instrument, "rx"
 // instrument to host), the bytes in hex and what the station's own codec
 // makes of them. The file says it in English, as it always has, for the
-// service engineer's tools; the lines announced to the trace window say it
-// in the operator's Chinese ("查询在位单元", "单元3 状态 6（计时）").
+// service engineer's tools, whatever language the operator chose; the lines
+// announced to the trace window say it in the operator's language
+// ("查询在位单元", "单元3 状态 6（计时）" in Chinese).
 //
 // Threading. record() is called from any thread (the channel's monitor
 // thread calls it for every block it writes or cuts); it only stamps the time
@@ -37,14 +38,15 @@ class QFile;
 class QThread;
 
 enum class TraceDirection { Sent, Received };
-// The words of the summary: the file's English or the window's Chinese.
+// The words of the summary: the file's fixed English, or the window's words
+// (Chinese, translated when the operator chose English).
 enum class TraceLanguage { English, Chinese };
 
 // "FF F0 01 00".
 QString traceHex(const QByteArray& block);
 // What the block says, as the station reads it: "presence query",
 // "unit 3 status 6 (计时)", ...; several unit frames are joined with "; ".
-// In Chinese: "查询在位单元", "单元3 状态 6（计时）", joined with "；".
+// In the window's words: "查询在位单元", "单元3 状态 6（计时）", joined with "；".
 QString traceSummary(TraceDirection direction, const QByteArray& block,
                      TraceLanguage language = TraceLanguage::English);
 // The whole line for a block seen at `msecsSinceEpoch` (without newline).
@@ -70,7 +72,8 @@ public:
     void flush();
 
 signals:
-    // A block's line in the window's words (TraceLanguage::Chinese).
+    // A block's line in the window's words (TraceLanguage::Chinese, in the
+    // operator's language).
     void lineTraced(const QString& line);
     void writeFailed(const QString& reason);
 

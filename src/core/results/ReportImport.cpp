@@ -8,6 +8,7 @@
 #include "core/unit/Viscosity.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileDevice>
@@ -146,7 +147,8 @@ QString readBlock(const std::vector<QString>& lines, int firstLine, RunRecord& r
     // them (a NUL), and the writer prints none.
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (const qsizetype at = controlAt(lines[i]); at >= 0)
-            return QStringLiteral("line %1 holds the control character U+%2")
+            return QCoreApplication::translate("ReportImport",
+                                               "line %1 holds the control character U+%2")
                 .arg(lineOf(i))
                 .arg(QString::number(lines[i].at(at).unicode(), 16)
                          .toUpper()
@@ -155,22 +157,24 @@ QString readBlock(const std::vector<QString>& lines, int firstLine, RunRecord& r
 
     const QRegularExpressionMatch time = timeRow.match(lines.front());
     if (!time.hasMatch())
-        return QStringLiteral("no test time");
+        return QCoreApplication::translate("ReportImport", "no test time");
     QDate date;
     QTime minute;
     if (!readMinute(time.captured(1), date, minute))
-        return QStringLiteral("the test time %1 is not a time").arg(time.captured(1));
+        return QCoreApplication::translate("ReportImport", "the test time %1 is not a time")
+            .arg(time.captured(1));
     run.reportMinute = time.captured(1); // recordedAt follows from it
 
     const QRegularExpressionMatch channel =
         channelRow.match(lines.size() > 1 ? lines[1] : QString());
     if (!channel.hasMatch())
-        return QStringLiteral("no channel line");
+        return QCoreApplication::translate("ReportImport", "no channel line");
     run.port = channel.captured(1);
     bool unitRead = false;
     run.unit = channel.captured(2).toInt(&unitRead);
     if (!unitRead || run.unit < 1 || run.unit > Wire::kUnitCount)
-        return QStringLiteral("line %1 names unit %2; the units are 1 to %3")
+        return QCoreApplication::translate("ReportImport",
+                                           "line %1 names unit %2; the units are 1 to %3")
             .arg(lineOf(1))
             .arg(channel.captured(2))
             .arg(Wire::kUnitCount);
@@ -187,18 +191,21 @@ QString readBlock(const std::vector<QString>& lines, int firstLine, RunRecord& r
             continue;
         if (const QRegularExpressionMatch t = timeLine.match(line); t.hasMatch()) {
             if (run.times.size() >= std::size_t(RunRecord::kMaxTimes))
-                return QStringLiteral("line %1 lists more than %2 flow times")
+                return QCoreApplication::translate("ReportImport",
+                                                   "line %1 lists more than %2 flow times")
                     .arg(lineOf(i))
                     .arg(RunRecord::kMaxTimes);
             if (t.captured(1).toInt() != int(run.times.size()) + 1)
-                return QStringLiteral("line %1 is flow time %2 where %3 was due")
+                return QCoreApplication::translate("ReportImport",
+                                                   "line %1 is flow time %2 where %3 was due")
                     .arg(lineOf(i))
                     .arg(t.captured(1))
                     .arg(run.times.size() + 1);
             float seconds = 0;
             if (!printedFigure(t.captured(2), 2, seconds) || !flowTimeInRange(seconds))
-                return QStringLiteral("line %1: the flow time %2s is not one the instrument "
-                                      "gives (above 0 to %3s)")
+                return QCoreApplication::translate(
+                           "ReportImport", "line %1: the flow time %2s is not one the instrument "
+                                           "gives (above 0 to %3s)")
                     .arg(lineOf(i))
                     .arg(t.captured(2), blankTimeText(99999.99f));
             run.times.push_back(seconds);
@@ -206,16 +213,21 @@ QString readBlock(const std::vector<QString>& lines, int firstLine, RunRecord& r
         }
         const QRegularExpressionMatch m = labelled.match(line);
         if (!m.hasMatch())
-            return QStringLiteral("line %1 cannot be read").arg(lineOf(i));
+            return QCoreApplication::translate("ReportImport", "line %1 cannot be read")
+                .arg(lineOf(i));
         const QString label = m.captured(1);
         int which = 0;
         while (which < kLabels && labelText(which) != label)
             ++which;
         if (which == kLabels)
-            return QStringLiteral("line %1 has an unknown label %2").arg(lineOf(i)).arg(label);
+            return QCoreApplication::translate("ReportImport", "line %1 has an unknown label %2")
+                .arg(lineOf(i))
+                .arg(label);
         Field& field = fields[std::size_t(which)];
         if (field.line)
-            return QStringLiteral("line %1 repeats %2").arg(lineOf(i)).arg(label);
+            return QCoreApplication::translate("ReportImport", "line %1 repeats %2")
+                .arg(lineOf(i))
+                .arg(label);
         field.line = lineOf(i);
         field.text = m.captured(2);
         if (which == Tube || which == Sample || which == Count)
@@ -226,13 +238,15 @@ QString readBlock(const std::vector<QString>& lines, int firstLine, RunRecord& r
         const QString unit = QString::fromLatin1(form.unit);
         QString figure = field.text;
         if (!figure.endsWith(unit))
-            return QStringLiteral("line %1: %2 \"%3\" is cut off or not as a report prints it")
+            return QCoreApplication::translate(
+                       "ReportImport", "line %1: %2 \"%3\" is cut off or not as a report prints it")
                 .arg(lineOf(i))
                 .arg(label, field.text);
         figure.chop(unit.size());
         figure = figure.trimmed();
         if (!printedFigure(figure, form.decimals, field.value))
-            return QStringLiteral("line %1: %2 \"%3\" is cut off or not as a report prints it")
+            return QCoreApplication::translate(
+                       "ReportImport", "line %1: %2 \"%3\" is cut off or not as a report prints it")
                 .arg(lineOf(i))
                 .arg(label, field.text);
         field.text = figure;
@@ -240,8 +254,9 @@ QString readBlock(const std::vector<QString>& lines, int firstLine, RunRecord& r
 
     const auto has = [&fields](int label) { return fields[std::size_t(label)].line > 0; };
     const auto missing = [](int label) {
-        return QStringLiteral("it ends before its %1 line: the block is cut off or not a "
-                              "report's")
+        return QCoreApplication::translate(
+                   "ReportImport", "it ends before its %1 line: the block is cut off or not a "
+                                   "report's")
             .arg(labelText(label));
     };
     if (!has(Tube))
@@ -263,12 +278,14 @@ QString readBlock(const std::vector<QString>& lines, int firstLine, RunRecord& r
             return missing(Intrinsic);
         }
         if (pvc && has(Intrinsic))
-            return QStringLiteral("line %1: a block has either 特性粘度 or the PVC figures")
+            return QCoreApplication::translate(
+                       "ReportImport", "line %1: a block has either 特性粘度 or the PVC figures")
                 .arg(fields[Intrinsic].line);
     } else {
         for (int label : {BlankTime, Weight, Intrinsic, Number, KValue, Degree})
             if (has(label))
-                return QStringLiteral("line %1: %2 in a blank run's block (no 样品号)")
+                return QCoreApplication::translate("ReportImport",
+                                                   "line %1: %2 in a blank run's block (no 样品号)")
                     .arg(fields[std::size_t(label)].line)
                     .arg(labelText(label));
     }
@@ -286,16 +303,17 @@ QString readBlock(const std::vector<QString>& lines, int firstLine, RunRecord& r
     UnitRecord parameters;
     if (const TestParameterCheck check = checkTestParameters(texts, parameters); !check.ok) {
         const Field& field = fields[std::size_t(labelOfField(check.field))];
-        return QStringLiteral("line %1: %2 \"%3\": %4")
+        return QCoreApplication::translate("ReportImport", "line %1: %2 \"%3\": %4")
             .arg(field.line)
             .arg(labelText(labelOfField(check.field)), field.text, check.message);
     }
     if (parameters.m_measureCount != int(run.times.size()))
-        return QStringLiteral("it names %1 flow times and lists %2")
+        return QCoreApplication::translate("ReportImport", "it names %1 flow times and lists %2")
             .arg(parameters.m_measureCount)
             .arg(run.times.size());
     if (!flowTimeInRange(fields[Average].value))
-        return QStringLiteral("line %1: the average time %2s is not a flow time")
+        return QCoreApplication::translate("ReportImport",
+                                           "line %1: the average time %2s is not a flow time")
             .arg(fields[Average].line)
             .arg(fields[Average].text);
 
@@ -408,10 +426,12 @@ ImportedBlock ReportImport::finish() {
     RunRecord run;
     if (m_tooLongLine > 0)
         block.problem =
-            QStringLiteral("line %1 is longer than a report's lines").arg(m_tooLongLine);
+            QCoreApplication::translate("ReportImport", "line %1 is longer than a report's lines")
+                .arg(m_tooLongLine);
     else if (m_overfullLine > 0)
         block.problem =
-            QStringLiteral("the block goes on to line %1, longer than a report's blocks")
+            QCoreApplication::translate(
+                "ReportImport", "the block goes on to line %1, longer than a report's blocks")
                 .arg(m_overfullLine);
     else
         block.problem = readBlock(m_lines, m_blockLine, run);
@@ -461,10 +481,12 @@ QString ReportImport::utcText(const QString& minute) {
 
 QString ReportImport::notReportText() const {
     if (m_utf8Label)
-        return QStringLiteral("its text is UTF-8; report files are code page 936 (GBK)");
+        return QCoreApplication::translate(
+            "ReportImport", "its text is UTF-8; report files are code page 936 (GBK)");
     if (m_controls)
-        return QStringLiteral("it is not text");
-    return QStringLiteral("it holds no %1 line").arg(kTimeLabel.chopped(1));
+        return QCoreApplication::translate("ReportImport", "it is not text");
+    return QCoreApplication::translate("ReportImport", "it holds no %1 line")
+        .arg(kTimeLabel.chopped(1));
 }
 
 ImportedReport importReport(const QByteArray& bytes, const QString& path) {
@@ -477,7 +499,9 @@ ImportedReport importReport(const QByteArray& bytes, const QString& path) {
         if (block->run)
             imported.runs.push_back(std::move(*block->run));
         else
-            imported.skipped << QStringLiteral("line %1: %2").arg(block->line).arg(block->problem);
+            imported.skipped << QCoreApplication::translate("ReportImport", "line %1: %2")
+                                    .arg(block->line)
+                                    .arg(block->problem);
     }
     imported.isReport = reader.isReport();
     return imported;

@@ -5,14 +5,33 @@
 // fields through here, so both take and refuse the same texts.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 
-inline const QString kIntegerRange = QStringLiteral("“请填入一个在%1和%2之间的整数。”");
-inline const QString kNumberRange = QStringLiteral("“请填入一个在%1和%2之间的数字。”");
-inline const QString kTooLong = QStringLiteral("“请填入不多于%1个的字符。”");
-inline const QString kNotNumber = QStringLiteral("请键入一个数。");
-inline const QString kNotInteger = QStringLiteral("请键入一个整数。");
+// A message that refuses a field. It reads as a QString in the operator's
+// language at the moment it is used, so the messages can stay constants
+// while the language is chosen at start (or switched later).
+class FieldMessage {
+public:
+    explicit constexpr FieldMessage(const char* source) : m_source(source) {}
+    operator QString() const { return QCoreApplication::translate("FieldText", m_source); }
+    template <typename... Args> QString arg(const Args&... args) const {
+        return QString(*this).arg(args...);
+    }
+
+private:
+    const char* m_source;
+};
+
+inline constexpr FieldMessage kIntegerRange{
+    QT_TRANSLATE_NOOP("FieldText", "“请填入一个在%1和%2之间的整数。”")};
+inline constexpr FieldMessage kNumberRange{
+    QT_TRANSLATE_NOOP("FieldText", "“请填入一个在%1和%2之间的数字。”")};
+inline constexpr FieldMessage kTooLong{
+    QT_TRANSLATE_NOOP("FieldText", "“请填入不多于%1个的字符。”")};
+inline constexpr FieldMessage kNotNumber{QT_TRANSLATE_NOOP("FieldText", "请键入一个数。")};
+inline constexpr FieldMessage kNotInteger{QT_TRANSLATE_NOOP("FieldText", "请键入一个整数。")};
 
 // A double as single precision, beyond its range at the infinities.
 float toFloat(double value);

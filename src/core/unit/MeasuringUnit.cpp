@@ -16,8 +16,9 @@
 #include <cmath>
 
 namespace {
-const QString kNormal = QStringLiteral("正常");
-const QString kFault = QStringLiteral("异常");
+// The status flag as kept; statusFlag() shows it in the operator's language.
+const QString kNormal = QStringLiteral(QT_TRANSLATE_NOOP("MeasuringUnit", "正常"));
+const QString kFault = QStringLiteral(QT_TRANSLATE_NOOP("MeasuringUnit", "异常"));
 
 // The sample weight a new unit starts with, by measuring method.
 float defaultSampleWeight(int method) {
@@ -152,20 +153,24 @@ void MeasuringUnit::setVerdict(Verdict verdict) {
     emit verdictChanged();
 }
 
+QString MeasuringUnit::statusFlag() const {
+    return m_statusFlag.isEmpty() ? QString() : tr(m_statusFlag.toUtf8().constData());
+}
+
 QString MeasuringUnit::verdictText() const {
     switch (m_verdict) {
     case Verdict::None:
         return {};
     case Verdict::Passed:
-        return QStringLiteral("合格");
+        return tr("合格");
     case Verdict::Failed:
-        return QStringLiteral("不合格：") + m_failedChecks.join(QStringLiteral("；"));
+        return tr("不合格：%1").arg(m_failedChecks.join(tr("；")));
     case Verdict::Stopped:
-        return QStringLiteral("已停止");
+        return tr("已停止");
     case Verdict::Rejected:
-        return QStringLiteral("结果无效");
+        return tr("结果无效");
     case Verdict::LineLost:
-        return QStringLiteral("串口断开");
+        return tr("串口断开");
     }
     return {};
 }
@@ -222,7 +227,7 @@ void MeasuringUnit::lineLost() {
         const bool asked = m_runAsked;
         m_runAsked = false;
         endRun(RunEnd::LineLost);
-        appendLog(QStringLiteral("串口断开，测定停止"));
+        appendLog(tr("串口断开，测定停止"));
         if (asked) {
             m_failedChecks.clear();
             setVerdict(Verdict::LineLost);
@@ -364,7 +369,7 @@ QString MeasuringUnit::lastFault() const {
         return {};
     const int count = m_faultCounts.value(*m_lastFault);
     const QString line = m_faultLines.value(*m_lastFault);
-    return count > 1 ? QStringLiteral("%1（%2次）").arg(line).arg(count) : line;
+    return count > 1 ? tr("%1（%2次）").arg(line).arg(count) : line;
 }
 
 void MeasuringUnit::writeReport() {

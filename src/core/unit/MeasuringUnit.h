@@ -107,7 +107,8 @@ public:
 
     // What the unit shows.
     QString statusText() const { return m_statusText; }
-    QString statusFlag() const { return m_statusFlag; }
+    // "正常" or "异常" in the operator's language; empty before any status.
+    QString statusFlag() const;
     bool isFault() const;
     int picture() const { return m_picture; }
     const QStringList& log() const { return m_log; }

@@ -1,5 +1,7 @@
 // The lines a unit appends to its run log while a test runs. The unit and
 // zelv-calc both take them from here, so the tool shows what the unit shows.
+// They are read, never written to a file, so they speak the operator's
+// language: the Chinese shown here, or its English ("Warm-up    1: 12.50s").
 #pragma once
 
 #include "core/unit/UnitRecord.h"

@@ -11,14 +11,14 @@
 #include <cmath>
 
 namespace {
-const QString kNoTube = QStringLiteral("粘度管号不能为空!");
-const QString kNoBlankTime = QStringLiteral("样品模式下空白时间不能为空!");
-const QString kNoMeasureCount = QStringLiteral("测定次数不能为0!");
+constexpr FieldMessage kNoTube{QT_TRANSLATE_NOOP("FieldText", "粘度管号不能为空!")};
+constexpr FieldMessage kNoBlankTime{QT_TRANSLATE_NOOP("FieldText", "样品模式下空白时间不能为空!")};
+constexpr FieldMessage kNoMeasureCount{QT_TRANSLATE_NOOP("FieldText", "测定次数不能为0!")};
 // The dialog's tube box takes no more than a tube record holds, and its
 // sample number field only digits; a command line can bring anything, so
 // these two get messages of their own.
-const QString kTubeTooLong =
-    QStringLiteral("粘度管号最多3个字节(一个汉字2个字节)，且只能含GBK字符。");
+constexpr FieldMessage kTubeTooLong{
+    QT_TRANSLATE_NOOP("FieldText", "粘度管号最多3个字节(一个汉字2个字节)，且只能含GBK字符。")};
 
 TestParameterCheck fail(TestParameterField field, const QString& message) {
     return {false, field, message};

@@ -5,12 +5,14 @@
 // with the dialog's own words.
 #pragma once
 
+#include "core/unit/FieldText.h"
 #include "core/unit/UnitRecord.h"
 
 #include <QString>
 
 // A sample run's blank time must be above 0.
-inline const QString kBlankTimeNotPositive = QStringLiteral("样品模式下空白时间必须大于0!");
+inline constexpr FieldMessage kBlankTimeNotPositive{
+    QT_TRANSLATE_NOOP("FieldText", "样品模式下空白时间必须大于0!")};
 
 // The texts of the dialog's fields, as typed.
 struct TestParameterTexts {
