@@ -11,10 +11,10 @@
 // writes results.png, results-details.png, chart-control.png, chart-spread.png,
 // chart-one-day.png, one-run.pdf and icons.png (the toolbar's cut, copy and paste, enlarged) into
 // OUTPUT_FOLDER.
+#include "ScreenshotSupport.h"
 #include "core/checks/CheckLimits.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunChecks.h"
-#include "ScreenshotSupport.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/Language.h"
 #include "reports/ChartCanvas.h"
@@ -188,6 +188,11 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     ResultsWindow* results = frame->onResults();
+    // In the lower part of the screen, so that the units' states and
+    // pictures show above it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    results->setGeometry(screen.x() + 40, screen.y() + screen.height() * 2 / 5, screen.width() - 80,
+                         screen.height() * 3 / 5 - 30);
     pause(1500);
     ok = grabScreen(output.filePath(QStringLiteral("results.png"))) && ok;
     auto* table = results->findChild<QTableView*>(QStringLiteral("runTable"));

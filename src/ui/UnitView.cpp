@@ -170,6 +170,7 @@ void UnitView::onStop() {
 
 void UnitView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitFlag();
     layoutBelowButtons();
 }
 
@@ -252,12 +253,22 @@ void UnitView::showPicture(int id) {
 void UnitView::showStatusLabels() {
     m_statusLabel->setText(m_unit.statusText());
     m_flagLabel->setText(m_unit.statusFlag());
+    fitFlag();
     // The flag is drawn red exactly while it reads 异常.
     QPalette palette = m_flagLabel->palette();
     palette.setColor(QPalette::WindowText, m_unit.isFault()
                                                ? QColor(255, 0, 0)
                                                : this->palette().color(QPalette::WindowText));
     m_flagLabel->setPalette(palette);
+}
+
+// The form's room for the flag fits two Chinese characters; a longer word
+// (English) takes what it needs, up to the column's edge.
+void UnitView::fitFlag() {
+    const int placed = DialogUnits(font()).pixelsX(20);
+    m_flagLabel->resize(std::max(placed, std::min(m_flagLabel->sizeHint().width(),
+                                                  width() - m_flagLabel->x() - margin())),
+                        m_flagLabel->height());
 }
 
 void UnitView::showControls() {

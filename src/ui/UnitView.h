@@ -62,6 +62,7 @@ private:
     void retranslateUi();
     void showPicture(int id);
     void showStatusLabels();
+    void fitFlag();
     void showControls();
     void showVerdict();
     void showFault();
