@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,6 +56,11 @@ CheckLimitsDialog::CheckLimitsDialog(const CheckLimits& limits, QWidget* parent)
     m_methods->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_methods->setMinimumHeight(m_methods->verticalHeader()->length() +
                                 m_methods->horizontalHeader()->height() + 4);
+    // Wide enough for every column's title: the English ones are longer.
+    int titlesWidth = m_methods->verticalHeader()->sizeHint().width() + 2 * m_methods->frameWidth();
+    for (int column = 0; column < m_methods->columnCount(); ++column)
+        titlesWidth += m_methods->horizontalHeader()->sectionSizeHint(column);
+    m_methods->setMinimumWidth(titlesWidth);
     (new QVBoxLayout(methodsBox))->addWidget(m_methods);
 
     m_blankAge = new QDoubleSpinBox(this);
@@ -114,7 +120,7 @@ CheckLimitsDialog::CheckLimitsDialog(const CheckLimits& limits, QWidget* parent)
     layout->addLayout(ageRow);
     layout->addWidget(controlsBox);
     layout->addWidget(buttons);
-    resize(520, 460);
+    resize(std::max(520, sizeHint().width()), 460);
 }
 
 bool CheckLimitsDialog::readTables(CheckLimits& limits) {
