@@ -252,6 +252,9 @@ windows_tests() {
       exit 1
     }
   done
+  # The programs speak Chinese, whatever language Wine gives the user (the
+  # environment's names come first on Windows too), as the Linux tests run.
+  export LC_ALL= LC_MESSAGES= LANG=C.UTF-8
   wine_prefix_init
   export WINE_STAGE=$stage_dir
 
