@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
   libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql libsodium-dev
   libqcustomplot-dev qt6-tools-dev qt6-l10n-tools
+  qt6-httpserver-dev qt6-websockets-dev openssl python3
   libgtest-dev libbenchmark-dev clang poppler-utils
   fonts-noto-cjk fonts-dejavu-core fonts-arphic-ukai fonts-arphic-uming qt6-translations-l10n
   xvfb xauth

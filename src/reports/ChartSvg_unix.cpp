@@ -4,14 +4,11 @@
 #include <QFile>
 #include <QSvgGenerator>
 
-bool ChartView::saveSvg(const QString& path, int width, int height) {
+bool ChartView::writeSvg(QIODevice* device, int width, int height) {
     const int w = width > 0 ? width : this->width();
     const int h = height > 0 ? height : this->height();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QSvgGenerator generator;
-    generator.setOutputDevice(&file);
+    generator.setOutputDevice(device);
     generator.setSize(QSize(w, h));
     generator.setViewBox(QRect(0, 0, w, h));
     generator.setTitle(m_chart.title);
@@ -20,6 +17,13 @@ bool ChartView::saveSvg(const QString& path, int width, int height) {
         return false;
     toPainter(&painter, w, h);
     painter.end();
+    return true;
+}
+
+bool ChartView::saveSvg(const QString& path, int width, int height) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !writeSvg(&file, width, height))
+        return false;
     file.close();
     return file.error() == QFileDevice::NoError;
 }

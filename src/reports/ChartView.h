@@ -28,6 +28,9 @@ public:
     // suffix is none of these or the file could not be written.
     bool saveTo(const QString& path, int width = 0, int height = 0) override;
     bool saveSvg(const QString& path, int width = 0, int height = 0);
+    // The chart as an SVG document on `device` (empty where the build has no
+    // SVG); false when it cannot be written.
+    bool writeSvg(QIODevice* device, int width = 0, int height = 0);
 
     // The text the pointer at `pos` (widget pixels) shows: the nearest
     // point's series, time and value; empty away from any point.
