@@ -877,6 +877,17 @@ std::optional<ChainPoint> ResultsStore::head(QString* error) {
     return point;
 }
 
+std::optional<qint64> ResultsStore::newestSeq(QString* error) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT MAX(s) FROM (SELECT MAX(seq) AS s FROM runs UNION ALL "
+                                   "SELECT MAX(seq) FROM events) AS newest")) ||
+        !query.next()) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    return query.value(0).isNull() ? 0 : query.value(0).toLongLong();
+}
+
 qint64 ResultsStore::positionOf(const QString& hash, QString* error) {
     if (hash == kGenesisHash)
         return 0;

@@ -21,6 +21,7 @@
 
 #include "core/accounts/Account.h"
 #include "core/results/ChainEvent.h"
+#include "core/results/LiveState.h"
 #include "core/results/RunRecord.h"
 
 #include <QDate>
@@ -175,6 +176,9 @@ public:
     // The newest row's hash (the genesis hash when there are none) and the
     // number of rows, as of one moment.
     std::optional<ChainPoint> head(QString* error);
+    // The place in the chain of its newest row (0 when it has none): cheap
+    // to ask often, as a reader that follows the chain does.
+    std::optional<qint64> newestSeq(QString* error);
     // The position from 1 of the row with this hash, 0 for the genesis hash,
     // -1 when no row has it, -2 when the store cannot say (error set).
     qint64 positionOf(const QString& hash, QString* error);
@@ -220,6 +224,14 @@ public:
     bool countFailedSignIn(const QString& userName, int maxFailures, const QDateTime& lockUntil,
                            ChainEvent* event, QString* error);
     bool clearFailedSignIns(const QString& userName, QString* error);
+
+    // TEMP
+    bool publishState(const StationLiveState& state, QString* error);
+    bool readStates(std::vector<StationLiveState>& stations, QString* error,
+                    const QString& host = {}, const QString& port = {});
+    std::optional<QString> latestHeartbeat(QString* error);
+    bool subscribe(const QString& channel, std::function<void(const QString& payload)> notified,
+                   QString* error);
 
     // Which store this is, the same for every program that opens it: what a
     // witness of it is filed under.
