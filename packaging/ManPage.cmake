@@ -23,7 +23,7 @@ string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
 string(REGEX REPLACE "\n$" "" help "${help}")
 
 set(seeAlso)
-foreach(other zelv zelv-run zelv-results zelv-calc qdv2-sim)
+foreach(other zelv zelv-run zelv-results zelv-calc zelv-lab qdv2-sim)
   if(NOT other STREQUAL NAME)
     string(APPEND seeAlso ".BR ${other} (1),\n")
   endif()

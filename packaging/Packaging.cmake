@@ -53,6 +53,7 @@ foreach(_page
     "zelv-run|runs tests on the QDV-2 viscometer from a terminal"
     "zelv-results|exports, verifies and imports the QDV-2 station's results store"
     "zelv-calc|recomputes a QDV-2 run and re-issues its report block"
+    "zelv-lab|serves the QDV-2 lab's stations and results to browsers, read-only"
     "qdv2-sim|simulated QDV-2 instrument on a pseudo-terminal or serial device")
   string(REPLACE "|" ";" _page "${_page}")
   list(GET _page 0 _program)
@@ -74,6 +75,9 @@ add_custom_command(OUTPUT ${_manFolder}/zelv.1.gz
 list(APPEND _manPages ${_manFolder}/zelv.1.gz)
 add_custom_target(zelv_manpages ALL DEPENDS ${_manPages})
 install(FILES ${_manPages} DESTINATION share/man/man1)
+
+# zelv-lab's service, installed but not enabled (see the unit's comments).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/zelv-lab.service DESTINATION lib/systemd/system)
 
 # The guide: where the station looks for it (share/<package> beside bin/, see
 # ui/ReportsFolder), also in the build tree, and among the documents.
@@ -121,8 +125,9 @@ laboratory's report files and keeps every run in a results store (SQLite,
 or the laboratory's PostgreSQL). Its windows are in Chinese.
 
 The package holds the station zelv with its desktop entry, the terminal
-tools zelv-run, zelv-results and zelv-calc, and the instrument simulator
-qdv2-sim.
+tools zelv-run, zelv-results and zelv-calc, the lab view zelv-lab (a
+read-only web view of every station and result, with a systemd unit that
+is not enabled), and the instrument simulator qdv2-sim.
 
 To open a serial port the user must be in the dialout group:
 usermod -aG dialout USER, then log in again.")

@@ -2,13 +2,13 @@
 // results store over HTTP: every station's units live, the latest results
 // with their checks, the runs waiting for review, the tubes' blank ages and
 // the charts of the results window.
+#include "CommandLine.h"
 #include "core/platform/Console.h"
 #include "core/results/ResultsStore.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/Language.h"
 #include "lab/LabServer.h"
 #include "lab/LabStore.h"
-#include "CommandLine.h"
 
 #include <QApplication>
 #include <QFile>
@@ -42,10 +42,6 @@ struct Options {
     int offlineAfter = 30;
 };
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("zelv-lab", text);
-}
-
 void say(const QString& text) {
     std::fputs(consoleBytes(text + QLatin1Char('\n')).constData(), stderr);
 }
@@ -61,17 +57,17 @@ std::pair<QHostAddress, quint16> listenAddress(const QString& text) {
     if (colon <= 0 || !ok || port > 65535 ||
         !(host == QLatin1String("localhost") ? address.setAddress(QStringLiteral("127.0.0.1"))
                                              : address.setAddress(host)))
-        throw BadArguments{tr("--listen needs ADDR:PORT, such as 127.0.0.1:8080")};
+        throw BadArguments{QCoreApplication::translate(
+            "zelv-lab", "--listen needs ADDR:PORT, such as 127.0.0.1:8080")};
     return {address, quint16(port)};
 }
 
 Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
-        const auto [name, value] =
-            optionValue(argc, argv, i,
-                        {"--db", "--listen", "--token-file", "--tls-cert", "--tls-key",
-                         "--max-streams", "--offline-after"});
+        const auto [name, value] = optionValue(argc, argv, i,
+                                               {"--db", "--listen", "--token-file", "--tls-cert",
+                                                "--tls-key", "--max-streams", "--offline-after"});
         const QString text = QString::fromLocal8Bit(value.data(), qsizetype(value.size()));
         if (name == "--db") {
             o.db = text;
@@ -86,18 +82,22 @@ Options parse(int argc, char** argv) {
         } else if (name == "--max-streams") {
             o.maxStreams = parseInt(name, value);
             if (o.maxStreams < 1 || o.maxStreams > 10000)
-                throw BadArguments{tr("--max-streams needs 1..10000")};
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-lab", "--max-streams needs 1..10000")};
         } else if (name == "--offline-after") {
             // For tests, which cannot wait half a minute.
             o.offlineAfter = parseInt(name, value);
             if (o.offlineAfter < 1 || o.offlineAfter > 3600)
-                throw BadArguments{tr("--offline-after needs 1..3600 seconds")};
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-lab", "--offline-after needs 1..3600 seconds")};
         } else {
-            throw BadArguments{tr("unknown option %1").arg(QString::fromUtf8(name.data(), qsizetype(name.size())))};
+            throw BadArguments{QCoreApplication::translate("zelv-lab", "unknown option %1")
+                                   .arg(QString::fromUtf8(name.data(), qsizetype(name.size())))};
         }
     }
     if (o.tlsCert.isEmpty() != o.tlsKey.isEmpty())
-        throw BadArguments{tr("--tls-cert and --tls-key go together")};
+        throw BadArguments{
+            QCoreApplication::translate("zelv-lab", "--tls-cert and --tls-key go together")};
     return o;
 }
 } // namespace
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     // Each answer speaks its browser's language; the server's own lines
     // are English, as the other tools' are.
     installLanguage(Language::Chinese);
-    const QString usage = tr(kUsage);
+    const QString usage = QCoreApplication::translate("zelv-lab", kUsage);
     if (asksForHelp(argc, argv)) {
         std::fputs(consoleBytes(usage).constData(), stdout);
         return 0;
@@ -138,14 +138,17 @@ int main(int argc, char** argv) {
     if (!o.tokenFile.isEmpty()) {
         QFile file(o.tokenFile);
         if (!file.open(QIODevice::ReadOnly)) {
-            say(tr("zelv-lab: cannot read %1: %2").arg(o.tokenFile, file.errorString()));
+            say(QCoreApplication::translate("zelv-lab", "zelv-lab: cannot read %1: %2")
+                    .arg(o.tokenFile, file.errorString()));
             return 2;
         }
         options.token = file.readAll().trimmed();
         if (options.token.size() < 16 || options.token.contains(';') ||
             options.token.contains(' ') || options.token.contains(',')) {
-            say(tr("zelv-lab: the token in %1 needs at least 16 characters, without spaces, "
-                   "commas or semicolons")
+            say(QCoreApplication::translate(
+                    "zelv-lab",
+                    "zelv-lab: the token in %1 needs at least 16 characters, without spaces, "
+                    "commas or semicolons")
                     .arg(o.tokenFile));
             return 2;
         }
@@ -158,16 +161,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!server.listenOn(o.address, o.port, &error)) {
-        say(tr("zelv-lab: cannot listen on %1:%2: %3")
+        say(QCoreApplication::translate("zelv-lab", "zelv-lab: cannot listen on %1:%2: %3")
                 .arg(o.address.toString())
                 .arg(o.port)
                 .arg(error));
         return 3;
     }
     if (!o.address.isLoopback() && options.token.isEmpty())
-        say(tr("zelv-lab: listening beyond this computer without --token-file: whoever reaches "
-               "it reads the lab's results"));
-    say(tr("zelv-lab: serving %1 on %2://%3:%4/")
+        say(QCoreApplication::translate(
+            "zelv-lab",
+            "zelv-lab: listening beyond this computer without --token-file: whoever reaches "
+            "it reads the lab's results"));
+    say(QCoreApplication::translate("zelv-lab", "zelv-lab: serving %1 on %2://%3:%4/")
             .arg(o.db, o.tlsCert.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"),
                  o.address.protocol() == QAbstractSocket::IPv6Protocol
                      ? QStringLiteral("[%1]").arg(o.address.toString())

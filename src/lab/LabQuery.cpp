@@ -7,10 +7,6 @@
 #include <algorithm>
 
 namespace {
-QString tr(const char* text) {
-    return QCoreApplication::translate("LabServer", text);
-}
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -46,7 +42,8 @@ std::optional<QString> decoded(QByteArrayView raw) {
     QString text = utf8(bytes);
     if (utf8.hasError())
         return std::nullopt;
-    if (std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.category() == QChar::Other_Control; }))
+    if (std::any_of(text.cbegin(), text.cend(),
+                    [](QChar ch) { return ch.category() == QChar::Other_Control; }))
         return std::nullopt;
     return text;
 }
@@ -54,7 +51,7 @@ std::optional<QString> decoded(QByteArrayView raw) {
 std::optional<QDate> dateValue(const QString& name, const QString& text, QString* error) {
     const QDate date = QDate::fromString(text, Qt::ISODate);
     if (!date.isValid() || text.size() != 10) {
-        *error = tr("%1 needs a date YYYY-MM-DD").arg(name);
+        *error = QCoreApplication::translate("LabServer", "%1 需要日期 YYYY-MM-DD").arg(name);
         return std::nullopt;
     }
     return date;
@@ -62,13 +59,19 @@ std::optional<QDate> dateValue(const QString& name, const QString& text, QString
 
 std::optional<int> numberValue(const QString& name, const QString& text, int low, int high,
                                QString* error) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < low || value > high || text.startsWith(QLatin1Char('+'))) {
-        *error = tr("%1 needs a whole number %2..%3").arg(name).arg(low).arg(high);
+    // Digits only: no sign, no space, no other base.
+    bool ok = !text.isEmpty() && text.size() <= 10 &&
+              std::all_of(text.cbegin(), text.cend(),
+                          [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    const qint64 value = ok ? text.toLongLong(&ok) : 0;
+    if (!ok || value < low || value > high) {
+        *error = QCoreApplication::translate("LabServer", "%1 需要 %2..%3 的整数")
+                     .arg(name)
+                     .arg(low)
+                     .arg(high);
         return std::nullopt;
     }
-    return value;
+    return int(value);
 }
 } // namespace
 
@@ -76,20 +79,20 @@ std::optional<LabQuery> LabQuery::parse(const QByteArray& raw, QString* error) {
     LabQuery query;
     if (raw.isEmpty())
         return query;
-    for (const QByteArrayView piece : QByteArrayView(raw).split('&')) {
+    for (const QByteArray& piece : raw.split('&')) {
         const qsizetype eq = piece.indexOf('=');
         if (piece.isEmpty() || eq <= 0) {
-            *error = tr("malformed query");
+            *error = QCoreApplication::translate("LabServer", "查询串格式不对");
             return std::nullopt;
         }
-        const std::optional<QString> name = decoded(piece.first(eq));
-        const std::optional<QString> value = decoded(piece.sliced(eq + 1));
+        const std::optional<QString> name = decoded(QByteArrayView(piece).first(eq));
+        const std::optional<QString> value = decoded(QByteArrayView(piece).sliced(eq + 1));
         if (!name || !value || name->isEmpty()) {
-            *error = tr("malformed query");
+            *error = QCoreApplication::translate("LabServer", "查询串格式不对");
             return std::nullopt;
         }
         if (query.has(*name)) {
-            *error = tr("%1 is given twice").arg(*name);
+            *error = QCoreApplication::translate("LabServer", "%1 给了两次").arg(*name);
             return std::nullopt;
         }
         query.m_items.emplace_back(*name, *value);
@@ -129,18 +132,18 @@ QByteArray LabQuery::encoded() const {
 bool LabQuery::only(const QStringList& allowed, QString* error) const {
     for (const auto& item : m_items)
         if (!allowed.contains(item.first)) {
-            *error = tr("unknown filter %1").arg(item.first);
+            *error = QCoreApplication::translate("LabServer", "未知的筛选条件 %1").arg(item.first);
             return false;
         }
     return true;
 }
 
 const QStringList& runFilterNames() {
-    static const QStringList names = {
-        QStringLiteral("from"),   QStringLiteral("to"),     QStringLiteral("tube"),
-        QStringLiteral("sample"), QStringLiteral("unit"),   QStringLiteral("mode"),
-        QStringLiteral("failed"), QStringLiteral("review"), QStringLiteral("limit"),
-        QStringLiteral("offset")};
+    static const QStringList names = {QStringLiteral("from"),   QStringLiteral("to"),
+                                      QStringLiteral("tube"),   QStringLiteral("sample"),
+                                      QStringLiteral("unit"),   QStringLiteral("mode"),
+                                      QStringLiteral("failed"), QStringLiteral("review"),
+                                      QStringLiteral("limit"),  QStringLiteral("offset")};
     return names;
 }
 
@@ -160,7 +163,7 @@ std::optional<RunFilter> runFilterFromQuery(const LabQuery& query, const QString
         (name == QLatin1String("from") ? filter.from : filter.to) = date;
     }
     if (filter.from && filter.to && *filter.from > *filter.to) {
-        *error = tr("from lies after to");
+        *error = QCoreApplication::translate("LabServer", "from 晚于 to");
         return std::nullopt;
     }
     filter.tube = query.value(QStringLiteral("tube"));
@@ -175,14 +178,14 @@ std::optional<RunFilter> runFilterFromQuery(const LabQuery& query, const QString
     if (query.has(QStringLiteral("mode"))) {
         filter.mode = query.value(QStringLiteral("mode"));
         if (filter.mode != QLatin1String("sample") && filter.mode != QLatin1String("blank")) {
-            *error = tr("mode needs sample or blank");
+            *error = QCoreApplication::translate("LabServer", "mode 只能是 sample 或 blank");
             return std::nullopt;
         }
     }
     if (query.has(QStringLiteral("failed"))) {
         const QString failed = query.value(QStringLiteral("failed"));
         if (failed != QLatin1String("1") && failed != QLatin1String("0")) {
-            *error = tr("failed needs 1 or 0");
+            *error = QCoreApplication::translate("LabServer", "failed 只能是 1 或 0");
             return std::nullopt;
         }
         filter.failedChecksOnly = failed == QLatin1String("1");
@@ -190,7 +193,8 @@ std::optional<RunFilter> runFilterFromQuery(const LabQuery& query, const QString
     if (query.has(QStringLiteral("review"))) {
         filter.reviewState = query.value(QStringLiteral("review"));
         if (!reviewStateNames().contains(filter.reviewState)) {
-            *error = tr("review needs one of %1").arg(reviewStateNames().join(QLatin1String(", ")));
+            *error = QCoreApplication::translate("LabServer", "review 只能是 %1 之一")
+                         .arg(reviewStateNames().join(QLatin1String(", ")));
             return std::nullopt;
         }
     }
@@ -216,7 +220,7 @@ std::optional<ResultChartOptions> resultChartFromQuery(const LabQuery& query, QS
     options.sample = query.value(QStringLiteral("sample"));
     options.prefix = query.value(QStringLiteral("prefix"));
     if (options.sample.isEmpty() == options.prefix.isEmpty()) {
-        *error = tr("the result chart needs sample or prefix, one of them");
+        *error = QCoreApplication::translate("LabServer", "结果图需要 sample 或 prefix，二者取一");
         return std::nullopt;
     }
     for (const QString& name : {QStringLiteral("baseline_from"), QStringLiteral("baseline_to")}) {
@@ -228,7 +232,7 @@ std::optional<ResultChartOptions> resultChartFromQuery(const LabQuery& query, QS
         (name == QLatin1String("baseline_from") ? options.baselineFrom : options.baselineTo) = date;
     }
     if (options.baselineFrom && options.baselineTo && *options.baselineFrom > *options.baselineTo) {
-        *error = tr("baseline_from lies after baseline_to");
+        *error = QCoreApplication::translate("LabServer", "baseline_from 晚于 baseline_to");
         return std::nullopt;
     }
     return options;
@@ -275,7 +279,8 @@ bool sameSecret(const QByteArray& a, const QByteArray& b) {
     unsigned char difference = a.size() == b.size() ? 0 : 1;
     const QByteArray& longer = a.size() >= b.size() ? a : b;
     for (qsizetype i = 0; i < longer.size(); ++i)
-        difference |= static_cast<unsigned char>(a.value(i) ^ b.value(i));
+        difference |=
+            static_cast<unsigned char>((i < a.size() ? a[i] : 0) ^ (i < b.size() ? b[i] : 0));
     return difference == 0;
 }
 

@@ -1,9 +1,9 @@
 #include "lab/LabServer.h"
 
+#include "core/results/RunExport.h"
 #include "lab/LabQuery.h"
 #include "lab/LabStore.h"
 #include "lab/LabTexts.h"
-#include "core/results/RunExport.h"
 #include "reports/ChartView.h"
 
 #include <QBuffer>
@@ -24,10 +24,6 @@
 Q_LOGGING_CATEGORY(lcLab, "zelv.lab")
 
 namespace {
-QString tr(const char* text) {
-    return QCoreApplication::translate("LabServer", text);
-}
-
 const char* reasonPhrase(int status) {
     switch (status) {
     case 200:
@@ -110,8 +106,7 @@ const QByteArray kTokenCookie = "zelv_lab_token";
 // A request's size so far is counted as its bytes arrive, before Qt's
 // parser gathers them: one over the limit is answered 413 and its
 // connection closed, and nothing more of it is read.
-template <class Base>
-class GuardedListener : public Base {
+template <class Base> class GuardedListener : public Base {
 public:
     using Base::Base;
     QTcpSocket* nextPendingConnection() override {
@@ -126,7 +121,9 @@ public:
             if (received <= LabServer::kMaxRequestBytes)
                 return;
             QObject::disconnect(socket, &QIODevice::readyRead, nullptr, nullptr);
-            respond(socket, 413, kText, tr("request too large").toUtf8() + '\n', false, true);
+            respond(socket, 413, kText,
+                    QCoreApplication::translate("LabServer", "请求过大").toUtf8() + '\n', false,
+                    true);
         });
         return socket;
     }
@@ -157,8 +154,9 @@ LabServer::LabServer(LabStore& store, const Options& options, QObject* parent)
     });
     connect(&m_store, &LabStore::reachabilityChanged, this,
             [this](bool reachable, const QString& error) {
-                broadcast(serverSentEvent("store", QJsonObject{{QStringLiteral("reachable"), reachable},
-                                                               {QStringLiteral("error"), error}}));
+                broadcast(
+                    serverSentEvent("store", QJsonObject{{QStringLiteral("reachable"), reachable},
+                                                         {QStringLiteral("error"), error}}));
             });
     m_keepAlive.setInterval(kKeepAliveMs);
     connect(&m_keepAlive, &QTimer::timeout, this, [this] { broadcast(": keep-alive\n\n"); });
@@ -169,11 +167,13 @@ bool LabServer::useTls(const QString& certificateFile, const QString& keyFile, Q
     QFile certificate(certificateFile);
     QFile key(keyFile);
     if (!certificate.open(QIODevice::ReadOnly)) {
-        *error = tr("cannot read %1: %2").arg(certificateFile, certificate.errorString());
+        *error = QCoreApplication::translate("zelv-lab", "cannot read %1: %2")
+                     .arg(certificateFile, certificate.errorString());
         return false;
     }
     if (!key.open(QIODevice::ReadOnly)) {
-        *error = tr("cannot read %1: %2").arg(keyFile, key.errorString());
+        *error = QCoreApplication::translate("zelv-lab", "cannot read %1: %2")
+                     .arg(keyFile, key.errorString());
         return false;
     }
     const QList<QSslCertificate> chain = QSslCertificate::fromData(certificate.readAll());
@@ -183,8 +183,12 @@ bool LabServer::useTls(const QString& certificateFile, const QString& keyFile, Q
         privateKey = QSslKey(&key, QSsl::Ec);
     }
     if (chain.isEmpty() || privateKey.isNull()) {
-        *error = chain.isEmpty() ? tr("%1 holds no PEM certificate").arg(certificateFile)
-                                 : tr("%1 holds no PEM private key (RSA or EC)").arg(keyFile);
+        *error =
+            chain.isEmpty()
+                ? QCoreApplication::translate("zelv-lab", "%1 holds no PEM certificate")
+                      .arg(certificateFile)
+                : QCoreApplication::translate("zelv-lab", "%1 holds no PEM private key (RSA or EC)")
+                      .arg(keyFile);
         return false;
     }
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -225,7 +229,8 @@ int LabServer::streamCount() const {
 }
 
 void LabServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) {
-    respond(socket, 404, kText, tr("not found").toUtf8() + '\n', false, false);
+    respond(socket, 404, kText, QCoreApplication::translate("LabServer", "未找到").toUtf8() + '\n',
+            false, false);
 }
 
 bool LabServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
@@ -241,11 +246,12 @@ bool LabServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
         return true;
     };
     if (request.method() != QHttpServerRequest::Method::Get && !asked.head)
-        return fail(405, tr("only GET and HEAD are answered here"), {{"Allow", "GET, HEAD"}});
+        return fail(405, QCoreApplication::translate("LabServer", "这里只应答 GET 和 HEAD"),
+                    {{"Allow", "GET, HEAD"}});
     const QUrl url = request.url();
     asked.path = url.path(QUrl::FullyDecoded);
     if (asked.path.isEmpty() || !asked.path.startsWith(QLatin1Char('/')) || pathClimbs(asked.path))
-        return fail(400, tr("this path is not served"));
+        return fail(400, QCoreApplication::translate("LabServer", "不提供这个路径"));
     QString error;
     std::optional<LabQuery> query = LabQuery::parse(url.query(QUrl::FullyEncoded).toUtf8(), &error);
     if (!query)
@@ -257,7 +263,7 @@ bool LabServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
         const QByteArray given = asked.query.take(QStringLiteral("token")).toUtf8();
         if (offered) {
             if (!sameSecret(given, m_options.token))
-                return fail(401, tr("wrong access token"));
+                return fail(401, QCoreApplication::translate("LabServer", "访问令牌不对"));
             // The token goes into a cookie, and out of the address bar.
             const QByteArray rest = asked.query.encoded();
             const QByteArray location =
@@ -269,10 +275,10 @@ bool LabServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
                                         (m_tls ? "; Secure" : "")}});
             return true;
         }
-        const std::optional<QByteArray> cookie =
-            cookieValue(request.value("cookie"), kTokenCookie);
+        const std::optional<QByteArray> cookie = cookieValue(request.value("cookie"), kTokenCookie);
         if (!cookie || !sameSecret(*cookie, m_options.token))
-            return fail(401, tr("this view needs its access token: open it once with ?token=…"));
+            return fail(401, QCoreApplication::translate("LabServer",
+                                                         "需要访问令牌：请用 ?token=… 打开一次"));
     }
     route(asked, socket);
     return true;
@@ -290,17 +296,17 @@ void LabServer::route(const Asked& asked, QTcpSocket* socket) {
             return fail(400, error);
         QFile resource(QString::fromLatin1(file.resource));
         if (!resource.open(QIODevice::ReadOnly))
-            return fail(500, tr("this program was built without its page"));
+            return fail(500, QCoreApplication::translate("LabServer", "本程序构建时没有带上页面"));
         return respond(socket, 200, file.type, resource.readAll(), asked.head, asked.close);
     }
     const QString& path = asked.path;
     if (path == QLatin1String("/api/texts")) {
         if (!asked.query.only({}, &error))
             return fail(400, error);
-        const QJsonObject texts{
-            {QStringLiteral("lang"), asked.language == Language::English ? QStringLiteral("en")
-                                                                         : QStringLiteral("zh")},
-            {QStringLiteral("texts"), pageTexts()}};
+        const QJsonObject texts{{QStringLiteral("lang"), asked.language == Language::English
+                                                             ? QStringLiteral("en")
+                                                             : QStringLiteral("zh")},
+                                {QStringLiteral("texts"), pageTexts()}};
         return respond(socket, 200, kJson, jsonBytes(texts), asked.head, asked.close);
     }
     if (path == QLatin1String("/api/stations")) {
@@ -318,8 +324,8 @@ void LabServer::route(const Asked& asked, QTcpSocket* socket) {
         return servePending(asked, socket);
     if (path == QLatin1String("/api/blanks"))
         return serveBlanks(asked, socket);
-    for (const QString kind : {QStringLiteral("blank"), QStringLiteral("result"),
-                               QStringLiteral("spread")})
+    for (const QString& kind :
+         {QStringLiteral("blank"), QStringLiteral("result"), QStringLiteral("spread")})
         if (path == QStringLiteral("/charts/%1.svg").arg(kind))
             return serveChart(asked, socket, kind);
     if (path == QLatin1String("/events")) {
@@ -327,13 +333,15 @@ void LabServer::route(const Asked& asked, QTcpSocket* socket) {
             return fail(400, error);
         return openStream(asked, socket);
     }
-    fail(404, tr("not found"));
+    fail(404, QCoreApplication::translate("LabServer", "未找到"));
 }
 
 void LabServer::answerStore(const Asked& asked, QTcpSocket* socket, const LabReply& reply) {
     const LabLanguage language(asked.language);
     if (reply.storeDown) {
-        respond(socket, 503, kText, tr("结果库不可达").toUtf8() + '\n', asked.head, asked.close);
+        respond(socket, 503, kText,
+                QCoreApplication::translate("LabServer", "结果库不可达").toUtf8() + '\n',
+                asked.head, asked.close);
         return;
     }
     respond(socket, reply.status, reply.contentType, reply.body, asked.head, asked.close);
@@ -441,11 +449,14 @@ void LabServer::serveRun(const Asked& asked, QTcpSocket* socket, const QString& 
             reply.body = jsonBytes(runJson(*run, accounts > 0 ? &review : nullptr));
             return reply;
         },
-        this, [this, asked, client](const LabReply& reply) {
+        this,
+        [this, asked, client](const LabReply& reply) {
             if (reply.status == 404) {
                 const LabLanguage language(asked.language);
-                return respond(client, 404, kText, tr("no such run").toUtf8() + '\n', asked.head,
-                               asked.close);
+                return respond(
+                    client, 404, kText,
+                    QCoreApplication::translate("LabServer", "没有这个测定记录").toUtf8() + '\n',
+                    asked.head, asked.close);
             }
             answerStore(asked, client, reply);
         });
@@ -464,7 +475,8 @@ void LabServer::servePending(const Asked& asked, QTcpSocket* socket) {
                 return storeFailure(error);
             QJsonArray runs;
             // Signed as reviewed but not yet approved, then not signed at all.
-            for (const QString state : {QStringLiteral("reviewed"), QStringLiteral("unreviewed")}) {
+            for (const QString& state :
+                 {QStringLiteral("reviewed"), QStringLiteral("unreviewed")}) {
                 if (accounts == 0)
                     break;
                 RunFilter filter;
@@ -557,7 +569,10 @@ void LabServer::serveChart(const Asked& asked, QTcpSocket* socket, const QString
         bool ok = false;
         size[i] = asked.query.value(name).toInt(&ok);
         if (!ok || size[i] < 200 || size[i] > 3000) {
-            error = tr("%1 needs a whole number 200..3000").arg(name);
+            error = QCoreApplication::translate("LabServer", "%1 需要 %2..%3 的整数")
+                        .arg(name)
+                        .arg(200)
+                        .arg(3000);
             filter.reset();
         }
     }
@@ -586,7 +601,8 @@ void LabServer::serveChart(const Asked& asked, QTcpSocket* socket, const QString
             return reply;
         },
         this,
-        [this, asked, client, kind, options, width = size[0], height = size[1]](const LabReply& reply) {
+        [this, asked, client, kind, options, width = size[0],
+         height = size[1]](const LabReply& reply) {
             if (reply.storeDown || !client)
                 return answerStore(asked, client, reply);
             const LabLanguage language(asked.language);
@@ -603,7 +619,8 @@ void LabServer::serveChart(const Asked& asked, QTcpSocket* socket, const QString
             QBuffer svg;
             svg.open(QIODevice::WriteOnly);
             if (!view.writeSvg(&svg, width, height))
-                return respond(client, 500, kText, tr("the chart could not be drawn").toUtf8(),
+                return respond(client, 500, kText,
+                               QCoreApplication::translate("LabServer", "图表无法绘制").toUtf8(),
                                asked.head, asked.close);
             respond(client, 200, "image/svg+xml", svg.data(), asked.head, asked.close);
         });
@@ -615,7 +632,8 @@ void LabServer::openStream(const Asked& asked, QTcpSocket* socket) {
         return !stream || stream->state() != QAbstractSocket::ConnectedState;
     });
     if (m_streams.size() >= m_options.maxStreams)
-        return respond(socket, 503, kText, tr("too many event streams open").toUtf8() + '\n',
+        return respond(socket, 503, kText,
+                       QCoreApplication::translate("LabServer", "打开的事件流过多").toUtf8() + '\n',
                        asked.head, asked.close, {{"Retry-After", "10"}});
     QByteArray bytes = "HTTP/1.1 200 OK\r\n" + commonHeaders() +
                        "Content-Type: text/event-stream; charset=utf-8\r\n"
@@ -626,12 +644,13 @@ void LabServer::openStream(const Asked& asked, QTcpSocket* socket) {
     }
     bytes += "Connection: keep-alive\r\n\r\n";
     bytes += "retry: 2000\n\n";
-    bytes += serverSentEvent("hello", QJsonObject{{QStringLiteral("lang"),
-                                                   asked.language == Language::English
-                                                       ? QStringLiteral("en")
-                                                       : QStringLiteral("zh")}});
-    bytes += serverSentEvent("store", QJsonObject{{QStringLiteral("reachable"), m_store.reachable()},
-                                                  {QStringLiteral("error"), m_store.error()}});
+    bytes += serverSentEvent(
+        "hello", QJsonObject{{QStringLiteral("lang"), asked.language == Language::English
+                                                          ? QStringLiteral("en")
+                                                          : QStringLiteral("zh")}});
+    bytes +=
+        serverSentEvent("store", QJsonObject{{QStringLiteral("reachable"), m_store.reachable()},
+                                             {QStringLiteral("error"), m_store.error()}});
     bytes += serverSentEvent("stations", stationsObject());
     socket->write(bytes);
     m_streams.append(socket);
@@ -639,8 +658,8 @@ void LabServer::openStream(const Asked& asked, QTcpSocket* socket) {
 
 QJsonObject LabServer::stationWithAge(QJsonObject station) const {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QDateTime heartbeat =
-        QDateTime::fromString(station.value(QStringLiteral("heartbeatAt")).toString(), Qt::ISODateWithMs);
+    const QDateTime heartbeat = QDateTime::fromString(
+        station.value(QStringLiteral("heartbeatAt")).toString(), Qt::ISODateWithMs);
     const bool online =
         heartbeat.isValid() && heartbeat.secsTo(now) <= m_options.offlineAfterSeconds;
     station.insert(QStringLiteral("online"), online);

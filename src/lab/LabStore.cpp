@@ -190,8 +190,8 @@ private:
         m_latestRuns.clear();
         // PostgreSQL says when a station publishes; SQLite is looked at.
         m_notified = m_store->subscribe(
-            kLiveStateChannel,
-            [this](const QString& payload) { stationNotified(payload); }, &error);
+            kLiveStateChannel, [this](const QString& payload) { stationNotified(payload); },
+            &error);
         setReachable(true, QString());
         return true;
     }
@@ -378,8 +378,9 @@ LabStore::LabStore(const QString& storeUrl, QObject* parent) : QObject(parent) {
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
         const qint64 since = m_worker->busySince();
         if (since > 0 && monotonicMs() - since > kCallLimitMs) {
-            qCWarning(lcLabStore, "A results store call has waited more than %d ms; its connection "
-                                  "is cut",
+            qCWarning(lcLabStore,
+                      "A results store call has waited more than %d ms; its connection "
+                      "is cut",
                       kCallLimitMs);
             abortConnection(m_worker->socket());
         }

@@ -204,7 +204,8 @@ class LabOnStore : public StoreTest {};
 
 TEST_P(LabOnStore, ServesRunsAsZelvResultsExportsThem) {
     for (int n = 1; n <= 3; ++n)
-        append(m_store, n == 2 ? failedRun(QStringLiteral("lab-2")) : resultRun(QStringLiteral("lab"), n));
+        append(m_store,
+               n == 2 ? failedRun(QStringLiteral("lab-2")) : resultRun(QStringLiteral("lab"), n));
     Lab lab(m_test->url());
     ASSERT_NE(lab.port(), 0) << lab.errors().constData();
 
@@ -237,8 +238,9 @@ TEST_P(LabOnStore, ServesRunsAsZelvResultsExportsThem) {
     EXPECT_EQ(csv.headers.value("content-type"), "text/csv; charset=utf-8");
     EXPECT_EQ(csv.body, results.readAllStandardOutput());
 
-    for (const QByteArray chart : {QByteArray("/charts/blank.svg"), QByteArray("/charts/spread.svg"),
-                                   QByteArray("/charts/result.svg?prefix=0000")}) {
+    for (const QByteArray chart :
+         {QByteArray("/charts/blank.svg"), QByteArray("/charts/spread.svg"),
+          QByteArray("/charts/result.svg?prefix=0000")}) {
         const Answer svg = lab.get(chart);
         EXPECT_EQ(svg.status, 200) << chart.constData() << svg.body.constData();
         EXPECT_EQ(svg.headers.value("content-type"), "image/svg+xml");
@@ -251,7 +253,8 @@ TEST_P(LabOnStore, StreamsStationsAndResultsAsTheyChange) {
     ASSERT_NE(lab.port(), 0) << lab.errors().constData();
     Stream stream(lab.port());
     EXPECT_FALSE(stream.next("hello", 10000).isEmpty());
-    EXPECT_TRUE(stream.head().contains("Content-Type: text/event-stream")) << stream.head().constData();
+    EXPECT_TRUE(stream.head().contains("Content-Type: text/event-stream"))
+        << stream.head().constData();
 
     QString error;
     ASSERT_TRUE(m_store.publishState(runningStation(QStringLiteral("pc-1")), &error))
@@ -302,8 +305,8 @@ protected:
 
 TEST_F(LabRefuses, EveryMethodButGetAndHead) {
     for (const char* method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS", "TRACE", "BREW"}) {
-        const Answer answer = m_lab.ask(QByteArray(method) +
-                                        " /api/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}");
+        const Answer answer = m_lab.ask(
+            QByteArray(method) + " /api/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}");
         EXPECT_EQ(answer.status, 405) << method;
         EXPECT_EQ(answer.headers.value("allow"), "GET, HEAD") << method;
     }
@@ -375,18 +378,22 @@ TEST(LabServer, SpeaksTheBrowsersLanguage) {
     QTemporaryDir dir;
     Lab lab(dir.filePath(QStringLiteral("store.sqlite")));
     ASSERT_NE(lab.port(), 0) << lab.errors().constData();
-    const QJsonObject chinese = lab.json("/api/texts", "Accept-Language: zh-CN,zh;q=0.9\r\n").object();
+    const QJsonObject chinese =
+        lab.json("/api/texts", "Accept-Language: zh-CN,zh;q=0.9\r\n").object();
     EXPECT_EQ(chinese[QStringLiteral("lang")], QStringLiteral("zh"));
     EXPECT_EQ(chinese[QStringLiteral("texts")][QStringLiteral("offline")], QStringLiteral("离线"));
     EXPECT_EQ(chinese[QStringLiteral("texts")][QStringLiteral("storeUnreachable")],
               QStringLiteral("结果库不可达"));
-    const QJsonObject english = lab.json("/api/texts", "Accept-Language: en-US,en;q=0.9\r\n").object();
+    const QJsonObject english =
+        lab.json("/api/texts", "Accept-Language: en-US,en;q=0.9\r\n").object();
     EXPECT_EQ(english[QStringLiteral("lang")], QStringLiteral("en"));
-    EXPECT_EQ(english[QStringLiteral("texts")][QStringLiteral("offline")], QStringLiteral("Offline"));
+    EXPECT_EQ(english[QStringLiteral("texts")][QStringLiteral("offline")],
+              QStringLiteral("Offline"));
     // Every text has its English.
     const QJsonObject texts = english[QStringLiteral("texts")].toObject();
     for (auto it = texts.begin(); it != texts.end(); ++it)
-        EXPECT_FALSE(it.value().toString().contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+        EXPECT_FALSE(it.value().toString().contains(
+            QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
             << it.key().toStdString();
     const Answer error = lab.get("/api/runs?unit=9", "Accept-Language: en\r\n");
     EXPECT_EQ(error.status, 400);
@@ -423,7 +430,8 @@ TEST(LabServer, AsksForItsTokenAndKeepsItInACookie) {
 
 TEST(LabServer, KeepsToItsNumberOfStreams) {
     QTemporaryDir dir;
-    Lab lab(dir.filePath(QStringLiteral("store.sqlite")), {QStringLiteral("--max-streams"), QStringLiteral("2")});
+    Lab lab(dir.filePath(QStringLiteral("store.sqlite")),
+            {QStringLiteral("--max-streams"), QStringLiteral("2")});
     ASSERT_NE(lab.port(), 0) << lab.errors().constData();
     Stream one(lab.port());
     Stream two(lab.port());
@@ -441,8 +449,8 @@ TEST(LabServer, AnswersOverTls) {
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
-                   QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
                    QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
     ASSERT_TRUE(openssl.waitForFinished(60000));
     ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().constData();
@@ -455,7 +463,8 @@ TEST(LabServer, AnswersOverTls) {
     configuration.setCaCertificates(QSslCertificate::fromPath(cert));
     socket.setSslConfiguration(configuration);
     socket.setPeerVerifyName(QStringLiteral("127.0.0.1"));
-    socket.ignoreSslErrors({QSslError(QSslError::HostNameMismatch, QSslCertificate::fromPath(cert).value(0))});
+    socket.ignoreSslErrors(
+        {QSslError(QSslError::HostNameMismatch, QSslCertificate::fromPath(cert).value(0))});
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), lab.port());
     ASSERT_TRUE(socket.waitForEncrypted(10000)) << socket.errorString().toStdString();
     socket.write("GET /api/texts HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -470,7 +479,8 @@ TEST(LabServer, SaysWhenTheStoreIsGoneAndComesBack) {
     {
         ResultsStore store; // the schema, before the relay is in the way
         QString error;
-        ASSERT_TRUE(store.open(*StoreLocation::parse(test.url(), &error), &error)) << error.toStdString();
+        ASSERT_TRUE(store.open(*StoreLocation::parse(test.url(), &error), &error))
+            << error.toStdString();
     }
     const QUrl direct(test.url());
     TcpRelay relay(direct.port());
@@ -492,8 +502,11 @@ TEST(LabServer, SaysWhenTheStoreIsGoneAndComesBack) {
     EXPECT_EQ(lab.get("/api/texts").status, 200); // the page itself still loads
 
     relay.freeze(false);
-    EXPECT_FALSE(stream.next("store", 40000, [](const QJsonObject& store) {
-                     return store[QStringLiteral("reachable")].toBool();
-                 }).isEmpty());
+    EXPECT_FALSE(stream
+                     .next("store", 40000,
+                           [](const QJsonObject& store) {
+                               return store[QStringLiteral("reachable")].toBool();
+                           })
+                     .isEmpty());
     EXPECT_EQ(lab.get("/api/runs").status, 200);
 }

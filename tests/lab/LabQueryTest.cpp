@@ -30,8 +30,9 @@ TEST(LabQuery, RefusesMalformedQueries) {
         QString error;
         const auto query = LabQuery::parse(QByteArray(c.raw), &error);
         EXPECT_EQ(query.has_value(), c.ok) << c.raw << " " << error.toStdString();
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_FALSE(error.isEmpty()) << c.raw;
+        }
     }
     QString error;
     const auto query = LabQuery::parse("sample=a+b&tube=%30%30%38&x=%E6%A8%BE", &error);
@@ -47,10 +48,10 @@ TEST(LabQuery, TakesTheExportFiltersAndRefusesTheRest) {
         return query ? runFilterFromQuery(*query, {}, 100, error) : std::nullopt;
     };
     QString error;
-    const auto filter = filterOf(
-        "from=2024-05-01&to=2024-05-31&tube=008&sample=12&unit=3&mode=blank&failed=1"
-        "&review=approved&limit=5&offset=10",
-        &error);
+    const auto filter =
+        filterOf("from=2024-05-01&to=2024-05-31&tube=008&sample=12&unit=3&mode=blank&failed=1"
+                 "&review=approved&limit=5&offset=10",
+                 &error);
     ASSERT_TRUE(filter) << error.toStdString();
     EXPECT_EQ(filter->from, QDate(2024, 5, 1));
     EXPECT_EQ(filter->to, QDate(2024, 5, 31));
@@ -66,8 +67,8 @@ TEST(LabQuery, TakesTheExportFiltersAndRefusesTheRest) {
 
     for (const char* bad :
          {"unit=0", "unit=7", "unit=x", "unit=+1", "from=2024-13-01", "from=2024-5-1",
-          "from=2024-05-02&to=2024-05-01", "mode=both", "failed=yes", "review=maybe",
-          "limit=0", "limit=1001", "offset=-1", "colour=red", "format=csv"}) {
+          "from=2024-05-02&to=2024-05-01", "mode=both", "failed=yes", "review=maybe", "limit=0",
+          "limit=1001", "offset=-1", "colour=red", "format=csv"}) {
         error.clear();
         EXPECT_FALSE(filterOf(bad, &error)) << bad;
         EXPECT_FALSE(error.isEmpty()) << bad;
@@ -81,12 +82,13 @@ TEST(LabQuery, ResultChartNeedsOneOfSampleAndPrefix) {
     };
     QString error;
     EXPECT_TRUE(optionsOf("sample=00000012", &error));
-    const auto options = optionsOf("prefix=0000&baseline_from=2024-01-01&baseline_to=2024-02-01",
-                                   &error);
+    const auto options =
+        optionsOf("prefix=0000&baseline_from=2024-01-01&baseline_to=2024-02-01", &error);
     ASSERT_TRUE(options);
     EXPECT_EQ(options->baselineTo, QDate(2024, 2, 1));
-    for (const char* bad : {"", "sample=1&prefix=2", "prefix=1&baseline_from=2024-02-02&baseline_to=2024-02-01",
-                            "prefix=1&baseline_to=yesterday"})
+    for (const char* bad :
+         {"", "sample=1&prefix=2", "prefix=1&baseline_from=2024-02-02&baseline_to=2024-02-01",
+          "prefix=1&baseline_to=yesterday"})
         EXPECT_FALSE(optionsOf(bad, &error)) << bad;
 }
 
@@ -116,8 +118,8 @@ TEST(LabQuery, FindsCookiesAndComparesSecrets) {
 }
 
 TEST(LabQuery, SeesPathsThatClimb) {
-    for (const char* path : {"/..", "/../etc/passwd", "/lab.css/..", "/a/./b", "/..\\win.ini",
-                             "/a\\b"})
+    for (const char* path :
+         {"/..", "/../etc/passwd", "/lab.css/..", "/a/./b", "/..\\win.ini", "/a\\b"})
         EXPECT_TRUE(pathClimbs(QString::fromUtf8(path))) << path;
     for (const char* path : {"/", "/lab.css", "/api/runs/abc-1", "/...", "/a..b"})
         EXPECT_FALSE(pathClimbs(QString::fromUtf8(path))) << path;

@@ -58,8 +58,10 @@ grep -q "dialout group" <<<"$(field Description)" || fail "the description does 
 expected="./usr/bin/qdv2-sim
 ./usr/bin/zelv
 ./usr/bin/zelv-calc
+./usr/bin/zelv-lab
 ./usr/bin/zelv-results
 ./usr/bin/zelv-run
+./usr/lib/systemd/system/zelv-lab.service
 ./usr/lib/zelv/zelv-charts.so
 ./usr/share/applications/zelv.desktop
 ./usr/share/doc/$package/README.md
@@ -76,6 +78,7 @@ expected="./usr/bin/qdv2-sim
 ./usr/share/icons/hicolor/scalable/apps/zelv.svg
 ./usr/share/man/man1/qdv2-sim.1.gz
 ./usr/share/man/man1/zelv-calc.1.gz
+./usr/share/man/man1/zelv-lab.1.gz
 ./usr/share/man/man1/zelv-results.1.gz
 ./usr/share/man/man1/zelv-run.1.gz
 ./usr/share/man/man1/zelv.1.gz
@@ -90,7 +93,7 @@ fi
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 
-for program in zelv zelv-run zelv-results zelv-calc qdv2-sim; do
+for program in zelv zelv-run zelv-results zelv-calc zelv-lab qdv2-sim; do
   file=$root/usr/bin/$program
   [ -x "$file" ] || { fail "$program is not executable"; continue; }
   if readelf -S "$file" | grep -Eq '\.(symtab|debug_info)'; then
@@ -131,6 +134,20 @@ cmp -s "$source/data/help.txt" "$root/usr/share/$package/help.txt" ||
 cmp -s "$source/data/help_en.txt" "$root/usr/share/$package/help_en.txt" ||
   fail "the installed English guide is not data/help_en.txt"
 gzip -t "$root/usr/share/doc/$package/changelog.gz" || fail "changelog.gz is no gzip file"
+
+# zelv-lab's service: a unit systemd reads, not enabled by the package.
+unit=$root/usr/lib/systemd/system/zelv-lab.service
+grep -qx 'ExecStart=/usr/bin/zelv-lab $ZELV_LAB_OPTIONS' "$unit" || fail "zelv-lab.service starts another program"
+grep -qx 'DynamicUser=yes' "$unit" || fail "zelv-lab.service runs as a fixed user"
+if command -v systemd-analyze >/dev/null; then
+  # It looks for the program where it is installed, not in the unpacked package.
+  verdict=$(systemd-analyze verify --man=no "$unit" 2>&1 |
+    grep -v "Command /usr/bin/zelv-lab is not executable" || true)
+  [ -z "$verdict" ] || fail "systemd-analyze finds fault with zelv-lab.service: $verdict"
+fi
+if dpkg-deb -e "$deb" "$work/control" && ls "$work/control" | grep -qx postinst; then
+  fail "the package has a postinst: the service must not be enabled by it"
+fi
 
 lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
