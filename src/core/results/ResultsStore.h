@@ -21,7 +21,6 @@
 
 #include "core/accounts/Account.h"
 #include "core/results/ChainEvent.h"
-#include "core/results/LiveState.h"
 #include "core/results/RunRecord.h"
 
 #include <QDate>
@@ -224,14 +223,6 @@ public:
     bool countFailedSignIn(const QString& userName, int maxFailures, const QDateTime& lockUntil,
                            ChainEvent* event, QString* error);
     bool clearFailedSignIns(const QString& userName, QString* error);
-
-    // TEMP
-    bool publishState(const StationLiveState& state, QString* error);
-    bool readStates(std::vector<StationLiveState>& stations, QString* error,
-                    const QString& host = {}, const QString& port = {});
-    std::optional<QString> latestHeartbeat(QString* error);
-    bool subscribe(const QString& channel, std::function<void(const QString& payload)> notified,
-                   QString* error);
 
     // Which store this is, the same for every program that opens it: what a
     // witness of it is filed under.
