@@ -21,6 +21,7 @@
 #include "core/link/SerialChannel.h"
 #include "core/platform/Console.h"
 #include "core/platform/EndRequests.h"
+#include "core/results/LivePublisher.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 #include "core/settings/StationSettings.h"
@@ -324,6 +325,16 @@ public:
 
     void setRequests(std::vector<UnitRequest> requests) { m_options.units = std::move(requests); }
     void setOperatorName(const QString& name) { m_operatorName = name; }
+    // Publishes what the units do, as the station does, from the link's start.
+    void publishLiveState() {
+        std::vector<MeasuringUnit*> units;
+        for (const auto& unit : m_units)
+            units.push_back(unit.get());
+        m_publisher = std::make_unique<LivePublisher>(
+            units, QStringLiteral("zelv-run"),
+            [this](const StationLiveState& state) { m_recorder.publishState(state); });
+        m_publisher->setOperatorProvider([this] { return m_operatorName; });
+    }
     void setTrace(ProtocolTrace* trace) { m_link.setTrace(trace); }
 
     // Opens the line and greets the instrument; false when it cannot.
@@ -374,6 +385,8 @@ public:
             printError(serialOpenFailure(m_device));
             return false;
         }
+        if (m_publisher)
+            m_publisher->start();
         m_noAnswer.setSingleShot(true);
         connect(&m_noAnswer, &QTimer::timeout, this, [this] {
             printError(
@@ -473,6 +486,9 @@ private:
                     QCoreApplication::translate("zelv-run", "the tube file %1 could not be written")
                         .arg(m_tubeFile));
         }
+        // The units as the program leaves them: stopped.
+        if (m_publisher)
+            m_publisher->publishNow();
         // Every run is in the outbox at least; what the store could not take
         // yet waits there for the next program that records.
         if (!m_recorder.flush()) {
@@ -531,6 +547,7 @@ private:
     std::array<std::optional<MeasuringUnit::RunEnd>, kUnitCount> m_ended;
     ResultsRecorder& m_recorder;
     QString m_operatorName; // the signed-in operator; empty: the login name
+    std::unique_ptr<LivePublisher> m_publisher;
     std::array<QString, kUnitCount> m_runIds;
     std::array<std::vector<RunCheck>, kUnitCount> m_checks;
     std::array<bool, kUnitCount> m_reportFailed{};
@@ -676,6 +693,7 @@ int main(int argc, char** argv) {
     }
     session.setRequests(std::move(requests));
     session.setOperatorName(*operatorName);
+    session.publishLiveState();
     if (traceFile)
         session.setTrace(&trace);
 

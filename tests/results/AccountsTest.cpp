@@ -304,9 +304,10 @@ TEST_P(AccountsTest, AStoreOfTheVersionBeforeAccountsIsBroughtUpToDate) {
     m_store.close();
     // The store as the version before made it: no accounts table, and none
     // of what came after.
-    ASSERT_EQ(m_test->raw(QStringLiteral("DROP TABLE events; DROP INDEX runs_corrects; DROP "
-                                         "TABLE accounts; DELETE FROM schema_version WHERE "
-                                         "version >= 5")),
+    ASSERT_EQ(m_test->raw(QStringLiteral(
+                  "DROP TABLE station_units; DROP TABLE events; DROP INDEX runs_corrects; DROP "
+                  "TABLE accounts; DELETE FROM schema_version WHERE "
+                  "version >= 5")),
               QString());
     ResultsStore store;
     open(store);

@@ -350,6 +350,56 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NoUnit", {}, "name at least one unit"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
+// While it runs, zelv-run publishes what its units do to the store beside
+// the reports: a reader of the store sees the unit running its phases, and
+// once the program has ended, the unit idle with the run's last flow time.
+TEST_F(ZelvRun, PublishesItsUnitsStateToTheStoreWhileItRunsAndLeavesThemIdle) {
+    Simulator sim(dir, {"--speed", "30", "--absent", "5"});
+    ASSERT_TRUE(sim.ok());
+    QProcess process;
+    start(process, {"--device", sim.line(), "3:tube=12,mode=blank,preheat=1,measure=2"});
+    const QString file = dir.filePath(QStringLiteral("zelv-results.sqlite"));
+    ResultsStore store;
+    QString error;
+    std::vector<StationLiveState> read;
+    QStringList phasesSeen;
+    QDeadlineTimer deadline(60000);
+    while (!process.waitForFinished(100) && !deadline.hasExpired()) {
+        if (!store.isOpen() &&
+            (!QFile::exists(file) || !store.open(*StoreLocation::parse(file, &error), &error)))
+            continue;
+        ASSERT_TRUE(store.readStates(read, &error)) << error.toStdString();
+        if (read.size() != 1 || read.front().units.size() != 6)
+            continue;
+        const UnitLiveState& unit = read.front().units[2];
+        if (unit.running && !phasesSeen.contains(unit.phase))
+            phasesSeen << unit.phase;
+    }
+    ASSERT_EQ(process.state(), QProcess::NotRunning);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+    EXPECT_EQ(phasesSeen, (QStringList{UnitLiveState::kPhaseWarmup, UnitLiveState::kPhaseTimed}));
+
+    if (!store.isOpen()) {
+        ASSERT_TRUE(store.open(*StoreLocation::parse(file, &error), &error)) << error.toStdString();
+    }
+    ASSERT_TRUE(store.readStates(read, &error)) << error.toStdString();
+    ASSERT_EQ(read.size(), 1u);
+    const StationLiveState& station = read.front();
+    EXPECT_EQ(station.port, QStringLiteral("COM1"));
+    EXPECT_EQ(station.program, QStringLiteral("zelv-run"));
+    EXPECT_FALSE(station.version.isEmpty());
+    EXPECT_EQ(store.latestHeartbeat(&error), station.heartbeatAt);
+    ASSERT_EQ(station.units.size(), 6u);
+    const UnitLiveState& unit = station.units[2];
+    EXPECT_FALSE(unit.running);
+    EXPECT_TRUE(unit.phase.isEmpty());
+    EXPECT_TRUE(unit.present);
+    EXPECT_FALSE(station.units[4].present);
+    EXPECT_TRUE(unit.lastFlowTime);
+    EXPECT_FALSE(unit.operatorName.isEmpty());
+    EXPECT_EQ(storedRuns().size(), 1u);
+}
+
 TEST_F(ZelvRun, AnAbsentUnitIsReportedAndNothingStarts) {
     Simulator sim(dir, {"--speed", "300", "--absent", "3"});
     ASSERT_TRUE(sim.ok());

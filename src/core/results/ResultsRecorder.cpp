@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcRecorder, "zelv.recorder")
@@ -178,6 +179,17 @@ public:
         deliver();
     }
 
+    // The newest state of its station; written once the runs waiting now are
+    // delivered (see publishStates).
+    void takeState(const StationLiveState& state) {
+        m_states[state.host + QLatin1Char('\t') + state.port] = state;
+        // The states given meanwhile are taken in first: one write, the newest.
+        if (!m_publishQueued) {
+            m_publishQueued = true;
+            QMetaObject::invokeMethod(this, &RecorderWorker::publishStates, Qt::QueuedConnection);
+        }
+    }
+
     // Any thread: whether runs delivered from now on join the LIMS queue.
     void setDropFolder(const QString& folder) { m_dropFolderSet = !folder.isEmpty(); }
     // Any thread: whether a run's LIMS file waits for its approval.
@@ -226,10 +238,41 @@ public:
         }
         if (added && !m_historyBroken && m_store)
             rememberHead();
-        if (failed)
+        if (failed) {
             retryLater();
-        else
+        } else {
             attemptEnded();
+            publishStates();
+        }
+    }
+
+    // Writes the states that wait. A store known to be down is left alone
+    // until the retry of the runs finds it back: the states only grow stale.
+    // A run waiting in memory goes first (its delivery publishes them after).
+    void publishStates() {
+        m_publishQueued = false;
+        if (m_stopping || !m_outbox || m_states.empty() || m_outage || !m_unboxed.empty())
+            return;
+        if (!ensureStore()) {
+            retryLater();
+            return;
+        }
+        while (!m_states.empty() && !m_stopping) {
+            QString error;
+            bool written = false;
+            {
+                const StoreCall call(*this);
+                written = m_store->publishState(m_states.begin()->second, &error);
+            }
+            if (!written) {
+                qCWarning(lcRecorder, "The station's state could not be published: %s",
+                          qPrintable(error));
+                storeFailed(error);
+                retryLater();
+                return;
+            }
+            m_states.erase(m_states.begin());
+        }
     }
 
 signals:
@@ -487,6 +530,9 @@ private:
     // Runs the outbox could not take, kept until the store takes them.
     std::deque<RunRecord> m_unboxed;
     std::deque<ChainEvent> m_unboxedEvents;
+    // The newest live state of each station ("host<TAB>port") not written yet.
+    std::map<QString, StationLiveState> m_states;
+    bool m_publishQueued = false;
     QTimer* m_retry = nullptr;
     int m_waiting = -1;
     bool m_reviewed = false; // the store has accounts
@@ -592,6 +638,11 @@ void ResultsRecorder::record(const RunRecord& run) {
     }
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, run] { worker->take(run); }, Qt::QueuedConnection);
+}
+
+void ResultsRecorder::publishState(const StationLiveState& state) {
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, state] { worker->takeState(state); }, Qt::QueuedConnection);
 }
 
 void ResultsRecorder::recordEvents(const std::vector<ChainEvent>& events) {

@@ -22,6 +22,7 @@
 // same rows from the same code.
 #pragma once
 
+#include "core/results/LiveState.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunRecord.h"
 #include "core/unit/MeasuringUnit.h"
@@ -90,6 +91,12 @@ public:
     void setOperatorProvider(std::function<QString()> provider) {
         m_operatorProvider = std::move(provider);
     }
+
+    // Has the station's live state written to the store on the delivery
+    // thread, after any run waiting there; any thread. Only the newest state
+    // of each station waits; while the store is known to be down none is
+    // written (readers see the state grow stale) until it is back.
+    void publishState(const StationLiveState& state);
 
     // Puts events (signatures, setting changes) in the outbox now and has
     // them delivered after the runs, in order, each once. Called on the

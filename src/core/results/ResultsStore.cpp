@@ -401,6 +401,8 @@ bool ResultsStore::migrate(QString* error) {
         return fail();
     if (version < 6 && !addEventsTable(6, error))
         return fail();
+    if (version < 7 && !addStationUnitsTable(7, error))
+        return fail();
     return exec(QStringLiteral("COMMIT"), error) || fail();
 }
 
@@ -490,6 +492,210 @@ bool ResultsStore::addEventsTable(int version, QString* error) {
     for (const QString& step : steps)
         if (!exec(step, error))
             return false;
+    return true;
+}
+
+// What each station is doing now: rows overwritten in place, outside the
+// chain, so neither triggers nor hashes guard them.
+bool ResultsStore::addStationUnitsTable(int version, QString* error) {
+    const QStringList steps = {
+        QStringLiteral(
+            "CREATE TABLE station_units (host TEXT NOT NULL, port TEXT NOT NULL, "
+            "unit INTEGER NOT NULL, present INTEGER NOT NULL DEFAULT 0 CHECK (present IN (0, 1)), "
+            "running INTEGER NOT NULL DEFAULT 0 CHECK (running IN (0, 1)), status_code INTEGER, "
+            "status_text TEXT NOT NULL DEFAULT '', phase TEXT NOT NULL DEFAULT '', "
+            "run_done INTEGER NOT NULL DEFAULT 0, run_total INTEGER NOT NULL DEFAULT 0, "
+            "last_flow_time REAL, operator TEXT NOT NULL DEFAULT '', "
+            "program TEXT NOT NULL DEFAULT '', version TEXT NOT NULL DEFAULT '', "
+            "changed_at TEXT NOT NULL DEFAULT '', heartbeat_at TEXT NOT NULL DEFAULT '', "
+            "PRIMARY KEY (host, port, unit))"),
+        QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)").arg(version),
+    };
+    for (const QString& step : steps)
+        if (!exec(step, error))
+            return false;
+    return true;
+}
+
+bool ResultsStore::publishState(const StationLiveState& state, QString* error) {
+    if (m_batch) {
+        *error = QStringLiteral("a batch of appends is under way");
+        return false;
+    }
+    const bool postgres = m_location.postgres;
+    if (!exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+    auto fail = [&] {
+        QString ignored;
+        exec(QStringLiteral("ROLLBACK"), &ignored);
+        return false;
+    };
+    QSqlQuery* upsert = prepared(
+        QStringLiteral(
+            "INSERT INTO station_units (host, port, unit, present, running, status_code, "
+            "status_text, phase, run_done, run_total, last_flow_time, operator, program, "
+            "version, changed_at, heartbeat_at) VALUES (COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, "
+            "?, COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, COALESCE(?, ''), COALESCE(?, ''), "
+            "COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, '')) ON CONFLICT (host, port, unit) DO "
+            "UPDATE SET present = excluded.present, "
+            "running = excluded.running, status_code = excluded.status_code, "
+            "status_text = excluded.status_text, phase = excluded.phase, "
+            "run_done = excluded.run_done, run_total = excluded.run_total, "
+            "last_flow_time = excluded.last_flow_time, operator = excluded.operator, "
+            "program = excluded.program, version = excluded.version, "
+            "changed_at = excluded.changed_at, heartbeat_at = excluded.heartbeat_at"),
+        error);
+    if (!upsert)
+        return fail();
+    // An empty text may come as a null one; the columns take it as empty.
+    for (const UnitLiveState& unit : state.units) {
+        const QVariantList values = {
+            state.host,
+            state.port,
+            unit.unit,
+            unit.present ? 1 : 0,
+            unit.running ? 1 : 0,
+            unit.statusCode ? QVariant(*unit.statusCode) : QVariant(QMetaType::fromType<int>()),
+            unit.statusText,
+            unit.phase,
+            unit.runDone,
+            unit.runTotal,
+            unit.lastFlowTime ? QVariant(double(*unit.lastFlowTime))
+                              : QVariant(QMetaType::fromType<double>()),
+            unit.operatorName,
+            state.program,
+            state.version,
+            unit.changedAt,
+            state.heartbeatAt,
+        };
+        for (const QVariant& value : values)
+            upsert->addBindValue(value);
+        if (!upsert->exec()) {
+            *error = errorText(upsert->lastError());
+            return fail();
+        }
+        upsert->finish();
+    }
+    // Delivered to the listeners at the commit, with the rows it names.
+    if (postgres) {
+        QSqlQuery* notify = prepared(QStringLiteral("SELECT pg_notify(?, ?)"), error);
+        if (!notify)
+            return fail();
+        notify->addBindValue(kLiveStateChannel);
+        notify->addBindValue(state.host + QLatin1Char('\t') + state.port);
+        if (!notify->exec()) {
+            *error = errorText(notify->lastError());
+            return fail();
+        }
+        notify->finish();
+    }
+    return exec(QStringLiteral("COMMIT"), error) || fail();
+}
+
+bool ResultsStore::readStates(std::vector<StationLiveState>& stations, QString* error,
+                              const QString& host, const QString& port) {
+    stations.clear();
+    QStringList terms;
+    QVariantList values;
+    if (!host.isEmpty()) {
+        terms << QStringLiteral("host = ?");
+        values << host;
+    }
+    if (!port.isEmpty()) {
+        terms << QStringLiteral("port = ?");
+        values << port;
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    const QString sql =
+        QStringLiteral("SELECT host, port, unit, present, running, status_code, status_text, "
+                       "phase, run_done, run_total, last_flow_time, operator, program, version, "
+                       "changed_at, heartbeat_at FROM station_units%1 ORDER BY host, port, unit")
+            .arg(terms.isEmpty() ? QString()
+                                 : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")));
+    if (!query.prepare(sql)) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    while (query.next()) {
+        const QString rowHost = query.value(0).toString();
+        const QString rowPort = query.value(1).toString();
+        const QString heartbeat = query.value(15).toString();
+        if (stations.empty() || stations.back().host != rowHost ||
+            stations.back().port != rowPort) {
+            StationLiveState station;
+            station.host = rowHost;
+            station.port = rowPort;
+            stations.push_back(station);
+        }
+        StationLiveState& station = stations.back();
+        // The program and version of the newest publication.
+        if (heartbeat >= station.heartbeatAt) {
+            station.heartbeatAt = heartbeat;
+            station.program = query.value(12).toString();
+            station.version = query.value(13).toString();
+        }
+        UnitLiveState unit;
+        unit.unit = query.value(2).toInt();
+        unit.present = query.value(3).toInt() != 0;
+        unit.running = query.value(4).toInt() != 0;
+        if (!query.value(5).isNull())
+            unit.statusCode = query.value(5).toInt();
+        unit.statusText = query.value(6).toString();
+        unit.phase = query.value(7).toString();
+        unit.runDone = query.value(8).toInt();
+        unit.runTotal = query.value(9).toInt();
+        if (!query.value(10).isNull())
+            unit.lastFlowTime = float(query.value(10).toDouble());
+        unit.operatorName = query.value(11).toString();
+        unit.changedAt = query.value(14).toString();
+        station.units.push_back(unit);
+    }
+    if (query.lastError().isValid()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> ResultsStore::latestHeartbeat(QString* error) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT MAX(heartbeat_at) FROM station_units"))) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+bool ResultsStore::subscribe(const QString& channel,
+                             std::function<void(const QString& payload)> notified, QString* error) {
+    if (!isOpen()) {
+        *error = QStringLiteral("the store is not open");
+        return false;
+    }
+    if (!m_location.postgres) {
+        *error = QStringLiteral("only a PostgreSQL store sends notifications");
+        return false;
+    }
+    QSqlDriver* driver = QSqlDatabase::database(m_connection, false).driver();
+    if (!driver->subscribedToNotifications().contains(channel) &&
+        !driver->subscribeToNotification(channel)) {
+        *error = errorText(driver->lastError());
+        return false;
+    }
+    QObject::connect(driver, &QSqlDriver::notification, driver,
+                     [channel, notified = std::move(notified)](const QString& name,
+                                                               QSqlDriver::NotificationSource,
+                                                               const QVariant& payload) {
+                         if (name == channel)
+                             notified(payload.toString());
+                     });
     return true;
 }
 

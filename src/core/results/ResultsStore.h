@@ -11,6 +11,10 @@
 // of the same chain from schema version 6; the chain's order runs across
 // both tables by their `seq`.
 //
+// From schema version 7 the store also holds what each station is doing now
+// (LiveState.h): one row per station and unit, overwritten in place, no part
+// of the chain.
+//
 // The store also keeps the accounts of the people who work with it (from
 // schema version 5): rows that are never removed, whose name, full name and
 // roles never change; the database refuses the rest.
@@ -21,6 +25,7 @@
 
 #include "core/accounts/Account.h"
 #include "core/results/ChainEvent.h"
+#include "core/results/LiveState.h"
 #include "core/results/RunRecord.h"
 
 #include <QDate>
@@ -107,7 +112,7 @@ struct EventFilter {
 
 class ResultsStore {
 public:
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
 
     ResultsStore();
     ~ResultsStore();
@@ -224,6 +229,23 @@ public:
                            ChainEvent* event, QString* error);
     bool clearFailedSignIns(const QString& userName, QString* error);
 
+    // The stations' live state. publishState() writes the station's unit
+    // rows (each with the station's heartbeat) in one transaction and, on
+    // PostgreSQL, notifies kLiveStateChannel with "host<TAB>port" in it.
+    bool publishState(const StationLiveState& state, QString* error);
+    // Every station, or the one named, by host, port and unit; a station's
+    // heartbeat is the newest of its rows'.
+    bool readStates(std::vector<StationLiveState>& stations, QString* error,
+                    const QString& host = {}, const QString& port = {});
+    // The newest heartbeat of any station (empty when none has published),
+    // for readers that poll; none when the store cannot say.
+    std::optional<QString> latestHeartbeat(QString* error);
+    // PostgreSQL only: `notified` gets each notification's payload on this
+    // channel, on this store's thread (its event loop must run). False, with
+    // the reason, on SQLite or when the server refuses.
+    bool subscribe(const QString& channel, std::function<void(const QString& payload)> notified,
+                   QString* error);
+
     // Which store this is, the same for every program that opens it: what a
     // witness of it is filed under.
     QString key() const;
@@ -241,6 +263,7 @@ private:
     bool addReportMatchIndex(int version, QString* error);
     bool addAccountsTable(int version, QString* error);
     bool addEventsTable(int version, QString* error);
+    bool addStationUnitsTable(int version, QString* error);
     // An UPDATE of one account by name, with its bound values first.
     bool updateAccount(const QString& sql, const QVariantList& values, ChainEvent* event,
                        QString* error);

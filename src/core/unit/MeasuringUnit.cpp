@@ -202,6 +202,10 @@ void MeasuringUnit::acknowledgeStart() {
 }
 
 void MeasuringUnit::setPresent(bool present) {
+    if (present != m_present) {
+        m_present = present;
+        emit presenceChanged(present);
+    }
     if (!present) {
         setControls(false, false);
         showPicture(kBulbAbsent);
@@ -240,6 +244,7 @@ void MeasuringUnit::lineLost() {
 void MeasuringUnit::handleStatus(std::uint8_t status) {
     const StatusInfo info = decodeStatusByte(status);
     m_statusCode = info.code;
+    m_statusSeen = true;
     const QString text = loadQString(info.textId);
     // A fault reported in status after status is one occurrence.
     const bool newFault = info.fault && !(m_statusFlag == kFault && m_statusText == text);

@@ -110,6 +110,15 @@ public:
     // "正常" or "异常" in the operator's language; empty before any status.
     QString statusFlag() const;
     bool isFault() const;
+    // The code of the instrument's last status for the unit; none before any.
+    std::optional<int> statusCode() const {
+        return m_statusSeen ? std::optional<int>(m_statusCode) : std::nullopt;
+    }
+    // Whether the instrument last reported the unit present (not before it has).
+    bool isPresent() const { return m_present; }
+    // The warm-up and timed runs of the current or last run so far.
+    int warmupRunsDone() const { return m_preheatRun; }
+    int timedRunsDone() const { return m_measureRun; }
     int picture() const { return m_picture; }
     const QStringList& log() const { return m_log; }
     bool canStart() const { return m_canStart; }
@@ -161,6 +170,8 @@ signals:
     void verdictChanged();
     void faultChanged();
     void runStarted();
+    // isPresent() changed.
+    void presenceChanged(bool present);
     // After a result, record() holds it.
     void runEnded(MeasuringUnit::RunEnd how);
     // A report block could not be appended whole; the text says what to do.
@@ -222,4 +233,6 @@ private:
     bool m_running = false;
     bool m_runAsked = false;
     bool m_shownAbsent = false;
+    bool m_present = false;
+    bool m_statusSeen = false;
 };
