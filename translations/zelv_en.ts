@@ -585,6 +585,112 @@
     </message>
 </context>
 <context>
+    <name>LabPage</name>
+    <message>
+        <source>实验室总览</source>
+        <translation>Lab overview</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>结果库不可达</source>
+        <translation>Results store unreachable</translation>
+    </message>
+</context>
+<context>
+    <name>LabServer</name>
+    <message>
+        <source>%1 需要日期 YYYY-MM-DD</source>
+        <translation>%1 needs a date YYYY-MM-DD</translation>
+    </message>
+    <message>
+        <source>%1 需要 %2..%3 的整数</source>
+        <translation>%1 needs a whole number %2..%3</translation>
+    </message>
+    <message>
+        <source>查询串格式不对</source>
+        <translation>malformed query</translation>
+    </message>
+    <message>
+        <source>%1 给了两次</source>
+        <translation>%1 is given twice</translation>
+    </message>
+    <message>
+        <source>未知的筛选条件 %1</source>
+        <translation>unknown filter %1</translation>
+    </message>
+    <message>
+        <source>from 晚于 to</source>
+        <translation>from lies after to</translation>
+    </message>
+    <message>
+        <source>mode 只能是 sample 或 blank</source>
+        <translation>mode needs sample or blank</translation>
+    </message>
+    <message>
+        <source>failed 只能是 1 或 0</source>
+        <translation>failed needs 1 or 0</translation>
+    </message>
+    <message>
+        <source>review 只能是 %1 之一</source>
+        <translation>review needs one of %1</translation>
+    </message>
+    <message>
+        <source>结果图需要 sample 或 prefix，二者取一</source>
+        <translation>the result chart needs sample or prefix, one of them</translation>
+    </message>
+    <message>
+        <source>baseline_from 晚于 baseline_to</source>
+        <translation>baseline_from lies after baseline_to</translation>
+    </message>
+    <message>
+        <source>请求过大</source>
+        <translation>request too large</translation>
+    </message>
+    <message>
+        <source>未找到</source>
+        <translation>not found</translation>
+    </message>
+    <message>
+        <source>这里只应答 GET 和 HEAD</source>
+        <translation>only GET and HEAD are answered here</translation>
+    </message>
+    <message>
+        <source>不提供这个路径</source>
+        <translation>this path is not served</translation>
+    </message>
+    <message>
+        <source>访问令牌不对</source>
+        <translation>wrong access token</translation>
+    </message>
+    <message>
+        <source>需要访问令牌：请用 ?token=… 打开一次</source>
+        <translation>this view needs its access token: open it once with ?token=…</translation>
+    </message>
+    <message>
+        <source>本程序构建时没有带上页面</source>
+        <translation>this program was built without its page</translation>
+    </message>
+    <message>
+        <source>结果库不可达</source>
+        <translation>Results store unreachable</translation>
+    </message>
+    <message>
+        <source>没有这个测定记录</source>
+        <translation>no such run</translation>
+    </message>
+    <message>
+        <source>图表无法绘制</source>
+        <translation>the chart could not be drawn</translation>
+    </message>
+    <message>
+        <source>打开的事件流过多</source>
+        <translation>too many event streams open</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>QDV2出错</source>
@@ -2978,6 +3084,87 @@ could not be read or recorded, 4 the sign-in was refused or may not correct
     <message>
         <source>recorded %1, correcting %2</source>
         <translation>recorded %1, correcting %2</translation>
+    </message>
+</context>
+<context>
+    <name>zelv-lab</name>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 holds no PEM certificate</source>
+        <translation>%1 holds no PEM certificate</translation>
+    </message>
+    <message>
+        <source>%1 holds no PEM private key (RSA or EC)</source>
+        <translation>%1 holds no PEM private key (RSA or EC)</translation>
+    </message>
+    <message>
+        <source>usage: zelv-lab [--db URL] [--listen ADDR:PORT] [--token-file FILE]
+                [--tls-cert FILE --tls-key FILE] [--max-streams N]
+  --db           the results store (default: ZELV_RESULTS_DB, else the station&apos;s)
+  --listen       where to answer (default 127.0.0.1:8080, this computer only);
+                 0.0.0.0:8080 lets every computer that reaches this one read the
+                 lab&apos;s results: give it a --token-file, and TLS off a closed network
+  --token-file   the access token&apos;s file: a browser opens the view once with
+                 ?token=TOKEN and keeps it in a cookie
+  --tls-cert, --tls-key  HTTPS with this PEM certificate (chain) and private key
+  --max-streams  the most live event streams open at once (default 200)
+The view is read-only: it answers GET and HEAD, and changes nothing in the store.
+</source>
+        <translation>usage: zelv-lab [--db URL] [--listen ADDR:PORT] [--token-file FILE]
+                [--tls-cert FILE --tls-key FILE] [--max-streams N]
+  --db           the results store (default: ZELV_RESULTS_DB, else the station&apos;s)
+  --listen       where to answer (default 127.0.0.1:8080, this computer only);
+                 0.0.0.0:8080 lets every computer that reaches this one read the
+                 lab&apos;s results: give it a --token-file, and TLS off a closed network
+  --token-file   the access token&apos;s file: a browser opens the view once with
+                 ?token=TOKEN and keeps it in a cookie
+  --tls-cert, --tls-key  HTTPS with this PEM certificate (chain) and private key
+  --max-streams  the most live event streams open at once (default 200)
+The view is read-only: it answers GET and HEAD, and changes nothing in the store.
+</translation>
+    </message>
+    <message>
+        <source>--listen needs ADDR:PORT, such as 127.0.0.1:8080</source>
+        <translation>--listen needs ADDR:PORT, such as 127.0.0.1:8080</translation>
+    </message>
+    <message>
+        <source>--max-streams needs 1..10000</source>
+        <translation>--max-streams needs 1..10000</translation>
+    </message>
+    <message>
+        <source>--offline-after needs 1..3600 seconds</source>
+        <translation>--offline-after needs 1..3600 seconds</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>unknown option %1</translation>
+    </message>
+    <message>
+        <source>--tls-cert and --tls-key go together</source>
+        <translation>--tls-cert and --tls-key go together</translation>
+    </message>
+    <message>
+        <source>zelv-lab: cannot read %1: %2</source>
+        <translation>zelv-lab: cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>zelv-lab: the token in %1 needs at least 16 characters, without spaces, commas or semicolons</source>
+        <translation>zelv-lab: the token in %1 needs at least 16 characters, without spaces, commas or semicolons</translation>
+    </message>
+    <message>
+        <source>zelv-lab: cannot listen on %1:%2: %3</source>
+        <translation>zelv-lab: cannot listen on %1:%2: %3</translation>
+    </message>
+    <message>
+        <source>zelv-lab: listening beyond this computer without --token-file: whoever reaches it reads the lab&apos;s results</source>
+        <translation>zelv-lab: listening beyond this computer without --token-file: whoever reaches it reads the lab&apos;s results</translation>
+    </message>
+    <message>
+        <source>zelv-lab: serving %1 on %2://%3:%4/</source>
+        <translation>zelv-lab: serving %1 on %2://%3:%4/</translation>
     </message>
 </context>
 <context>

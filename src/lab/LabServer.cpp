@@ -383,7 +383,11 @@ LabReply storeFailure(const QString& error) {
 
 void LabServer::serveRuns(const Asked& asked, QTcpSocket* socket, bool csv) {
     QString error;
-    const std::optional<RunFilter> filter = runFilterFromQuery(asked.query, {}, 100, &error);
+    // The CSV is zelv-results export's: every run that passes, in the order
+    // of recording. The JSON is the page's: the newest hundred first.
+    std::optional<RunFilter> filter = runFilterFromQuery(asked.query, {}, csv ? -1 : 100, &error);
+    if (filter && csv)
+        filter->newestFirst = false;
     if (!filter)
         return respond(socket, 400, kText, error.toUtf8() + '\n', asked.head, asked.close);
     QPointer<QTcpSocket> client(socket);

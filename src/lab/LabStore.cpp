@@ -234,14 +234,14 @@ private:
             return;
         }
         bool reload = false;
+        bool grew = false;
         if (*seq != m_newestSeq) {
             const bool first = m_newestSeq < 0;
             if (!readLatestRuns(first ? kFirstRunsLooked : kNewRunsLooked))
                 return;
             m_newestSeq = *seq;
             reload = true;
-            if (!first)
-                emit resultsChanged(*seq);
+            grew = !first;
         }
         if (!m_notified) {
             std::optional<QString> heartbeat;
@@ -260,6 +260,10 @@ private:
         }
         if (reload)
             reloadStations();
+        // After the stations, so that whoever asks on hearing of new runs
+        // finds their units' latest runs among the stations too.
+        if (grew && m_store)
+            emit resultsChanged(*seq);
     }
 
     bool readLatestRuns(int newest) {

@@ -76,7 +76,9 @@ private:
     QThread m_thread;
     LabStoreWorker* m_worker = nullptr;
     QTimer m_watchdog;
-    bool m_reachable = false;
+    // Taken to answer until the first attempt says otherwise, so that a page
+    // opened as the server starts shows no outage that is not there.
+    bool m_reachable = true;
     QString m_error;
     bool m_hasAccounts = false;
     QHash<QString, QJsonObject> m_stations;

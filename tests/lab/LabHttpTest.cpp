@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -62,6 +63,7 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(env);
+        m_process.setReadChannel(QProcess::StandardError);
         m_process.start(QStringLiteral(ZELV_LAB_PATH),
                         QStringList{QStringLiteral("--db"), store, QStringLiteral("--listen"),
                                     QStringLiteral("127.0.0.1:0")} +
@@ -70,7 +72,7 @@ public:
         static const QRegularExpression serving(QStringLiteral("on https?://127.0.0.1:(\\d+)/"));
         QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired() && m_port == 0 &&
-               m_process.waitForReadyReadStandardError(int(deadline.remainingTime()))) {
+               m_process.waitForReadyRead(int(deadline.remainingTime()))) {
             m_err += m_process.readAllStandardError();
             const auto match = serving.match(QString::fromUtf8(m_err));
             if (match.hasMatch())
@@ -211,7 +213,7 @@ TEST_P(LabOnStore, ServesRunsAsZelvResultsExportsThem) {
 
     QProcess results;
     results.start(QStringLiteral(ZELV_RESULTS_PATH),
-                  {QStringLiteral("export"), QStringLiteral("--db"), m_test->url(),
+                  {QStringLiteral("--db"), m_test->url(), QStringLiteral("export"),
                    QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_TRUE(results.waitForFinished(30000));
     QJsonArray exported;
@@ -231,14 +233,14 @@ TEST_P(LabOnStore, ServesRunsAsZelvResultsExportsThem) {
     EXPECT_EQ(lab.get("/api/runs/none").status, 404);
 
     results.start(QStringLiteral(ZELV_RESULTS_PATH),
-                  {QStringLiteral("export"), QStringLiteral("--db"), m_test->url()});
+                  {QStringLiteral("--db"), m_test->url(), QStringLiteral("export")});
     ASSERT_TRUE(results.waitForFinished(30000));
     const Answer csv = lab.get("/api/runs.csv");
     EXPECT_EQ(csv.status, 200);
     EXPECT_EQ(csv.headers.value("content-type"), "text/csv; charset=utf-8");
     EXPECT_EQ(csv.body, results.readAllStandardOutput());
 
-    for (const QByteArray chart :
+    for (const QByteArray& chart :
          {QByteArray("/charts/blank.svg"), QByteArray("/charts/spread.svg"),
           QByteArray("/charts/result.svg?prefix=0000")}) {
         const Answer svg = lab.get(chart);
@@ -256,21 +258,30 @@ TEST_P(LabOnStore, StreamsStationsAndResultsAsTheyChange) {
     EXPECT_TRUE(stream.head().contains("Content-Type: text/event-stream"))
         << stream.head().constData();
 
-    QString error;
-    ASSERT_TRUE(m_store.publishState(runningStation(QStringLiteral("pc-1")), &error))
-        << error.toStdString();
-    // PostgreSQL tells of the one station; SQLite is looked at and read whole.
-    const auto hasRunningUnit = [](const QJsonObject& station) {
+    // The first change may come before zelv-lab listens: it is read with
+    // the whole table. The next comes on its own (PostgreSQL's NOTIFY) or
+    // with the next look (SQLite).
+    const auto unitDone = [](const QJsonObject& station, int done) {
         return station[QStringLiteral("host")] == QStringLiteral("pc-1") &&
-               station[QStringLiteral("units")][1][QStringLiteral("running")].toBool();
+               station[QStringLiteral("units")][1][QStringLiteral("runDone")].toInt() == done;
     };
+    const auto inStations = [&](int done) {
+        return [&, done](const QJsonObject& all) {
+            const QJsonArray stations = all[QStringLiteral("stations")].toArray();
+            return !stations.isEmpty() && unitDone(stations[0].toObject(), done);
+        };
+    };
+    StationLiveState published = runningStation(QStringLiteral("pc-1"));
+    QString error;
+    ASSERT_TRUE(m_store.publishState(published, &error)) << error.toStdString();
+    ASSERT_FALSE(stream.next("stations", 10000, inStations(1)).isEmpty());
+    published.units[0].runDone = 2;
+    published.heartbeatAt = utcNowText();
+    ASSERT_TRUE(m_store.publishState(published, &error)) << error.toStdString();
     const QJsonObject station =
         m_test->postgres()
-            ? stream.next("station", 5000, hasRunningUnit)
-            : stream.next("stations", 5000, [&](const QJsonObject& all) {
-                  const QJsonArray stations = all[QStringLiteral("stations")].toArray();
-                  return !stations.isEmpty() && hasRunningUnit(stations[0].toObject());
-              });
+            ? stream.next("station", 5000, [&](const QJsonObject& one) { return unitDone(one, 2); })
+            : stream.next("stations", 5000, inStations(2));
     ASSERT_FALSE(station.isEmpty());
 
     const QJsonObject all = lab.json("/api/stations").object();
@@ -278,7 +289,7 @@ TEST_P(LabOnStore, StreamsStationsAndResultsAsTheyChange) {
     EXPECT_TRUE(first[QStringLiteral("online")].toBool());
     const QJsonObject unit = first[QStringLiteral("units")][1].toObject();
     EXPECT_EQ(unit[QStringLiteral("phase")], QStringLiteral("timed"));
-    EXPECT_EQ(unit[QStringLiteral("runDone")], 1);
+    EXPECT_EQ(unit[QStringLiteral("runDone")], 2);
     EXPECT_EQ(unit[QStringLiteral("runTotal")], 3);
     EXPECT_EQ(first[QStringLiteral("units")].toArray().size(), 6);
     EXPECT_TRUE(all[QStringLiteral("store")][QStringLiteral("reachable")].toBool());
@@ -344,7 +355,7 @@ TEST_F(LabRefuses, MalformedQueriesUnknownFiltersAndPaths) {
         {"/lab.css/..", 400},
         {"/api/../lab.js", 400},
         {"/..%5c..%5cwindows%5cwin.ini", 400},
-        {"/lab.js%00.png", 404},
+        {"/lab.js%00.png", 400},
     };
     for (const auto& [target, status] : cases) {
         const Answer answer = m_lab.get(target);
@@ -484,18 +495,26 @@ TEST(LabServer, SaysWhenTheStoreIsGoneAndComesBack) {
     }
     const QUrl direct(test.url());
     TcpRelay relay(direct.port());
+    QTemporaryDir dir;
+    const RelayedPassFile passFile(dir.path(), direct.port());
     QUrl relayed = direct;
     relayed.setPort(relay.port());
     Lab lab(relayed.toString());
     ASSERT_NE(lab.port(), 0) << lab.errors().constData();
     Stream stream(lab.port());
-    ASSERT_TRUE(stream.next("store", 10000)[QStringLiteral("reachable")].toBool());
+    ASSERT_FALSE(stream
+                     .next("store", 10000,
+                           [](const QJsonObject& store) {
+                               return store[QStringLiteral("reachable")].toBool();
+                           })
+                     .isEmpty())
+        << lab.errors().constData();
 
     relay.freeze(true);
     const QJsonObject gone = stream.next("store", 40000, [](const QJsonObject& store) {
         return !store[QStringLiteral("reachable")].toBool();
     });
-    ASSERT_FALSE(gone.isEmpty());
+    ASSERT_FALSE(gone.isEmpty()) << lab.errors().constData();
     const Answer refused = lab.get("/api/runs");
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(refused.body, "结果库不可达\n");

@@ -65,22 +65,7 @@ TEST(RecorderFaults, AServerThatFreezesMidDeliveryIsCutOffAndCaughtUpWith) {
     const QString outbox = dir.filePath(kOutboxFile);
     const int serverPort = QUrl(store.url()).port();
     TcpRelay relay(serverPort);
-    // libpq looks the password up by host and port: the relay's port too.
-    {
-        QFile cluster(qEnvironmentVariable("PGPASSFILE"));
-        ASSERT_TRUE(cluster.open(QIODevice::ReadOnly));
-        QByteArray lines = cluster.readAll();
-        lines.replace(':' + QByteArray::number(serverPort) + ':', ":*:");
-        QFile relayed(dir.filePath(QStringLiteral("pgpass")));
-        ASSERT_TRUE(relayed.open(QIODevice::WriteOnly));
-        relayed.write(lines);
-        relayed.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    struct RestorePassFile {
-        QByteArray path = qgetenv("PGPASSFILE");
-        ~RestorePassFile() { qputenv("PGPASSFILE", path); }
-    } restore;
-    qputenv("PGPASSFILE", QFile::encodeName(dir.filePath(QStringLiteral("pgpass"))));
+    const RelayedPassFile passFile(dir.path(), serverPort);
     ResultsRecorder recorder(throughRelay(store.url(), relay), outbox);
     QSignalSpy delivered(&recorder, &ResultsRecorder::delivered);
     QSignalSpy unavailable(&recorder, &ResultsRecorder::storeUnavailable);

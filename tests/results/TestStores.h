@@ -113,6 +113,30 @@ inline RunRecord resultRun(const QString& prefix, int n) {
     return r;
 }
 
+// libpq looks the password up by host and port: a connection through a relay
+// (TcpRelay) needs the cluster's password for any port. While it lives,
+// PGPASSFILE names such a file, kept in `folder`.
+class RelayedPassFile {
+public:
+    RelayedPassFile(const QString& folder, int serverPort) : m_previous(qgetenv("PGPASSFILE")) {
+        QFile cluster(QString::fromLocal8Bit(m_previous));
+        EXPECT_TRUE(cluster.open(QIODevice::ReadOnly));
+        QByteArray lines = cluster.readAll();
+        lines.replace(':' + QByteArray::number(serverPort) + ':', ":*:");
+        QFile relayed(folder + QStringLiteral("/pgpass"));
+        EXPECT_TRUE(relayed.open(QIODevice::WriteOnly));
+        relayed.write(lines);
+        relayed.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("PGPASSFILE", QFile::encodeName(relayed.fileName()));
+    }
+    ~RelayedPassFile() { qputenv("PGPASSFILE", m_previous); }
+    RelayedPassFile(const RelayedPassFile&) = delete;
+    RelayedPassFile& operator=(const RelayedPassFile&) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
 #define SKIP_WITHOUT(store)                                                                        \
     if (!(store).available())                                                                      \
     GTEST_SKIP() << "no PostgreSQL cluster (run through ctest)"
