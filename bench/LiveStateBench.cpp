@@ -14,9 +14,9 @@
 #include "core/unit/MeasuringUnit.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -36,20 +36,13 @@ double cpuMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// The event loop, as the station runs it, for `ms`.
 void runFor(int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
-// CPU ms per wall second over `seconds`.
-double measure(int seconds) {
-    QElapsedTimer wall;
-    wall.start();
-    const double before = cpuMs();
-    runFor(seconds * 1000);
-    return (cpuMs() - before) / (double(wall.nsecsElapsed()) / 1e9);
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -120,27 +113,42 @@ int main(int argc, char** argv) {
     drive.start(100);
     runFor(2000); // every unit under way
 
-    const int endedBefore = runsEnded;
-    const double without = measure(seconds);
-    const int endedWithout = runsEnded - endedBefore;
+    // The two alternate in rounds, so that what the runs happen to be doing
+    // weighs on both alike.
+    constexpr int kRounds = 3;
+    const int roundMs = std::max(1000, seconds * 1000 / kRounds);
+    double cpuWithout = 0, cpuWith = 0, wallWithout = 0, wallWith = 0;
+    int endedWithout = 0, endedWith = 0, publications = 0;
+    const auto measure = [&](double& cpu, double& wall, int& ended) {
+        QElapsedTimer clock;
+        clock.start();
+        const double before = cpuMs();
+        const int endedBefore = runsEnded;
+        runFor(roundMs);
+        cpu += cpuMs() - before;
+        wall += double(clock.nsecsElapsed()) / 1e9;
+        ended += runsEnded - endedBefore;
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        measure(cpuWithout, wallWithout, endedWithout);
+        LivePublisher publisher(pointers, QStringLiteral("zelv"),
+                                [&recorder, &publications](const StationLiveState& state) {
+                                    ++publications;
+                                    recorder.publishState(state);
+                                });
+        publisher.start();
+        measure(cpuWith, wallWith, endedWith);
+    }
+    const double without = cpuWithout / wallWithout;
+    const double with = cpuWith / wallWith;
 
-    int publications = 0;
-    LivePublisher publisher(pointers, QStringLiteral("zelv"),
-                            [&recorder, &publications](const StationLiveState& state) {
-                                ++publications;
-                                recorder.publishState(state);
-                            });
-    publisher.start();
-    const double with = measure(seconds);
-    const int endedWith = runsEnded - endedBefore - endedWithout;
-
-    std::printf("six units against qdv2-sim --speed %s, %d s each, store %s\n", qPrintable(speed),
-                seconds, qPrintable(storeUrl));
+    std::printf("six units against qdv2-sim --speed %s, %d s each in %d rounds, store %s\n",
+                qPrintable(speed), seconds, kRounds, qPrintable(storeUrl));
     std::printf("without the live state: %7.2f ms CPU per wall second (%d runs ended)\n", without,
                 endedWithout);
     std::printf("with the live state:    %7.2f ms CPU per wall second (%d runs ended, %d "
                 "publications, %.2f per second)\n",
-                with, endedWith, publications, double(publications) / seconds);
+                with, endedWith, publications, double(publications) / wallWith);
     std::printf("the live state's cost:  %+7.2f ms per second = %+.2f %% of one core\n",
                 with - without, (with - without) / 10.0);
     drive.stop();

@@ -1,6 +1,7 @@
 #include "ui/Startup.h"
 
 #include "core/platform/EndRequests.h"
+#include "core/results/LivePublisher.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 
@@ -58,6 +59,18 @@ std::unique_ptr<MainWindow> initInstance(StationSettings& app, const QString& tr
         return mainFrame;
     }
     mainFrame->setOperatorSession(session);
+    // What the units do is published for those who watch the lab from
+    // elsewhere, by the recorder's thread, never in the way of the link.
+    std::vector<MeasuringUnit*> units;
+    for (int slot = 0; slot < 6; ++slot)
+        if (MeasuringUnit* unit = mainFrame->unitInSlot(slot))
+            units.push_back(unit);
+    auto* publisher = new LivePublisher(
+        units, QStringLiteral("zelv"),
+        [recorder](const StationLiveState& state) { recorder->publishState(state); },
+        mainFrame.get());
+    publisher->setOperatorProvider([session] { return session->operatorName(); });
+    publisher->start();
     // However the main loop ends, no run is left going with nobody watching.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, mainFrame.get(), &MainWindow::stopRuns);
     mainFrame->showMaximized();

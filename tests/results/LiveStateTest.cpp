@@ -266,7 +266,7 @@ TEST_F(Station, PublishesAtOnceThenCoalescesChangesWithinTheIntervalAndBeatsWhen
     EXPECT_EQ(running.runDone, 1);
     EXPECT_EQ(running.runTotal, 3);
     EXPECT_EQ(running.lastFlowTime, 100.75f);
-    EXPECT_EQ(running.statusCode, units[1]->statusCode());
+    EXPECT_EQ(running.statusCode, std::optional<int>(3)); // the byte as it came
     EXPECT_EQ(running.statusText, units[1]->statusText());
     EXPECT_EQ(running.operatorName, QStringLiteral("wang"));
     EXPECT_TRUE(published[1].units[0].present);

@@ -13,6 +13,9 @@ LivePublisher::LivePublisher(std::vector<MeasuringUnit*> units, const QString& p
                              QObject* parent)
     : QObject(parent), m_units(std::move(units)), m_program(program), m_sink(std::move(sink)),
       m_seen(m_units.size()), m_runOperator(m_units.size()) {
+    // A coarse timer may fire 5 % early: the pace is kept to the millisecond.
+    m_delayed.setTimerType(Qt::PreciseTimer);
+    m_heartbeat.setTimerType(Qt::PreciseTimer);
     m_delayed.setSingleShot(true);
     connect(&m_delayed, &QTimer::timeout, this, &LivePublisher::publish);
     m_heartbeat.setSingleShot(true);
@@ -90,7 +93,7 @@ UnitLiveState LivePublisher::unitState(std::size_t index) const {
     state.unit = unit.slot() + 1;
     state.present = unit.isPresent();
     state.running = unit.isRunAsked() || unit.isRunning();
-    state.statusCode = unit.statusCode();
+    state.statusCode = unit.statusByte();
     state.statusText = unit.statusText();
     if (state.running) {
         const UnitRecord& record = unit.record();

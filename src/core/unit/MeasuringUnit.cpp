@@ -244,7 +244,7 @@ void MeasuringUnit::lineLost() {
 void MeasuringUnit::handleStatus(std::uint8_t status) {
     const StatusInfo info = decodeStatusByte(status);
     m_statusCode = info.code;
-    m_statusSeen = true;
+    m_statusByte = status;
     const QString text = loadQString(info.textId);
     // A fault reported in status after status is one occurrence.
     const bool newFault = info.fault && !(m_statusFlag == kFault && m_statusText == text);

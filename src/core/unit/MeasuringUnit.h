@@ -110,10 +110,9 @@ public:
     // "正常" or "异常" in the operator's language; empty before any status.
     QString statusFlag() const;
     bool isFault() const;
-    // The code of the instrument's last status for the unit; none before any.
-    std::optional<int> statusCode() const {
-        return m_statusSeen ? std::optional<int>(m_statusCode) : std::nullopt;
-    }
+    // The instrument's last status byte for the unit (fault bits and all);
+    // none before any.
+    std::optional<int> statusByte() const { return m_statusByte; }
     // Whether the instrument last reported the unit present (not before it has).
     bool isPresent() const { return m_present; }
     // The warm-up and timed runs of the current or last run so far.
@@ -234,5 +233,5 @@ private:
     bool m_runAsked = false;
     bool m_shownAbsent = false;
     bool m_present = false;
-    bool m_statusSeen = false;
+    std::optional<int> m_statusByte;
 };
