@@ -465,11 +465,14 @@
 
   // A chart's address for the n-th drawing. The browser keeps the images of
   // a page by address and would show the old drawing for the same one, so
-  // each drawing gets its own through v= (which the server ignores), where
-  // the server takes it: see chartStampProbe.
+  // each drawing gets an address of its own: through v= (which the server
+  // ignores) where the server takes it, else through a drawing size that
+  // steps through 200 widths (the image is scaled to its box anyway).
   function stamped(url, version) {
-    if (!page.chartStamps) return url;
-    return url + (url.includes('?') ? '&' : '?') + 'v=' + version;
+    const join = url.includes('?') ? '&' : '?';
+    if (page.chartStamps) return `${url}${join}v=${version}`;
+    const width = 800 + (version % 200);
+    return `${url}${join}width=${width}&height=${Math.round((width * 420) / 900)}`;
   }
 
   // Whether the chart addresses take v=; asked once, with a HEAD request.
