@@ -227,6 +227,9 @@ class Lab:
         options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
         service = Service(shutil.which('chromedriver') or '/usr/bin/chromedriver')
         self.driver = webdriver.Chrome(service=service, options=options)
+        # The page as a 1366×768 screen shows it (the window's size counts its frame).
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': 1366, 'height': 768, 'deviceScaleFactor': 1, 'mobile': False})
 
     def _answers(self):
         if self.server.process.poll() is not None:
@@ -347,11 +350,12 @@ class LabPage(unittest.TestCase):
     def test_1_the_page_shows_a_station_and_its_results_when_it_loads(self):
         # A sample run whose flow times scatter (noise 1 s, limit 0.2 s) and
         # whose tube's blank was never measured here: two failed checks. And
-        # a blank run of another tube. Unit 6 is absent.
+        # a blank run of another tube (one timed run: nothing to scatter). Unit 6
+        # is absent.
         station = Station(LAB, 'first', ['--speed', '300', '--noise', '1.0', '--seed', '7',
                                          '--absent', '6'],
                           ['1:tube=3,sample=31,blank=100,weight=0.125,measure=5',
-                           '2:tube=8,mode=blank,preheat=0,measure=2'])
+                           '2:tube=8,mode=blank,preheat=0,measure=1'])
         try:
             type(self).finished = station.results(120)
         finally:

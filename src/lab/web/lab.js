@@ -93,6 +93,7 @@
     texts: {},
     lang: 'zh',
     serverOffsetMs: 0, // server clock minus this browser's
+    snapshotAt: 0, // the server's time of the stations last shown
     offlineAfterSeconds: 30,
     stations: new Map(), // "HOST PORT" -> station object
     accounts: false,
@@ -185,7 +186,12 @@
 
   function applyStations(snapshot) {
     const now = parseTime(snapshot.now);
-    if (now !== null) page.serverOffsetMs = now - Date.now();
+    // An answer to /api/stations may come after a newer snapshot from the stream.
+    if (now !== null && now < page.snapshotAt) return;
+    if (now !== null) {
+      page.snapshotAt = now;
+      page.serverOffsetMs = now - Date.now();
+    }
     if (typeof snapshot.offlineAfterSeconds === 'number') page.offlineAfterSeconds = snapshot.offlineAfterSeconds;
     if (snapshot.store) applyStore(snapshot.store);
     const seen = new Set();
@@ -558,7 +564,12 @@
     page.source = source;
     let connectedBefore = false;
     source.addEventListener('open', () => setConnection('live'));
-    source.addEventListener('error', () => setConnection(source.readyState === EventSource.CLOSED ? 'lost' : 'lost'));
+    // The browser reconnects by itself, unless the answer was no stream at
+    // all (503 when too many are open): then it is opened again a little later.
+    source.addEventListener('error', () => {
+      setConnection('lost');
+      if (source.readyState === EventSource.CLOSED) setTimeout(listen, 5000);
+    });
     const on = (name, handle) =>
       source.addEventListener(name, (event) => {
         ++page.events;
@@ -580,11 +591,6 @@
       if (store.reachable && !wasReachable) reloadResults();
     });
     on('results', () => reloadResults());
-    // An EventSource closed for good (an answer that is not a stream, e.g.
-    // 503) is opened again a little later.
-    source.addEventListener('error', () => {
-      if (source.readyState === EventSource.CLOSED) setTimeout(listen, 5000);
-    });
   }
 
   async function loadTexts() {
