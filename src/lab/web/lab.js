@@ -152,6 +152,12 @@
     return typeof value === 'number' && Number.isFinite(value) ? value.toFixed(decimals) : '';
   }
 
+  // What a run gave: a sample's result, a blank's time (its average flow time).
+  function runFigure(run) {
+    if (run.mode === 'blank' && typeof run.average === 'number') return t('seconds', figure(run.average, 2));
+    return typeof run.result === 'number' ? figure(run.result, 4) : t('noFigure');
+  }
+
   function serverNow() {
     return Date.now() + page.serverOffsetMs;
   }
@@ -260,8 +266,11 @@
       t(state === 'absent' ? 'unitAbsent' : state === 'running' ? 'unitRunning' : 'unitIdle'));
     setText(tile, '.unit-status', unit.present ? unit.statusText || '' : '');
     let progress = '';
-    if (unit.running && (unit.phase === 'warmup' || unit.phase === 'timed'))
-      progress = t(unit.phase === 'warmup' ? 'progressWarmup' : 'progressTimed', unit.runDone, unit.runTotal);
+    // The run under way, counted from 1: "预热 1/2" while the first warm-up runs.
+    if (unit.running && (unit.phase === 'warmup' || unit.phase === 'timed')) {
+      const current = Math.min(unit.runDone + 1, Math.max(unit.runTotal, 1));
+      progress = t(unit.phase === 'warmup' ? 'progressWarmup' : 'progressTimed', current, unit.runTotal);
+    }
     setText(tile, '.unit-progress', progress);
     setText(tile, '.unit-flow-label', t('flowTime'));
     setText(tile, '.unit-flow',
@@ -284,8 +293,7 @@
     line.append(el('span', 'result-mode', t(result.mode === 'blank' ? 'modeBlank' : 'modeSample')));
     line.append(el('span', 'result-tube', result.tube));
     if (result.mode !== 'blank' && result.sample) line.append(el('span', 'result-sample', result.sample));
-    line.append(el('span', 'result-figure',
-      typeof result.result === 'number' ? figure(result.result, 4) : t('noFigure')));
+    line.append(el('span', 'result-figure', runFigure(result)));
     box.append(line);
     const failed = result.failed_checks || [];
     if (failed.length) {
@@ -392,7 +400,7 @@
         el('td', '', t(run.mode === 'blank' ? 'modeBlank' : 'modeSample')),
         el('td', '', run.tube),
         el('td', '', run.sample),
-        el('td', 'number', typeof run.result === 'number' ? figure(run.result, 4) : t('noFigure')),
+        el('td', 'number', runFigure(run)),
         checksCell(run),
         el('td', '', run.operator),
         el('td', 'review-col', reviewText(run)));
@@ -416,7 +424,7 @@
           el('td', 'time', listTime(run.recorded_at)),
           el('td', '', `${stationCell(run)} · ${run.unit}`),
           el('td', '', run.mode === 'blank' ? `${t('modeBlank')} ${run.tube}` : run.sample),
-          el('td', 'number', typeof run.result === 'number' ? figure(run.result, 4) : t('noFigure')),
+          el('td', 'number', runFigure(run)),
           el('td', '', reviewText(run)));
         return row;
       });
@@ -434,6 +442,7 @@
       const rows = (blanks.tubes || []).map((tube) => {
         const row = el('tr');
         row.dataset.tube = tube.tube;
+        row.dataset.run = tube.run_id || '';
         if (tube.stale) row.classList.add('stale');
         row.append(
           el('td', '', tube.tube),
@@ -469,16 +478,18 @@
     return urls;
   }
 
-  // A chart's address for the n-th drawing. The browser keeps the images of
-  // a page by address and would show the old drawing for the same one, so
-  // each drawing gets an address of its own: through v= (which the server
-  // ignores) where the server takes it, else through a drawing size that
-  // steps through 200 widths (the image is scaled to its box anyway).
-  function stamped(url, version) {
-    const join = url.includes('?') ? '&' : '?';
-    if (page.chartStamps) return `${url}${join}v=${version}`;
-    const width = 800 + (version % 200);
-    return `${url}${join}width=${width}&height=${Math.round((width * 420) / 900)}`;
+  // A chart's address for the n-th drawing, drawn at the width its box
+  // shows it (so its lettering reads as the server sets it). The browser
+  // keeps the images of a page by address and would show the old drawing
+  // for the same one, so each drawing gets an address of its own: through
+  // v= (which the server ignores) where the server takes it, else through a
+  // width a few pixels narrower, in a cycle of 40.
+  function stamped(url, version, boxWidth) {
+    const full = Math.max(300, Math.min(2000, Math.round(boxWidth) || 900));
+    const width = page.chartStamps ? full : full - (version % 40);
+    const height = Math.max(200, Math.round(width * 0.55)); // the server takes 200..3000
+    const stamp = page.chartStamps ? `&v=${version}` : '';
+    return `${url}${url.includes('?') ? '&' : '?'}width=${width}&height=${height}${stamp}`;
   }
 
   // Whether the chart addresses take v=; asked once, with a HEAD request.
@@ -525,7 +536,7 @@
       note.textContent = t('chartUnavailable');
       note.hidden = false;
     });
-    fresh.src = stamped(url, version);
+    fresh.src = stamped(url, version, img.parentElement.clientWidth - 12);
   }
 
   async function loadCharts() {
