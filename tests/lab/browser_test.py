@@ -112,6 +112,8 @@ class Program:
                 self.process.kill()
                 self.process.wait(10)
         self._reader.join(5)
+        if not self._reader.is_alive():
+            self.process.stdout.close()
 
 
 class Relay:
@@ -192,19 +194,25 @@ class Lab:
         if not cluster or not os.path.exists(os.path.join(cluster, 'url')):
             raise unittest.SkipTest('no PostgreSQL cluster (ZELV_TEST_PG_DIR)')
         self.dir = tempfile.mkdtemp(prefix='zelv-lab-browser-')
-        self.env = dict(os.environ, TZ='UTC', PGPASSFILE=os.path.join(cluster, 'pgpass'),
+        self.env = dict(os.environ, TZ='UTC', PGPASSFILE=os.path.join(self.dir, 'pgpass'),
                         XDG_CONFIG_HOME=os.path.join(self.dir, 'config'))
         for name in ('ZELV_COM1', 'ZELV_COM2', 'ZELV_RESULTS_DB'):
             self.env.pop(name, None)
-        admin_url = open(os.path.join(cluster, 'url')).read().strip()
+        with open(os.path.join(cluster, 'url')) as url:
+            admin_url = url.read().strip()
         self.admin_url = admin_url
         self.database = 'lab_' + uuid.uuid4().hex
-        self.psql(f'CREATE DATABASE {self.database}')
         server = admin_url.rsplit('/', 1)[0]
         self.store_url = f'{server}/{self.database}'
         self.pg_port = int(re.search(r':(\d+)/', admin_url).group(1))
-        # zelv-lab reaches the store through a relay the test can cut.
+        # zelv-lab reaches the store through a relay the test can cut; the
+        # password file names the server on both ports.
         self.relay = Relay(self.pg_port)
+        with open(os.path.join(cluster, 'pgpass')) as original:
+            entry = original.read().strip()
+        with open(os.open(self.env['PGPASSFILE'], os.O_WRONLY | os.O_CREAT, 0o600), 'w') as pgpass:
+            pgpass.write(f'{entry}\n' + entry.replace(f':{self.pg_port}:', f':{self.relay.port}:', 1) + '\n')
+        self.psql(f'CREATE DATABASE {self.database}')
         self.lab_store_url = self.store_url.replace(f':{self.pg_port}/', f':{self.relay.port}/')
         init = subprocess.run([ARGS.results, '--db', self.store_url, 'export', '--format', 'json'],
                               env=self.env, cwd=self.dir, capture_output=True, timeout=60)
@@ -329,6 +337,19 @@ class LabPage(unittest.TestCase):
     def setUp(self):
         self.driver = LAB.driver
 
+    def need(self, what, have):
+        # A case that builds on an earlier one which failed says so once there.
+        if not have:
+            self.skipTest(f'needs {what} from an earlier case')
+
+    def ensure_page(self):
+        """The page, loaded once and marked, so a reload would show."""
+        if self.driver.execute_script('return window.testMark || null') is None:
+            self.driver.get(LAB.base + '/')
+            self.wait('the page is set up', lambda: self.driver.execute_script(
+                'return !!window.labPage && !document.body.classList.contains("loading")'), 10)
+            self.driver.execute_script('window.testMark = "still the same page"')
+
     def wait(self, what, condition, timeout):
         try:
             return WebDriverWait(self.driver, timeout, poll_frequency=0.1).until(
@@ -344,8 +365,16 @@ class LabPage(unittest.TestCase):
     def unit(self, number):
         return self.find(f'[data-station="{self.key}"] [data-unit="{number}"]')
 
-    def color(self, element, prop='background-color'):
-        return element.value_of_css_property(prop)
+    def assertRed(self, element):
+        # The browser gives "rgb(…)" or "rgba(…, 1)".
+        background = element.value_of_css_property('background-color')
+        self.assertEqual(re.findall(r'\d+', background)[:3], re.findall(r'\d+', RED), background)
+
+    def row_with(self, text):
+        """The results list's row that shows `text`, or None."""
+        return self.driver.execute_script(
+            'return [...document.querySelectorAll("#runs-body tr")]'
+            '.find((row) => row.textContent.includes(arguments[0])) || null', text)
 
     def test_1_the_page_shows_a_station_and_its_results_when_it_loads(self):
         # A sample run whose flow times scatter (noise 1 s, limit 0.2 s) and
@@ -380,7 +409,7 @@ class LabPage(unittest.TestCase):
         tags = self.unit(1).find_elements(By.CSS_SELECTOR, '.unit-result .check.failed')
         self.assertEqual(sorted(t.get_attribute('data-check') for t in tags),
                          ['blank_age', 'repeatability'])
-        self.assertEqual(self.color(tags[0]), RED)
+        self.assertRed(tags[0])
         self.assertEqual(self.unit(2).find_elements(By.CSS_SELECTOR, '.check.failed'), [])
 
         # The list: the sample run with its failed checks in red, the blank
@@ -391,19 +420,22 @@ class LabPage(unittest.TestCase):
         self.assertEqual(sorted(t.get_attribute('data-check') for t in tags),
                          ['blank_age', 'repeatability'])
         for tag in tags:
-            self.assertEqual(self.color(tag), RED)
+            self.assertRed(tag)
         blank_row = self.find(f'#runs-body tr[data-run="{self.finished[2]["run_id"]}"]')
         self.assertIsNotNone(blank_row)
         self.assertEqual(blank_row.find_elements(By.CSS_SELECTOR, '.check.failed'), [])
         # Without accounts nothing waits for review: the section stays hidden.
         self.assertFalse(self.find('#pending-section').is_displayed())
         # The blank's tube with its age, within its limit.
-        tube = self.wait('the blank is listed', lambda: self.find('#blanks-body tr[data-tube="8"]'), 10)
+        tube = self.wait('the blank is listed', lambda: self.find(
+            f'#blanks-body tr[data-run="{self.finished[2]["run_id"]}"]'), 10)
         self.assertNotIn('stale', tube.get_attribute('class'))
 
         self.driver.execute_script('window.testMark = "still the same page"')
 
     def test_2_filters_narrow_the_list_and_the_csv_link(self):
+        self.need('the first station\'s runs', self.finished)
+        self.ensure_page()
         # (case, filter fields, runs listed)
         sample_id = self.finished[1]['run_id']
         blank_id = self.finished[2]['run_id']
@@ -422,9 +454,9 @@ class LabPage(unittest.TestCase):
                          const field = form.elements[k];
                          if (field.type === "checkbox") field.checked = v; else field.value = v; }
                        form.dispatchEvent(new Event("change"));''', fields)
-                self.wait(f'the list shows {expected}', lambda: {
-                    r.get_attribute('data-run')
-                    for r in self.driver.find_elements(By.CSS_SELECTOR, '#runs-body tr')} == expected, 10)
+                self.wait(f'the list shows {expected}', lambda: set(self.driver.execute_script(
+                    'return [...document.querySelectorAll("#runs-body tr")].map((r) => r.dataset.run)'))
+                    == expected, 10)
                 href = self.find('#csv-link').get_attribute('href')
                 for key, value in fields.items():
                     self.assertIn(f'{key}={"1" if value is True else value}', href)
@@ -435,6 +467,7 @@ class LabPage(unittest.TestCase):
         self.assertEqual(self.driver.execute_script('return window.testMark'), 'still the same page')
 
     def test_3_a_unit_that_starts_and_a_result_that_arrives_show_without_a_reload(self):
+        self.ensure_page()
         loaded_at = self.driver.execute_script('return labPage.loadedAt')
         # Unit 1 runs long (a flow takes 5 s); unit 2 delivers a sample
         # result of a tube whose blank was never measured here.
@@ -454,11 +487,12 @@ class LabPage(unittest.TestCase):
         self.assertEqual(self.find(f'[data-station="{self.key}"]').get_attribute('data-online'), 'true')
 
         # Unit 2's result comes into the list by itself, its failed check red.
-        row = self.wait('unit 2\'s result is listed', lambda: next((
-            r for r in self.driver.find_elements(By.CSS_SELECTOR, '#runs-body tr')
-            if '00000042' in r.text), None), 60)
-        tag = row.find_element(By.CSS_SELECTOR, '.check.failed[data-check="blank_age"]')
-        self.assertEqual(self.color(tag), RED)
+        self.wait('unit 2\'s result is listed', lambda: self.row_with('00000042'), 60)
+        tag = self.driver.execute_script(
+            'return arguments[0].querySelector(\'.check.failed[data-check="blank_age"]\')',
+            self.row_with('00000042'))
+        self.assertIsNotNone(tag)
+        self.assertRed(tag)
         self.assertEqual(self.unit(1).get_attribute('data-state'), 'running')
 
         self.assertEqual(self.driver.execute_script('return labPage.loadedAt'), loaded_at)
@@ -466,7 +500,7 @@ class LabPage(unittest.TestCase):
 
     def test_4_a_station_gone_quiet_shows_offline_with_when_it_was_last_seen(self):
         station = type(self).running
-        self.assertIsNotNone(station, 'the previous case left no station running')
+        self.need('a station at work', station and self.find(f'[data-station="{self.key}"]'))
         station.run.stop(signal.SIGKILL)  # no last word: only its silence tells
         quiet_since = time.monotonic()
         node = self.find(f'[data-station="{self.key}"]')
@@ -482,6 +516,7 @@ class LabPage(unittest.TestCase):
         self.assertEqual(self.driver.execute_script('return window.testMark'), 'still the same page')
 
     def test_5_the_store_out_of_reach_shows_a_banner_until_it_is_back(self):
+        self.ensure_page()
         banner = self.find('#store-banner')
         self.assertFalse(banner.is_displayed())
         LAB.relay.cut()
@@ -500,6 +535,8 @@ def main():
     for name in ('lab', 'run', 'sim', 'results'):
         parser.add_argument('--' + name, required=True)
     ARGS, rest = parser.parse_known_args()
+    for name in ('lab', 'run', 'sim', 'results'):
+        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

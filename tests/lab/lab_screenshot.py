@@ -25,6 +25,8 @@ def main():
     for name in ('lab', 'run', 'sim', 'results', 'out'):
         parser.add_argument('--' + name, required=True)
     args = parser.parse_args()
+    for name in ('lab', 'run', 'sim', 'results', 'out'):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
     browser_test.ARGS = args
     lab = Lab()
     stations = []
