@@ -529,6 +529,29 @@ class LabPage(unittest.TestCase):
         self.assertEqual(self.driver.execute_script('return window.testMark'), 'still the same page')
 
 
+    def test_6_once_the_store_has_accounts_the_runs_waiting_for_review_show(self):
+        self.need('the first station\'s runs', self.finished)
+        self.ensure_page()
+        self.assertFalse(self.find('#pending-section').is_displayed())
+        self.assertFalse(self.find('#runs thead .review-col').is_displayed())
+        # The lab's first account: from now on runs wait for review.
+        added = subprocess.run(
+            [ARGS.results, '--db', LAB.store_url, 'user', 'add', 'root', '--role', 'admin',
+             '--full-name', 'Root', '--new-password-fd', '0'],
+            input=b'root-pw\n', env=LAB.env, cwd=LAB.dir, capture_output=True, timeout=60)
+        self.assertEqual(added.returncode, 0, added.stderr.decode())
+        section = self.find('#pending-section')
+        self.wait('the runs waiting for review show', section.is_displayed, 15)
+        waiting = {run['run_id'] for run in LAB.get_json('/api/pending')['runs']}
+        self.assertIn(self.finished[1]['run_id'], waiting)
+        self.wait('the page lists them', lambda: set(self.driver.execute_script(
+            'return [...document.querySelectorAll("#pending-body tr")].map((r) => r.dataset.run)'))
+            == waiting, 10)
+        self.wait('the list shows each run\'s review state',
+                  self.find('#runs thead .review-col').is_displayed, 10)
+        self.assertEqual(self.driver.execute_script('return window.testMark'), 'still the same page')
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
