@@ -554,6 +554,18 @@
     loadCharts();
   }
 
+  // Several stations finishing at once send a burst of events: one reload
+  // for the burst.
+  let reloadTimer = null;
+  function reloadResultsSoon() {
+    if (reloadTimer === null) {
+      reloadTimer = setTimeout(() => {
+        reloadTimer = null;
+        reloadResults();
+      }, 300);
+    }
+  }
+
   // ---- live updates ----
 
   function setConnection(state) {
@@ -591,7 +603,7 @@
       setConnection('live');
       if (data.lang && data.lang !== page.lang) loadTexts().then(refreshAll);
       // What changed while the stream was down is fetched again.
-      if (connectedBefore) reloadResults();
+      if (connectedBefore) reloadResultsSoon();
       connectedBefore = true;
     });
     on('stations', applyStations);
@@ -599,9 +611,9 @@
     on('store', (store) => {
       const wasReachable = page.storeReachable;
       applyStore(store);
-      if (store.reachable && !wasReachable) reloadResults();
+      if (store.reachable && !wasReachable) reloadResultsSoon();
     });
-    on('results', () => reloadResults());
+    on('results', reloadResultsSoon);
   }
 
   async function loadTexts() {
