@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libbenchmark-dev clang poppler-utils
   fonts-noto-cjk fonts-dejavu-core fonts-arphic-ukai fonts-arphic-uming qt6-translations-l10n
   xvfb xauth
+  chromium chromium-driver python3-selenium
   desktop-file-utils lintian
 )
 

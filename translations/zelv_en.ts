@@ -587,16 +587,269 @@
 <context>
     <name>LabPage</name>
     <message>
-        <source>实验室总览</source>
-        <translation>Lab overview</translation>
-    </message>
-    <message>
         <source>离线</source>
         <translation>Offline</translation>
     </message>
     <message>
         <source>结果库不可达</source>
         <translation>Results store unreachable</translation>
+    </message>
+    <message>
+        <source>QDV-2 实验室总览</source>
+        <translation>QDV-2 lab overview</translation>
+    </message>
+    <message>
+        <source>服务器时间 %1</source>
+        <translation>Server time %1</translation>
+    </message>
+    <message>
+        <source>正在连接…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>实时</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>连接中断，正在重连…</source>
+        <translation>Connection lost; reconnecting…</translation>
+    </message>
+    <message>
+        <source>工作站</source>
+        <translation>Stations</translation>
+    </message>
+    <message>
+        <source>尚无工作站发布状态</source>
+        <translation>No station has published its state yet</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>最后在线 %1</source>
+        <translation>Last seen %1</translation>
+    </message>
+    <message>
+        <source>单元 %1</source>
+        <translation>Unit %1</translation>
+    </message>
+    <message>
+        <source>未接入</source>
+        <translation>Absent</translation>
+    </message>
+    <message>
+        <source>空闲</source>
+        <translation>Idle</translation>
+    </message>
+    <message>
+        <source>运行中</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>预热 %1/%2</source>
+        <translation>Warm-up %1/%2</translation>
+    </message>
+    <message>
+        <source>计时 %1/%2</source>
+        <translation>Timed %1/%2</translation>
+    </message>
+    <message>
+        <source>流出时间</source>
+        <translation>Flow time</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>无结果</source>
+        <translation>No result</translation>
+    </message>
+    <message>
+        <source>最新结果</source>
+        <translation>Latest results</translation>
+    </message>
+    <message>
+        <source>起始日期</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>截止日期</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>粘度管</source>
+        <translation>Tube</translation>
+    </message>
+    <message>
+        <source>样品号</source>
+        <translation>Sample no.</translation>
+    </message>
+    <message>
+        <source>单元</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>方式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>仅不合格</source>
+        <translation>Failed only</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>样品</source>
+        <translation>Sample</translation>
+    </message>
+    <message>
+        <source>空白</source>
+        <translation>Blank</translation>
+    </message>
+    <message>
+        <source>下载 CSV</source>
+        <translation>Download CSV</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>工作站</source>
+        <comment>a table&apos;s column</comment>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>检查</source>
+        <translation>Checks</translation>
+    </message>
+    <message>
+        <source>审核状态</source>
+        <translation>Review</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>重复性</source>
+        <translation>Repeatability</translation>
+    </message>
+    <message>
+        <source>相对粘度</source>
+        <translation>Relative viscosity</translation>
+    </message>
+    <message>
+        <source>空白时效</source>
+        <translation>Blank age</translation>
+    </message>
+    <message>
+        <source>质控</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>没有符合条件的结果</source>
+        <translation>No runs match</translation>
+    </message>
+    <message>
+        <source>读取失败：%1</source>
+        <translation>Could not load: %1</translation>
+    </message>
+    <message>
+        <source>待审核</source>
+        <translation>Waiting for review</translation>
+    </message>
+    <message>
+        <source>没有待审核的结果</source>
+        <translation>Nothing waits for review</translation>
+    </message>
+    <message>
+        <source>未审核</source>
+        <translation>Not reviewed</translation>
+    </message>
+    <message>
+        <source>已审核</source>
+        <translation>Reviewed</translation>
+    </message>
+    <message>
+        <source>已批准</source>
+        <translation>Approved</translation>
+    </message>
+    <message>
+        <source>已拒绝</source>
+        <translation>Rejected</translation>
+    </message>
+    <message>
+        <source>时限 %1 小时</source>
+        <translation>limit %1 h</translation>
+    </message>
+    <message>
+        <source>空白时间</source>
+        <translation>Blank time</translation>
+    </message>
+    <message>
+        <source>测定时间</source>
+        <translation>Measured</translation>
+    </message>
+    <message>
+        <source>已过</source>
+        <translation>Age</translation>
+    </message>
+    <message>
+        <source>%1 小时</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>尚无空白</source>
+        <translation>No blanks yet</translation>
+    </message>
+    <message>
+        <source>图表</source>
+        <translation>Charts</translation>
+    </message>
+    <message>
+        <source>各管空白时间</source>
+        <translation>Blank time of each tube</translation>
+    </message>
+    <message>
+        <source>产品结果控制图</source>
+        <translation>Product result control chart</translation>
+    </message>
+    <message>
+        <source>样品号前缀</source>
+        <translation>Sample no. prefix</translation>
+    </message>
+    <message>
+        <source>输入样品号或前缀以显示结果控制图</source>
+        <translation>Enter a sample no. or prefix to chart its results</translation>
+    </message>
+    <message>
+        <source>流出时间离散</source>
+        <translation>Flow-time spread</translation>
+    </message>
+    <message>
+        <source>图表不可用</source>
+        <translation>Chart unavailable</translation>
     </message>
 </context>
 <context>

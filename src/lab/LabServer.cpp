@@ -28,6 +28,8 @@ const char* reasonPhrase(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 204:
+        return "No Content";
     case 303:
         return "See Other";
     case 400:
@@ -67,7 +69,8 @@ void respond(QTcpSocket* socket, int status, const QByteArray& type, const QByte
                        "\r\n" + commonHeaders();
     if (!type.isEmpty())
         bytes += "Content-Type: " + type + "\r\n";
-    bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (status != 204) // which has no body, nor a length
+        bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     for (const auto& [name, value] : extra)
         bytes += name + ": " + value + "\r\n";
     if (close)
@@ -300,6 +303,9 @@ void LabServer::route(const Asked& asked, QTcpSocket* socket) {
         return respond(socket, 200, file.type, resource.readAll(), asked.head, asked.close);
     }
     const QString& path = asked.path;
+    // Browsers ask for an icon by themselves; there is none to give.
+    if (path == QLatin1String("/favicon.ico"))
+        return respond(socket, 204, {}, {}, asked.head, asked.close);
     if (path == QLatin1String("/api/texts")) {
         if (!asked.query.only({}, &error))
             return fail(400, error);
@@ -556,11 +562,13 @@ void LabServer::serveBlanks(const Asked& asked, QTcpSocket* socket) {
 void LabServer::serveChart(const Asked& asked, QTcpSocket* socket, const QString& kind) {
     QString error;
     const bool result = kind == QLatin1String("result");
-    const QStringList chartNames =
-        result ? QStringList{QStringLiteral("prefix"), QStringLiteral("baseline_from"),
-                             QStringLiteral("baseline_to"), QStringLiteral("width"),
-                             QStringLiteral("height")}
-               : QStringList{QStringLiteral("width"), QStringLiteral("height")};
+    // v= is the page's own: a new value makes the browser fetch a chart
+    // drawn anew, where the same address would show the old picture.
+    QStringList chartNames = {QStringLiteral("width"), QStringLiteral("height"),
+                              QStringLiteral("v")};
+    if (result)
+        chartNames << QStringLiteral("prefix") << QStringLiteral("baseline_from")
+                   << QStringLiteral("baseline_to");
     std::optional<RunFilter> filter = runFilterFromQuery(asked.query, chartNames, -1, &error);
     std::optional<ResultChartOptions> options;
     if (filter && result)

@@ -109,16 +109,15 @@ TEST_P(LiveStateStore, IsNoPartOfTheChain) {
     EXPECT_TRUE(m_store.verify(&error).whole);
 }
 
-// A store of the previous version, runs and all, takes the table when this
-// program opens it, and its chain stays whole.
-TEST_P(LiveStateStore, MigratesAVersionSixStore) {
+// A store made before the table, runs and all, takes it when this program
+// opens it, and its chain stays whole; the schema's version stays, so the
+// programs that came before still open it.
+TEST_P(LiveStateStore, TakesTheTableWithoutANewSchemaVersion) {
     QString error;
     RunRecord run = resultRun(QStringLiteral("old"), 1);
     ASSERT_EQ(m_store.append(run, &error), ResultsStore::Append::Added);
     m_store.close();
-    ASSERT_EQ(m_test->raw(QStringLiteral(
-                  "DROP TABLE station_units; DELETE FROM schema_version WHERE version = 7")),
-              QString());
+    ASSERT_EQ(m_test->raw(QStringLiteral("DROP TABLE station_units")), QString());
     ResultsStore reopened;
     open(reopened);
     std::vector<StationLiveState> read;
@@ -129,13 +128,13 @@ TEST_P(LiveStateStore, MigratesAVersionSixStore) {
     EXPECT_EQ(read.size(), 1u);
     EXPECT_TRUE(reopened.verify(&error).whole);
     EXPECT_EQ(reopened.count({}, &error), 1);
-    // A store newer than this program is refused as before.
     reopened.close();
-    ASSERT_EQ(m_test->raw(QStringLiteral("INSERT INTO schema_version (version) VALUES (8)")),
+    // A store newer than this program is refused as before.
+    ASSERT_EQ(m_test->raw(QStringLiteral("INSERT INTO schema_version (version) VALUES (7)")),
               QString());
     const auto location = StoreLocation::parse(m_test->url(), &error);
     EXPECT_FALSE(reopened.open(*location, &error));
-    EXPECT_TRUE(error.contains(QLatin1String("version 8"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("version 7"))) << error.toStdString();
 }
 
 TEST_P(LiveStateStore, NotifiesListenersOnOtherConnectionsOnPostgresOnly) {

@@ -401,7 +401,10 @@ bool ResultsStore::migrate(QString* error) {
         return fail();
     if (version < 6 && !addEventsTable(6, error))
         return fail();
-    if (version < 7 && !addStationUnitsTable(7, error))
+    // Outside the schema's versions: a store that has the table still opens
+    // in the programs that came before it, so the stations of a lab need not
+    // be brought up to date all at once.
+    if (!addStationUnitsTable(error))
         return fail();
     return exec(QStringLiteral("COMMIT"), error) || fail();
 }
@@ -497,10 +500,10 @@ bool ResultsStore::addEventsTable(int version, QString* error) {
 
 // What each station is doing now: rows overwritten in place, outside the
 // chain, so neither triggers nor hashes guard them.
-bool ResultsStore::addStationUnitsTable(int version, QString* error) {
-    const QStringList steps = {
+bool ResultsStore::addStationUnitsTable(QString* error) {
+    return exec(
         QStringLiteral(
-            "CREATE TABLE station_units (host TEXT NOT NULL, port TEXT NOT NULL, "
+            "CREATE TABLE IF NOT EXISTS station_units (host TEXT NOT NULL, port TEXT NOT NULL, "
             "unit INTEGER NOT NULL, present INTEGER NOT NULL DEFAULT 0 CHECK (present IN (0, 1)), "
             "running INTEGER NOT NULL DEFAULT 0 CHECK (running IN (0, 1)), status_code INTEGER, "
             "status_text TEXT NOT NULL DEFAULT '', phase TEXT NOT NULL DEFAULT '', "
@@ -509,12 +512,7 @@ bool ResultsStore::addStationUnitsTable(int version, QString* error) {
             "program TEXT NOT NULL DEFAULT '', version TEXT NOT NULL DEFAULT '', "
             "changed_at TEXT NOT NULL DEFAULT '', heartbeat_at TEXT NOT NULL DEFAULT '', "
             "PRIMARY KEY (host, port, unit))"),
-        QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)").arg(version),
-    };
-    for (const QString& step : steps)
-        if (!exec(step, error))
-            return false;
-    return true;
+        error);
 }
 
 bool ResultsStore::publishState(const StationLiveState& state, QString* error) {

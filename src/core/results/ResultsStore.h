@@ -112,7 +112,7 @@ struct EventFilter {
 
 class ResultsStore {
 public:
-    static constexpr int kSchemaVersion = 7;
+    static constexpr int kSchemaVersion = 6;
 
     ResultsStore();
     ~ResultsStore();
@@ -263,7 +263,7 @@ private:
     bool addReportMatchIndex(int version, QString* error);
     bool addAccountsTable(int version, QString* error);
     bool addEventsTable(int version, QString* error);
-    bool addStationUnitsTable(int version, QString* error);
+    bool addStationUnitsTable(QString* error);
     // An UPDATE of one account by name, with its bound values first.
     bool updateAccount(const QString& sql, const QVariantList& values, ChainEvent* event,
                        QString* error);
