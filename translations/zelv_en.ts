@@ -875,10 +875,6 @@
         <translation>unknown filter %1</translation>
     </message>
     <message>
-        <source>from 晚于 to</source>
-        <translation>from lies after to</translation>
-    </message>
-    <message>
         <source>mode 只能是 sample 或 blank</source>
         <translation>mode needs sample or blank</translation>
     </message>
@@ -893,10 +889,6 @@
     <message>
         <source>结果图需要 sample 或 prefix，二者取一</source>
         <translation>the result chart needs sample or prefix, one of them</translation>
-    </message>
-    <message>
-        <source>baseline_from 晚于 baseline_to</source>
-        <translation>baseline_from lies after baseline_to</translation>
     </message>
     <message>
         <source>请求过大</source>
@@ -941,6 +933,10 @@
     <message>
         <source>打开的事件流过多</source>
         <translation>too many event streams open</translation>
+    </message>
+    <message>
+        <source>%1 晚于 %2</source>
+        <translation>%1 lies after %2</translation>
     </message>
 </context>
 <context>

@@ -57,6 +57,24 @@ std::optional<QDate> dateValue(const QString& name, const QString& text, QString
     return date;
 }
 
+// The dates named `fromName` and `toName`, where the query gives them; false
+// when one does not read or the first lies after the second.
+bool datePeriod(const LabQuery& query, const QString& fromName, const QString& toName,
+                std::optional<QDate>& from, std::optional<QDate>& to, QString* error) {
+    for (const auto& [name, date] : {std::pair{fromName, &from}, std::pair{toName, &to}}) {
+        if (!query.has(name))
+            continue;
+        *date = dateValue(name, query.value(name), error);
+        if (!*date)
+            return false;
+    }
+    if (from && to && *from > *to) {
+        *error = QCoreApplication::translate("LabServer", "%1 晚于 %2").arg(fromName, toName);
+        return false;
+    }
+    return true;
+}
+
 std::optional<int> numberValue(const QString& name, const QString& text, int low, int high,
                                QString* error) {
     // Digits only: no sign, no space, no other base.
@@ -154,18 +172,9 @@ std::optional<RunFilter> runFilterFromQuery(const LabQuery& query, const QString
     RunFilter filter;
     filter.newestFirst = true;
     filter.limit = defaultLimit;
-    for (const QString& name : {QStringLiteral("from"), QStringLiteral("to")}) {
-        if (!query.has(name))
-            continue;
-        const std::optional<QDate> date = dateValue(name, query.value(name), error);
-        if (!date)
-            return std::nullopt;
-        (name == QLatin1String("from") ? filter.from : filter.to) = date;
-    }
-    if (filter.from && filter.to && *filter.from > *filter.to) {
-        *error = QCoreApplication::translate("LabServer", "from 晚于 to");
+    if (!datePeriod(query, QStringLiteral("from"), QStringLiteral("to"), filter.from, filter.to,
+                    error))
         return std::nullopt;
-    }
     filter.tube = query.value(QStringLiteral("tube"));
     filter.sample = query.value(QStringLiteral("sample"));
     if (query.has(QStringLiteral("unit"))) {
@@ -223,18 +232,9 @@ std::optional<ResultChartOptions> resultChartFromQuery(const LabQuery& query, QS
         *error = QCoreApplication::translate("LabServer", "结果图需要 sample 或 prefix，二者取一");
         return std::nullopt;
     }
-    for (const QString& name : {QStringLiteral("baseline_from"), QStringLiteral("baseline_to")}) {
-        if (!query.has(name))
-            continue;
-        const std::optional<QDate> date = dateValue(name, query.value(name), error);
-        if (!date)
-            return std::nullopt;
-        (name == QLatin1String("baseline_from") ? options.baselineFrom : options.baselineTo) = date;
-    }
-    if (options.baselineFrom && options.baselineTo && *options.baselineFrom > *options.baselineTo) {
-        *error = QCoreApplication::translate("LabServer", "baseline_from 晚于 baseline_to");
+    if (!datePeriod(query, QStringLiteral("baseline_from"), QStringLiteral("baseline_to"),
+                    options.baselineFrom, options.baselineTo, error))
         return std::nullopt;
-    }
     return options;
 }
 

@@ -1,7 +1,7 @@
 #include "lab/LabStore.h"
 
-#include "core/results/PostgresSocket.h"
 #include "core/results/RunExport.h"
+#include "core/results/StoreCallWatch.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -127,7 +127,7 @@ public:
         }
         LabReply reply;
         {
-            const Call call(*this);
+            const StoreCallWatch::Call call(m_calls);
             reply = job(*m_store);
         }
         if (reply.storeDown)
@@ -135,8 +135,8 @@ public:
         answer(reply);
     }
 
-    qint64 busySince() const { return m_busySince.load(); }
-    qintptr socket() const { return m_socket.load(); }
+    // Any thread: the store calls under way, for the watchdog.
+    StoreCallWatch& calls() { return m_calls; }
 
 signals:
     void reachabilityChanged(bool reachable, const QString& error);
@@ -145,19 +145,6 @@ signals:
     void resultsChanged(qint64 newestSeq);
 
 private:
-    class Call {
-    public:
-        explicit Call(LabStoreWorker& worker) : m_worker(worker) {
-            m_worker.m_busySince = std::max<qint64>(1, monotonicMs());
-        }
-        ~Call() { m_worker.m_busySince = 0; }
-        Call(const Call&) = delete;
-        Call& operator=(const Call&) = delete;
-
-    private:
-        LabStoreWorker& m_worker;
-    };
-
     bool ensureStore() {
         if (m_store && m_store->isOpen())
             return true;
@@ -175,7 +162,7 @@ private:
         store->setStatementTimeout(LabStore::kStatementTimeoutMs);
         bool opened = false;
         {
-            const Call call(*this);
+            const StoreCallWatch::Call call(m_calls);
             opened = store->open(*location, &error);
         }
         if (!opened) {
@@ -183,7 +170,7 @@ private:
             return false;
         }
         m_store = std::move(store);
-        m_socket = m_store->socketDescriptor();
+        m_calls.setSocket(m_store->socketDescriptor());
         m_lastAttempt = 0;
         m_newestSeq = -1;
         m_heartbeat.clear();
@@ -197,7 +184,7 @@ private:
     }
 
     void closeStore() {
-        m_socket = -1;
+        m_calls.setSocket(-1);
         m_store.reset();
     }
 
@@ -226,7 +213,7 @@ private:
         QString error;
         std::optional<qint64> seq;
         {
-            const Call call(*this);
+            const StoreCallWatch::Call call(m_calls);
             seq = m_store->newestSeq(&error);
         }
         if (!seq) {
@@ -246,7 +233,7 @@ private:
         if (!m_notified) {
             std::optional<QString> heartbeat;
             {
-                const Call call(*this);
+                const StoreCallWatch::Call call(m_calls);
                 heartbeat = m_store->latestHeartbeat(&error);
             }
             if (!heartbeat) {
@@ -274,7 +261,7 @@ private:
         QHash<QString, RunRecord> seen;
         bool ok = false;
         {
-            const Call call(*this);
+            const StoreCallWatch::Call call(m_calls);
             ok = m_store->select(
                 filter,
                 [&seen](const RunRecord& run) {
@@ -300,7 +287,7 @@ private:
         qint64 accounts = 0;
         bool ok = false;
         {
-            const Call call(*this);
+            const StoreCallWatch::Call call(m_calls);
             ok = m_store->readStates(stations, &error);
             if (ok)
                 accounts = m_store->accountCount(&error);
@@ -323,7 +310,7 @@ private:
         std::vector<StationLiveState> stations;
         bool ok = false;
         {
-            const Call call(*this);
+            const StoreCallWatch::Call call(m_calls);
             ok = m_store->readStates(stations, &error, payload.first(tab), payload.sliced(tab + 1));
         }
         if (!ok) {
@@ -345,8 +332,7 @@ private:
     bool m_everReached = false;
     QString m_error;
     QHash<QString, RunRecord> m_latestRuns;
-    std::atomic<qint64> m_busySince{0};
-    std::atomic<qintptr> m_socket{-1};
+    StoreCallWatch m_calls;
 };
 
 LabStore::LabStore(const QString& storeUrl, QObject* parent) : QObject(parent) {
@@ -380,14 +366,10 @@ LabStore::LabStore(const QString& storeUrl, QObject* parent) : QObject(parent) {
 
     m_watchdog.setInterval(1000);
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
-        const qint64 since = m_worker->busySince();
-        if (since > 0 && monotonicMs() - since > kCallLimitMs) {
+        if (m_worker->calls().cutIfOverdue(kCallLimitMs))
             qCWarning(lcLabStore,
-                      "A results store call has waited more than %d ms; its connection "
-                      "is cut",
+                      "A results store call has waited more than %d ms; its connection is cut",
                       kCallLimitMs);
-            abortConnection(m_worker->socket());
-        }
     });
     m_watchdog.start();
 }
@@ -397,7 +379,7 @@ LabStore::~LabStore() {
     QMetaObject::invokeMethod(m_worker, &LabStoreWorker::stop, Qt::QueuedConnection);
     m_thread.quit();
     if (!m_thread.wait(1000)) {
-        abortConnection(m_worker->socket());
+        m_worker->calls().cut();
         m_thread.wait();
     }
 }

@@ -2,9 +2,9 @@
 
 #include "core/results/LimsDrop.h"
 #include "core/results/Outbox.h"
-#include "core/results/PostgresSocket.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunChecks.h"
+#include "core/results/StoreCallWatch.h"
 #include "core/settings/StationSettings.h"
 #include "core/unit/Report.h"
 #include "core/unit/Viscosity.h"
@@ -17,7 +17,6 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -26,13 +25,6 @@
 Q_LOGGING_CATEGORY(lcRecorder, "zelv.recorder")
 
 namespace {
-// Milliseconds on the monotonic clock, for timing store calls.
-qint64 monotonicMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 std::optional<float> finite(float value) {
     return std::isfinite(value) ? std::optional<float>(value) : std::nullopt;
 }
@@ -162,10 +154,8 @@ public:
 
     // Any thread: no new store call starts from now on.
     void requestStop() { m_stopping = true; }
-    // Any thread: when the store call under way began (ms on the monotonic
-    // clock), or 0 when none is.
-    qint64 busySince() const { return m_busySince.load(); }
-    qintptr storeSocket() const { return m_socket.load(); }
+    // Any thread: the store calls under way, for the recorder's watchdog.
+    StoreCallWatch& calls() { return m_calls; }
 
     // A run the outbox could not take: kept here until the store takes it.
     void take(const RunRecord& run) {
@@ -261,7 +251,7 @@ public:
             QString error;
             bool written = false;
             {
-                const StoreCall call(*this);
+                const StoreCallWatch::Call call(m_calls);
                 written = m_store->publishState(m_states.begin()->second, &error);
             }
             if (!written) {
@@ -290,20 +280,6 @@ signals:
     void attemptedFor(quint64 token);
 
 private:
-    // Marks a store call, so that the recorder can cut one that hangs.
-    class StoreCall {
-    public:
-        explicit StoreCall(RecorderWorker& worker) : m_worker(worker) {
-            m_worker.m_busySince = std::max<qint64>(1, monotonicMs());
-        }
-        ~StoreCall() { m_worker.m_busySince = 0; }
-        StoreCall(const StoreCall&) = delete;
-        StoreCall& operator=(const StoreCall&) = delete;
-
-    private:
-        RecorderWorker& m_worker;
-    };
-
     void retryLater() {
         if (!m_stopping)
             m_retry->start();
@@ -326,7 +302,7 @@ private:
         store->setStatementTimeout(ResultsRecorder::kStatementTimeoutMs);
         bool opened = false;
         {
-            const StoreCall call(*this);
+            const StoreCallWatch::Call call(m_calls);
             opened = store->open(*location, &error);
         }
         if (!opened) {
@@ -337,7 +313,7 @@ private:
         // then say how far, and may wait for the approval.
         qint64 accounts = -1;
         {
-            const StoreCall call(*this);
+            const StoreCallWatch::Call call(m_calls);
             accounts = store->accountCount(&error);
         }
         if (accounts < 0) {
@@ -346,7 +322,7 @@ private:
         }
         m_reviewed = accounts > 0;
         m_store = std::move(store);
-        m_socket = m_store->socketDescriptor();
+        m_calls.setSocket(m_store->socketDescriptor());
         if (m_outage) {
             m_outage = false;
             emit storeAvailable();
@@ -356,7 +332,7 @@ private:
     }
 
     void closeStore() {
-        m_socket = -1;
+        m_calls.setSocket(-1);
         m_store.reset();
     }
 
@@ -373,7 +349,7 @@ private:
         ResultsStore::Append result = ResultsStore::Append::Failed;
         std::optional<RunRecord> stored;
         {
-            const StoreCall call(*this);
+            const StoreCallWatch::Call call(m_calls);
             result = m_store->append(run, &error);
             // A run already there (its delivery was cut off between the
             // store's commit and the outbox's removal) goes to the LIMS
@@ -418,7 +394,7 @@ private:
                               event.meaning == meaningName(Meaning::Approved);
         const bool forLims = approval && m_reviewed && m_limsAfterApproval && m_dropFolderSet;
         {
-            const StoreCall call(*this);
+            const StoreCallWatch::Call call(m_calls);
             result = m_store->appendEvent(event, &error);
             // An approval sends the run to the LIMS folder, as approved -
             // unless a later signature has changed its state meanwhile.
@@ -468,7 +444,7 @@ private:
         check.seen = *seen;
         std::optional<ChainPoint> now;
         {
-            const StoreCall call(*this);
+            const StoreCallWatch::Call call(m_calls);
             check.position = m_store->positionOf(seen->hash, &error);
             now = m_store->head(&error);
         }
@@ -490,7 +466,7 @@ private:
         QString error;
         std::optional<ChainPoint> head;
         {
-            const StoreCall call(*this);
+            const StoreCallWatch::Call call(m_calls);
             head = m_store->head(&error);
         }
         if (!head) {
@@ -541,8 +517,7 @@ private:
     bool m_historyBroken = false;
     std::atomic<bool> m_dropFolderSet{false};
     std::atomic<bool> m_stopping{false};
-    std::atomic<qint64> m_busySince{0};
-    std::atomic<qintptr> m_socket{-1};
+    StoreCallWatch m_calls;
 };
 
 ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxPath,
@@ -595,14 +570,11 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
     // answer: its connection is cut, and the delivery tries again later.
     m_watchdog.setInterval(1000);
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
-        const qint64 since = m_worker->busySince();
-        if (since > 0 && monotonicMs() - since > kStoreCallLimitMs) {
+        if (m_worker->calls().cutIfOverdue(kStoreCallLimitMs))
             qCWarning(lcRecorder,
                       "A results store call has waited more than %d ms; its connection "
                       "(socket %lld) is cut",
-                      kStoreCallLimitMs, static_cast<long long>(m_worker->storeSocket()));
-            abortConnection(m_worker->storeSocket());
-        }
+                      kStoreCallLimitMs, static_cast<long long>(m_worker->calls().socket()));
     });
     m_watchdog.start();
 }
@@ -613,7 +585,7 @@ ResultsRecorder::~ResultsRecorder() {
     QMetaObject::invokeMethod(m_worker, &RecorderWorker::stop, Qt::QueuedConnection);
     m_deliveryThread.quit();
     if (!m_deliveryThread.wait(kStopGraceMs)) {
-        abortConnection(m_worker->storeSocket());
+        m_worker->calls().cut();
         m_deliveryThread.wait();
     }
     m_limsThread.quit();
