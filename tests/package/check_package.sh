@@ -145,8 +145,9 @@ if command -v systemd-analyze >/dev/null; then
     grep -v "Command /usr/bin/zelv-lab is not executable" || true)
   [ -z "$verdict" ] || fail "systemd-analyze finds fault with zelv-lab.service: $verdict"
 fi
-if dpkg-deb -e "$deb" "$work/control" && ls "$work/control" | grep -qx postinst; then
-  fail "the package has a postinst: the service must not be enabled by it"
+dpkg-deb -e "$deb" "$work/control"
+if grep -lE 'systemctl|deb-systemd|zelv-lab' "$work/control"/{preinst,postinst,prerm,postrm} 2>/dev/null; then
+  fail "a maintainer script of the package touches the service: it must stay disabled"
 fi
 
 lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
