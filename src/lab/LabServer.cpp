@@ -289,7 +289,7 @@ bool LabServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
 
 void LabServer::route(const Asked& asked, QTcpSocket* socket) {
     const auto fail = [&](int status, const QString& message) {
-        respond(socket, status, kText, message.toUtf8() + '\n', asked.head, asked.close);
+        refuse(asked, socket, status, message);
     };
     QString error;
     for (const StaticFile& file : kStaticFiles) {
@@ -342,12 +342,22 @@ void LabServer::route(const Asked& asked, QTcpSocket* socket) {
     fail(404, QCoreApplication::translate("LabServer", "未找到"));
 }
 
+void LabServer::refuse(const Asked& asked, QTcpSocket* socket, int status, const QString& message) {
+    respond(socket, status, kText, message.toUtf8() + '\n', asked.head, asked.close);
+}
+
+void LabServer::askStore(const Asked& asked, QTcpSocket* socket,
+                         std::function<LabReply(ResultsStore&)> job) {
+    QPointer<QTcpSocket> client(socket);
+    m_store.run(std::move(job), this, [this, asked, client](const LabReply& reply) {
+        answerStore(asked, client, reply);
+    });
+}
+
 void LabServer::answerStore(const Asked& asked, QTcpSocket* socket, const LabReply& reply) {
     const LabLanguage language(asked.language);
     if (reply.storeDown) {
-        respond(socket, 503, kText,
-                QCoreApplication::translate("LabServer", "结果库不可达").toUtf8() + '\n',
-                asked.head, asked.close);
+        refuse(asked, socket, 503, QCoreApplication::translate("LabServer", "结果库不可达"));
         return;
     }
     respond(socket, reply.status, reply.contentType, reply.body, asked.head, asked.close);
@@ -395,47 +405,44 @@ void LabServer::serveRuns(const Asked& asked, QTcpSocket* socket, bool csv) {
     if (filter && csv)
         filter->newestFirst = false;
     if (!filter)
-        return respond(socket, 400, kText, error.toUtf8() + '\n', asked.head, asked.close);
-    QPointer<QTcpSocket> client(socket);
-    m_store.run(
-        [filter = *filter, csv](ResultsStore& store) {
-            QString error;
-            LabReply reply;
-            if (csv) {
-                const qint64 accounts = store.accountCount(&error);
-                if (accounts < 0)
-                    return storeFailure(error);
-                RunExporter exporter(ExportFormat::Csv, ExportEncoding::Utf8, accounts > 0);
-                reply.body = exporter.begin();
-                if (!selectReviewed(
-                        store, filter,
-                        [&](const RunRecord& run, const ReviewState* review) {
-                            reply.body += review ? exporter.line(run, *review) : exporter.line(run);
-                        },
-                        &error))
-                    return storeFailure(error);
-                reply.contentType = "text/csv; charset=utf-8";
-                return reply;
-            }
-            QJsonArray runs;
+        return refuse(asked, socket, 400, error);
+    askStore(asked, socket, [filter = *filter, csv](ResultsStore& store) {
+        QString error;
+        LabReply reply;
+        if (csv) {
+            const qint64 accounts = store.accountCount(&error);
+            if (accounts < 0)
+                return storeFailure(error);
+            RunExporter exporter(ExportFormat::Csv, ExportEncoding::Utf8, accounts > 0);
+            reply.body = exporter.begin();
             if (!selectReviewed(
                     store, filter,
                     [&](const RunRecord& run, const ReviewState* review) {
-                        runs.append(runJson(run, review));
+                        reply.body += review ? exporter.line(run, *review) : exporter.line(run);
                     },
                     &error))
                 return storeFailure(error);
-            reply.contentType = kJson;
-            reply.body = jsonBytes(runs);
+            reply.contentType = "text/csv; charset=utf-8";
             return reply;
-        },
-        this, [this, asked, client](const LabReply& reply) { answerStore(asked, client, reply); });
+        }
+        QJsonArray runs;
+        if (!selectReviewed(
+                store, filter,
+                [&](const RunRecord& run, const ReviewState* review) {
+                    runs.append(runJson(run, review));
+                },
+                &error))
+            return storeFailure(error);
+        reply.contentType = kJson;
+        reply.body = jsonBytes(runs);
+        return reply;
+    });
 }
 
 void LabServer::serveRun(const Asked& asked, QTcpSocket* socket, const QString& runId) {
     QString error;
     if (!asked.query.only({}, &error))
-        return respond(socket, 400, kText, error.toUtf8() + '\n', asked.head, asked.close);
+        return refuse(asked, socket, 400, error);
     QPointer<QTcpSocket> client(socket);
     m_store.run(
         [runId](ResultsStore& store) {
@@ -463,10 +470,8 @@ void LabServer::serveRun(const Asked& asked, QTcpSocket* socket, const QString& 
         [this, asked, client](const LabReply& reply) {
             if (reply.status == 404) {
                 const LabLanguage language(asked.language);
-                return respond(
-                    client, 404, kText,
-                    QCoreApplication::translate("LabServer", "没有这个测定记录").toUtf8() + '\n',
-                    asked.head, asked.close);
+                return refuse(asked, client, 404,
+                              QCoreApplication::translate("LabServer", "没有这个测定记录"));
             }
             answerStore(asked, client, reply);
         });
@@ -475,88 +480,81 @@ void LabServer::serveRun(const Asked& asked, QTcpSocket* socket, const QString& 
 void LabServer::servePending(const Asked& asked, QTcpSocket* socket) {
     QString error;
     if (!asked.query.only({}, &error))
-        return respond(socket, 400, kText, error.toUtf8() + '\n', asked.head, asked.close);
-    QPointer<QTcpSocket> client(socket);
-    m_store.run(
-        [](ResultsStore& store) {
-            QString error;
-            const qint64 accounts = store.accountCount(&error);
-            if (accounts < 0)
+        return refuse(asked, socket, 400, error);
+    askStore(asked, socket, [](ResultsStore& store) {
+        QString error;
+        const qint64 accounts = store.accountCount(&error);
+        if (accounts < 0)
+            return storeFailure(error);
+        QJsonArray runs;
+        // Signed as reviewed but not yet approved, then not signed at all.
+        for (const QString& state : {QStringLiteral("reviewed"), QStringLiteral("unreviewed")}) {
+            if (accounts == 0)
+                break;
+            RunFilter filter;
+            filter.reviewState = state;
+            filter.newestFirst = true;
+            filter.limit = 200;
+            if (!store.selectWithReview(
+                    filter,
+                    [&](const RunRecord& run, const ReviewState& review) {
+                        if (run.endReason == RunRecord::kEndResult && !review.corrected)
+                            runs.append(runJson(run, &review));
+                        return true;
+                    },
+                    &error))
                 return storeFailure(error);
-            QJsonArray runs;
-            // Signed as reviewed but not yet approved, then not signed at all.
-            for (const QString& state :
-                 {QStringLiteral("reviewed"), QStringLiteral("unreviewed")}) {
-                if (accounts == 0)
-                    break;
-                RunFilter filter;
-                filter.reviewState = state;
-                filter.newestFirst = true;
-                filter.limit = 200;
-                if (!store.selectWithReview(
-                        filter,
-                        [&](const RunRecord& run, const ReviewState& review) {
-                            if (run.endReason == RunRecord::kEndResult && !review.corrected)
-                                runs.append(runJson(run, &review));
-                            return true;
-                        },
-                        &error))
-                    return storeFailure(error);
-            }
-            LabReply reply;
-            reply.contentType = kJson;
-            reply.body = jsonBytes(QJsonObject{{QStringLiteral("accounts"), accounts > 0},
-                                               {QStringLiteral("runs"), runs}});
-            return reply;
-        },
-        this, [this, asked, client](const LabReply& reply) { answerStore(asked, client, reply); });
+        }
+        LabReply reply;
+        reply.contentType = kJson;
+        reply.body = jsonBytes(QJsonObject{{QStringLiteral("accounts"), accounts > 0},
+                                           {QStringLiteral("runs"), runs}});
+        return reply;
+    });
 }
 
 void LabServer::serveBlanks(const Asked& asked, QTcpSocket* socket) {
     QString error;
     if (!asked.query.only({}, &error))
-        return respond(socket, 400, kText, error.toUtf8() + '\n', asked.head, asked.close);
-    QPointer<QTcpSocket> client(socket);
+        return refuse(asked, socket, 400, error);
     const double limitHours = m_options.limits.blankAgeHours;
-    m_store.run(
-        [limitHours](ResultsStore& store) {
-            QString error;
-            RunFilter filter;
-            filter.mode = QStringLiteral("blank");
-            filter.newestFirst = true;
-            filter.limit = 5000;
-            // Each tube's newest blank with a result.
-            std::map<QString, RunRecord> newest;
-            if (!store.select(
-                    filter,
-                    [&](const RunRecord& run) {
-                        if (run.endReason == RunRecord::kEndResult && run.average &&
-                            !newest.count(run.tube))
-                            newest.emplace(run.tube, run);
-                        return true;
-                    },
-                    &error))
-                return storeFailure(error);
-            const QDateTime now = QDateTime::currentDateTimeUtc();
-            QJsonArray tubes;
-            for (const auto& [tube, run] : newest) {
-                const QDateTime at = QDateTime::fromString(run.recordedAt, Qt::ISODateWithMs);
-                const double hours = at.isValid() ? at.msecsTo(now) / 3600000.0 : 0;
-                tubes.append(QJsonObject{{QStringLiteral("tube"), tube},
-                                         {QStringLiteral("run_id"), run.runId},
-                                         {QStringLiteral("recorded_at"), run.recordedAt},
-                                         {QStringLiteral("host"), run.host},
-                                         {QStringLiteral("blank_time"), double(*run.average)},
-                                         {QStringLiteral("ageHours"), hours},
-                                         {QStringLiteral("stale"), hours > limitHours}});
-            }
-            LabReply reply;
-            reply.contentType = kJson;
-            reply.body = jsonBytes(QJsonObject{{QStringLiteral("limitHours"), limitHours},
-                                               {QStringLiteral("tubes"), tubes}});
-            return reply;
-        },
-        this, [this, asked, client](const LabReply& reply) { answerStore(asked, client, reply); });
+    askStore(asked, socket, [limitHours](ResultsStore& store) {
+        QString error;
+        RunFilter filter;
+        filter.mode = QStringLiteral("blank");
+        filter.newestFirst = true;
+        filter.limit = 5000;
+        // Each tube's newest blank with a result.
+        std::map<QString, RunRecord> newest;
+        if (!store.select(
+                filter,
+                [&](const RunRecord& run) {
+                    if (run.endReason == RunRecord::kEndResult && run.average &&
+                        !newest.count(run.tube))
+                        newest.emplace(run.tube, run);
+                    return true;
+                },
+                &error))
+            return storeFailure(error);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QJsonArray tubes;
+        for (const auto& [tube, run] : newest) {
+            const QDateTime at = QDateTime::fromString(run.recordedAt, Qt::ISODateWithMs);
+            const double hours = at.isValid() ? at.msecsTo(now) / 3600000.0 : 0;
+            tubes.append(QJsonObject{{QStringLiteral("tube"), tube},
+                                     {QStringLiteral("run_id"), run.runId},
+                                     {QStringLiteral("recorded_at"), run.recordedAt},
+                                     {QStringLiteral("host"), run.host},
+                                     {QStringLiteral("blank_time"), double(*run.average)},
+                                     {QStringLiteral("ageHours"), hours},
+                                     {QStringLiteral("stale"), hours > limitHours}});
+        }
+        LabReply reply;
+        reply.contentType = kJson;
+        reply.body = jsonBytes(QJsonObject{{QStringLiteral("limitHours"), limitHours},
+                                           {QStringLiteral("tubes"), tubes}});
+        return reply;
+    });
 }
 
 void LabServer::serveChart(const Asked& asked, QTcpSocket* socket, const QString& kind) {
@@ -589,7 +587,7 @@ void LabServer::serveChart(const Asked& asked, QTcpSocket* socket, const QString
         }
     }
     if (!filter || (result && !options))
-        return respond(socket, 400, kText, error.toUtf8() + '\n', asked.head, asked.close);
+        return refuse(asked, socket, 400, error);
     // The chart reads its runs in the order of recording, as the results
     // window gives them; the result chart matches the sample itself.
     filter->newestFirst = false;
@@ -631,9 +629,8 @@ void LabServer::serveChart(const Asked& asked, QTcpSocket* socket, const QString
             QBuffer svg;
             svg.open(QIODevice::WriteOnly);
             if (!view.writeSvg(&svg, width, height))
-                return respond(client, 500, kText,
-                               QCoreApplication::translate("LabServer", "图表无法绘制").toUtf8(),
-                               asked.head, asked.close);
+                return refuse(asked, client, 500,
+                              QCoreApplication::translate("LabServer", "图表无法绘制"));
             respond(client, 200, "image/svg+xml", svg.data(), asked.head, asked.close);
         });
 }

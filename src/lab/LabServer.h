@@ -23,8 +23,10 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QTimer>
+#include <functional>
 
 class LabStore;
+class ResultsStore;
 struct LabReply;
 class QTcpSocket;
 class QTcpServer;
@@ -59,6 +61,11 @@ protected:
 private:
     struct Asked; // what a request asks, as the handlers need it
     void route(const Asked& asked, QTcpSocket* socket);
+    // A short text for a request that is not served.
+    void refuse(const Asked& asked, QTcpSocket* socket, int status, const QString& message);
+    // Runs `job` on the store's thread and answers with its reply.
+    void askStore(const Asked& asked, QTcpSocket* socket,
+                  std::function<LabReply(ResultsStore&)> job);
     void answerStore(const Asked& asked, QTcpSocket* socket, const LabReply& reply);
     void serveRuns(const Asked& asked, QTcpSocket* socket, bool csv);
     void serveRun(const Asked& asked, QTcpSocket* socket, const QString& runId);

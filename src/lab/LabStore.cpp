@@ -4,22 +4,16 @@
 #include "core/results/StoreCallWatch.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <atomic>
-#include <chrono>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcLabStore, "zelv.lab.store")
 
 namespace {
-qint64 monotonicMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 QString unitKey(const QString& host, const QString& port, int unit) {
     return stationKey(host, port) + QLatin1Char('\t') + QString::number(unit);
 }
@@ -149,9 +143,9 @@ private:
         if (m_store && m_store->isOpen())
             return true;
         // Not more often than every kRetryMs while the store is away.
-        if (m_lastAttempt > 0 && monotonicMs() - m_lastAttempt < LabStore::kRetryMs)
+        if (m_sinceAttempt.isValid() && m_sinceAttempt.elapsed() < LabStore::kRetryMs)
             return false;
-        m_lastAttempt = monotonicMs();
+        m_sinceAttempt.start();
         QString error;
         const std::optional<StoreLocation> location = StoreLocation::parse(m_storeUrl, &error);
         if (!location) {
@@ -171,7 +165,7 @@ private:
         }
         m_store = std::move(store);
         m_calls.setSocket(m_store->socketDescriptor());
-        m_lastAttempt = 0;
+        m_sinceAttempt.invalidate();
         m_newestSeq = -1;
         m_heartbeat.clear();
         m_latestRuns.clear();
@@ -324,7 +318,7 @@ private:
     const QString m_storeUrl;
     std::unique_ptr<ResultsStore> m_store;
     QTimer* m_poll = nullptr;
-    qint64 m_lastAttempt = 0;
+    QElapsedTimer m_sinceAttempt; // since the last attempt that failed
     qint64 m_newestSeq = -1;
     QString m_heartbeat;
     bool m_notified = false;
