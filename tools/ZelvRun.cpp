@@ -343,6 +343,7 @@ public:
         connect(&m_link, &LinkSupervisor::lineLost, this, &Session::onLineLost);
         connect(&m_link, &LinkSupervisor::channelFailure, this,
                 [](const QString& text) { printError(text.trimmed()); });
+        m_recorder.setOperatorProvider([this] { return m_operatorName; });
         for (const UnitRequest& request : m_options.units) {
             MeasuringUnit* unit = m_units[std::size_t(request.number - 1)].get();
             const int number = request.number;
@@ -364,18 +365,18 @@ public:
                 printError(QCoreApplication::translate("zelv-run", "U%1 %2").arg(number).arg(text));
                 m_reportFailed[std::size_t(number - 1)] = true;
             });
-            connect(unit, &MeasuringUnit::runEnded, this,
-                    [this, unit, number](MeasuringUnit::RunEnd how) {
-                        const std::size_t i = std::size_t(number - 1);
-                        RunRecord run = recordOfRun(*unit, how, m_settings, !m_reportFailed[i]);
-                        if (!m_operatorName.isEmpty())
-                            run.operatorName = m_operatorName;
-                        announceFailedChecks(*unit, run);
-                        m_runIds[i] = run.runId;
-                        m_checks[i] = run.checks;
-                        m_recorder.record(run);
-                        onRunEnded(number, how);
+            // The recorder's handler of runEnded comes first: the run is
+            // recorded before onRunEnded reports it.
+            m_recorder.watch(unit, m_settings);
+            connect(&m_recorder, &ResultsRecorder::recorded, this,
+                    [this, unit, number](const MeasuringUnit* ended, const RunRecord& run) {
+                        if (ended != unit)
+                            return;
+                        m_runIds[std::size_t(number - 1)] = run.runId;
+                        m_checks[std::size_t(number - 1)] = run.checks;
                     });
+            connect(unit, &MeasuringUnit::runEnded, this,
+                    [this, number](MeasuringUnit::RunEnd how) { onRunEnded(number, how); });
         }
         if (const QString holder = serialDeviceHolder(m_device); !holder.isEmpty()) {
             printError(serialInUseText(m_device, holder));
@@ -663,6 +664,12 @@ int main(int argc, char** argv) {
     ResultsRecorder recorder(storeUrl, QDir::current().absoluteFilePath(kOutboxFile),
                              settings.profileValue(kLimsFolderKey).toString());
     recorder.setLimsAfterApproval(settings.profileValue(kLimsAfterApprovalKey).toBool());
+    if (recorder.blocksFinished() > 0)
+        printError(
+            QCoreApplication::translate("zelv-run",
+                                        "appended %n report block(s) that an earlier program ended "
+                                        "before writing; their results are recorded",
+                                        nullptr, recorder.blocksFinished()));
     QObject::connect(&recorder, &ResultsRecorder::storeUnavailable, [](const QString& reason) {
         printError(QCoreApplication::translate(
                        "zelv-run", "the results store cannot be reached (%1); results wait in %2")

@@ -1208,6 +1208,17 @@ Tell the head of the laboratory at once, and check the results store with zelv-r
         <source>语言 / Language</source>
         <translation>Language</translation>
     </message>
+    <message>
+        <source>报告文件</source>
+        <translation>Report file</translation>
+    </message>
+    <message numerus="yes">
+        <source>上次程序意外结束时有 %n 个结果的报告未写入报告文件，现已补写，结果已记录。</source>
+        <translation>
+            <numerusform>When the program last ended unexpectedly, the report of %n result had not been written to its report file. It has now been appended, and the result is recorded.</numerusform>
+            <numerusform>When the program last ended unexpectedly, the reports of %n results had not been written to their report files. They have now been appended, and the results are recorded.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>MeasuringUnit</name>
@@ -4108,6 +4119,13 @@ refused or the account may not run tests, 3 otherwise.
     <message>
         <source>WARNING: %1</source>
         <translation>WARNING: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>appended %n report block(s) that an earlier program ended before writing; their results are recorded</source>
+        <translation>
+            <numerusform>appended %n report block that an earlier program ended before writing; its result is recorded</numerusform>
+            <numerusform>appended %n report blocks that an earlier program ended before writing; their results are recorded</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

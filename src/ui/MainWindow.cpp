@@ -304,6 +304,12 @@ void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
                   "写入后自动补齐。请检查LIMS目录是否存在、是否可写、磁盘是否已满。")
                    .arg(reason));
     });
+    // Blocks a kill or a power cut left unwritten, appended by the recorder
+    // as it started: the operator learns why the day's file grew.
+    if (const int finished = recorder->blocksFinished(); finished > 0)
+        notice(tr("报告文件"),
+               tr("上次程序意外结束时有 %n 个结果的报告未写入报告文件，现已补写，结果已记录。",
+                  nullptr, finished));
     // A wiped history is not a notice among others: it stops the operator.
     connect(recorder, &ResultsRecorder::historyBroken, this, [this](const WitnessCheck& check) {
         const QString what = check.position < 0

@@ -2,12 +2,15 @@
 // one notice per outage, and are delivered in order and once each when it is
 // back, by the running program or by the next one that records.
 #include "core/results/ResultsRecorder.h"
+#include "StoredRuns.h"
 #include "TestStores.h"
 #include "core/accounts/Accounts.h"
 #include "core/link/LinkSupervisor.h"
 #include "core/link/Protocol.h"
+#include "core/results/Outbox.h"
 #include "core/settings/StationSettings.h"
 #include "core/unit/MeasuringUnit.h"
+#include "core/unit/Report.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -123,6 +126,111 @@ TEST(ResultsRecorder, AnUnreadableRowInTheOutboxHoldsUpNothing) {
     EXPECT_FALSE(next.flush(15000)); // the two unreadable rows still wait
     EXPECT_EQ(next.waiting(), 2);
     EXPECT_EQ(storedIds(url), (std::vector<QString>{run(2).runId, run(3).runId}));
+}
+
+// A program ended (killed, the power cut) with a run in the outbox whose
+// report block it was about to write, or had just written. The next
+// recorder in the folder looks for the block at the file's end and appends
+// it only when it is not there; the run then goes to the store, once.
+struct CutOffBlock {
+    const char* name;
+    bool blockInFile; // the block made it to the file before the end
+    int blocksAfter;  // blocks other runs appended after it since
+    bool folderGone;  // the report's folder is no more
+    int blocksWanted; // the block's copies in the file at the end
+};
+
+class FinishedBlocks : public ::testing::TestWithParam<CutOffBlock> {};
+
+TEST_P(FinishedBlocks, AreWrittenOnceAndTheirRunsDeliveredOnce) {
+    const CutOffBlock c = GetParam();
+    QTemporaryDir dir;
+    const QString url = dir.filePath(QStringLiteral("results.sqlite"));
+    const QString folder = dir.filePath(QStringLiteral("reports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString report = folder + QStringLiteral("/261218.txt");
+    const QByteArray block = "\r\n测定时间 2026-12-18 10:31 channel 1 137.52 137.61\r\n\r\n\r\n";
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\r\nan earlier block\r\n\r\n\r\n");
+    if (c.blockInFile)
+        file.write(block);
+    for (int n = 0; n < c.blocksAfter; ++n)
+        file.write(QStringLiteral("\r\nblock %1 of another run\r\n\r\n\r\n").arg(n).toUtf8());
+    file.close();
+
+    RunRecord cut = run(1);
+    cut.reportFile = report;
+    {
+        Outbox outbox(dir.filePath(kOutboxFile));
+        QString error;
+        ASSERT_TRUE(outbox.putBeforeBlock(cut, report, block, &error)) << error.toStdString();
+        // A run whose block is unsettled is not delivered meanwhile.
+        EXPECT_FALSE(outbox.oldest(&error));
+        EXPECT_EQ(outbox.waiting(&error), 1);
+    }
+    if (c.folderGone) {
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
+
+    ResultsRecorder recorder(url, dir.filePath(kOutboxFile));
+    EXPECT_TRUE(recorder.flush(15000));
+    EXPECT_EQ(recorder.blocksFinished(), c.blockInFile || c.folderGone ? 0 : 1);
+    QFile after(report);
+    const QByteArray bytes = after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray();
+    EXPECT_EQ(bytes.count(block), c.blocksWanted);
+    const std::vector<RunRecord> stored = storedRuns(url);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].runId, cut.runId);
+    // A block that could not be written is not named in the run.
+    EXPECT_EQ(stored[0].reportFile, c.folderGone ? QString() : report);
+    EXPECT_EQ(recorder.waiting(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultsRecorder, FinishedBlocks,
+                         ::testing::Values(CutOffBlock{"NotWritten", false, 0, false, 1},
+                                           CutOffBlock{"WrittenLast", true, 0, false, 1},
+                                           CutOffBlock{"WrittenThenOthers", true, 40, false, 1},
+                                           CutOffBlock{"NotWrittenOthersSince", false, 40, false,
+                                                       1},
+                                           CutOffBlock{"FolderGone", false, 0, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The station's own path: a result's run is in the outbox, unsettled, from
+// under the report file's lock until its block is whole, then delivered.
+TEST(ResultsRecorder, AResultsRunIsInTheOutboxBeforeItsBlockIsWritten) {
+    QTemporaryDir dir;
+    const QString url = dir.filePath(QStringLiteral("missing/results.sqlite"));
+    ResultsRecorder recorder(url, dir.filePath(kOutboxFile));
+    RunRecord r = run(1);
+    const QString report = dir.filePath(QStringLiteral("261218.txt"));
+    r.reportFile = report;
+    std::optional<RunRecord> boxed;
+    std::optional<bool> pendingWhileWriting;
+    QString error;
+    Outbox look(dir.filePath(kOutboxFile));
+    // Watch the file from another writer's side: the lock is held, so this
+    // append waits until the block is whole, and then sees the run settled.
+    EXPECT_EQ(recorder.writeReportOf(r, report, "\r\nblock\r\n", boxed),
+              ReportWriteResult::Written);
+    ASSERT_TRUE(boxed);
+    EXPECT_EQ(boxed->reportFile, report);
+    EXPECT_EQ(appendReport(report, "\r\nnext\r\n",
+                           [&] {
+                               pendingWhileWriting = look.blockPending(r.runId, &error);
+                               return true;
+                           }),
+              ReportWriteResult::Written);
+    EXPECT_EQ(pendingWhileWriting, std::optional<bool>(false));
+    EXPECT_TRUE(look.oldest(&error)); // released for delivery
+
+    // A block that cannot be written: the run is kept, naming no report.
+    RunRecord second = run(2);
+    const QString nowhere = dir.filePath(QStringLiteral("no-such-folder/261218.txt"));
+    second.reportFile = nowhere;
+    EXPECT_EQ(recorder.writeReportOf(second, nowhere, "\r\nblock\r\n", boxed),
+              ReportWriteResult::CreateFailed);
+    EXPECT_FALSE(boxed); // not taken: the caller records it as any run
 }
 
 TEST(ResultsRecorder, AnUnreachableServerNeitherBlocksNorLosesARun) {

@@ -5,7 +5,9 @@
 // zelv-calc's own.
 #include "Pty.h"
 #include "StoredRuns.h"
+#include "core/results/Outbox.h"
 #include "core/settings/TubeList.h"
+#include "results/TestStores.h"
 
 #include <gtest/gtest.h>
 
@@ -711,3 +713,86 @@ TEST_F(ZelvRun, ChecksTheRunsAndPrintsTheFailedOnes) {
         EXPECT_TRUE(out.contains(QStringLiteral("U1 空白未在本机测")));
     }
 }
+
+// A kill at chosen instants around a report block: with the run put in the
+// outbox, with its block written, with its run released for delivery. Run
+// again in the same folder, zelv-run finishes what the kill left, and every
+// result ends once in the report file and once in the store, on either store.
+struct KillInstant {
+    const char* store;
+    const char* point;
+};
+
+class ZelvRunKilled : public ZelvRun, public ::testing::WithParamInterface<KillInstant> {};
+
+TEST_P(ZelvRunKilled, LeavesEveryResultOnceInTheReportAndOnceInTheStore) {
+    TestStore store(QString::fromLatin1(GetParam().store));
+    if (!store.available())
+        GTEST_SKIP() << "no PostgreSQL cluster";
+    Simulator sim(dir, {"--speed", "300"});
+    ASSERT_TRUE(sim.ok());
+    const auto zelvRun = [&](const QStringList& units, const QString& killAt) {
+        QProcess process;
+        QProcessEnvironment env = testEnvironment(dir);
+        if (store.postgres())
+            env.insert(QStringLiteral("ZELV_RESULTS_DB"), store.url());
+        if (!killAt.isEmpty())
+            env.insert(QStringLiteral("ZELV_TEST_KILL_AT"), killAt);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(ZELV_RUN_PATH),
+                      QStringList{"--tube-file", tubeFile(), "--device", sim.line()} + units);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return Outcome{process.exitCode(), process.readAllStandardOutput(),
+                       process.readAllStandardError()};
+    };
+    // Three units; the program ends at the point of the second block.
+    const Outcome killed = zelvRun({"1:tube=11,sample=1,blank=100,weight=0.125",
+                                    "2:tube=12,sample=2,blank=100,weight=0.125",
+                                    "3:tube=13,sample=3,blank=100,weight=0.125"},
+                                   QStringLiteral("%1:2").arg(GetParam().point));
+    ASSERT_EQ(killed.exitCode, 137) << killed.err.constData();
+    // The next run, on a unit of its own, finishes what the kill left.
+    const Outcome next = zelvRun({"4:tube=14,sample=4,blank=100,weight=0.125"}, {});
+    ASSERT_EQ(next.exitCode, 0) << next.err.constData();
+    EXPECT_EQ(next.err.contains("appended 1 report block"),
+              QByteArray(GetParam().point) == "block-pending")
+        << next.err.constData();
+
+    // The report file's blocks, each once, and one stored result for each.
+    QByteArray report;
+    for (const QString& name : QDir(dir.path()).entryList({"??????.txt"}, QDir::Files))
+        if (!name.startsWith(QLatin1String("calc")))
+            report += fileBytes(name);
+    const QString text = QStringDecoder("GBK").decode(report);
+    QStringList blocks = text.split(QStringLiteral("\r\n\r\n\r\n"), Qt::SkipEmptyParts);
+    const qsizetype written = blocks.size();
+    blocks.removeDuplicates();
+    EXPECT_EQ(blocks.size(), written) << text.toStdString();
+    ASSERT_EQ(written, 3) << text.toStdString(); // the killed run's first two and the next run's
+    const std::vector<RunRecord> stored = ::storedRuns(
+        store.postgres() ? store.url() : dir.filePath(QStringLiteral("zelv-results.sqlite")));
+    std::vector<RunRecord> results;
+    std::copy_if(stored.begin(), stored.end(), std::back_inserter(results),
+                 [](const RunRecord& r) { return r.endReason == RunRecord::kEndResult; });
+    ASSERT_EQ(results.size(), 3u);
+    for (const RunRecord& r : results) {
+        EXPECT_FALSE(r.reportFile.isEmpty());
+        EXPECT_EQ(blocks.filter(QStringLiteral("COM1-%1单元").arg(r.unit, 2)).size(), 1) << r.unit;
+    }
+    // Nothing waits: the outbox is empty.
+    Outbox outbox(dir.filePath(QStringLiteral("zelv-results-outbox.sqlite")));
+    QString error;
+    EXPECT_EQ(outbox.waiting(&error), 0) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZelvRun, ZelvRunKilled,
+    ::testing::Values(
+        KillInstant{"sqlite", "block-pending"}, KillInstant{"sqlite", "block-written"},
+        KillInstant{"sqlite", "block-settled"}, KillInstant{"postgres", "block-pending"},
+        KillInstant{"postgres", "block-written"}, KillInstant{"postgres", "block-settled"}),
+    [](const auto& info) {
+        return std::string(info.param.store) + "_" +
+               QString::fromLatin1(info.param.point).remove(QLatin1Char('-')).toStdString();
+    });

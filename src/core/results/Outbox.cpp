@@ -104,16 +104,33 @@ bool Outbox::open(QString* error) {
             return false;
         }
     }
-    // The review a run's LIMS file carries (see reviewText()); an outbox
-    // made before there were reviews gains the column. Another program may
-    // add it at the same moment.
-    if (!query.exec(QStringLiteral("SELECT review FROM lims_queue LIMIT 0")) &&
-        !query.exec(
-            QStringLiteral("ALTER TABLE lims_queue ADD COLUMN review TEXT NOT NULL DEFAULT ''")) &&
-        !query.exec(QStringLiteral("SELECT review FROM lims_queue LIMIT 0"))) {
-        *error = errorText(query.lastError());
-        db.close();
-        return false;
+    // Columns an outbox made by an earlier version gains; another program
+    // may add one at the same moment.
+    // - lims_queue.review: the review a run's LIMS file carries (see
+    //   reviewText());
+    // - outbox.report_path and outbox.block: a run's report block while it
+    //   is being written (NULL once it is, or for a run without one).
+    const struct {
+        const char* table;
+        const char* column;
+        const char* definition;
+    } columns[] = {
+        {"lims_queue", "review", "TEXT NOT NULL DEFAULT ''"},
+        {"outbox", "report_path", "TEXT NOT NULL DEFAULT ''"},
+        {"outbox", "block", "BLOB"},
+    };
+    for (const auto& c : columns) {
+        const QString probe = QStringLiteral("SELECT %1 FROM %2 LIMIT 0")
+                                  .arg(QLatin1String(c.column), QLatin1String(c.table));
+        if (!query.exec(probe) &&
+            !query.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                            .arg(QLatin1String(c.table), QLatin1String(c.column),
+                                 QLatin1String(c.definition))) &&
+            !query.exec(probe)) {
+            *error = errorText(query.lastError());
+            db.close();
+            return false;
+        }
     }
     return true;
 }
@@ -220,13 +237,82 @@ bool Outbox::put(const RunRecord& run, QString* error) {
     return true;
 }
 
-std::optional<RunRecord> Outbox::oldestOf(const QString& table, std::set<qint64>& unreadable,
-                                          QString* error) {
+bool Outbox::putBeforeBlock(const RunRecord& run, const QString& reportPath,
+                            const QByteArray& block, QString* error) {
+    if (!open(error))
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral(
+        "INSERT OR IGNORE INTO outbox (run_id, run, report_path, block) VALUES (?, ?, ?, ?)"));
+    query.addBindValue(run.runId);
+    query.addBindValue(QString::fromUtf8(run.toJson()));
+    query.addBindValue(reportPath);
+    query.addBindValue(block);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Outbox::blockSettled(const QString& runId, const RunRecord* unwritten, QString* error) {
+    if (!open(error))
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (unwritten) {
+        query.prepare(QStringLiteral(
+            "UPDATE outbox SET block = NULL, report_path = '', run = ? WHERE run_id = ?"));
+        query.addBindValue(QString::fromUtf8(unwritten->toJson()));
+    } else {
+        query.prepare(QStringLiteral("UPDATE outbox SET block = NULL WHERE run_id = ?"));
+    }
+    query.addBindValue(runId);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<Outbox::PendingBlock>> Outbox::pendingBlocks(QString* error) {
     if (!open(error))
         return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT seq, run FROM %1 ORDER BY seq").arg(table))) {
+    if (!query.exec(QStringLiteral("SELECT run_id, report_path, block, run FROM outbox WHERE block "
+                                   "IS NOT NULL ORDER BY seq"))) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    std::vector<PendingBlock> pending;
+    while (query.next())
+        pending.push_back({query.value(0).toString(), query.value(1).toString(),
+                           query.value(2).toByteArray(),
+                           RunRecord::fromJson(query.value(3).toString().toUtf8())});
+    return pending;
+}
+
+std::optional<bool> Outbox::blockPending(const QString& runId, QString* error) {
+    if (!open(error))
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT block IS NOT NULL FROM outbox WHERE run_id = ?"));
+    query.addBindValue(runId);
+    if (!query.exec()) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    return query.next() && query.value(0).toBool();
+}
+
+std::optional<RunRecord> Outbox::oldestOf(const QString& table, const QString& condition,
+                                          std::set<qint64>& unreadable, QString* error) {
+    if (!open(error))
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT seq, run FROM %1 WHERE %2 ORDER BY seq")
+                        .arg(table, condition))) {
         *error = errorText(query.lastError());
         return std::nullopt;
     }
@@ -244,11 +330,12 @@ std::optional<RunRecord> Outbox::oldestOf(const QString& table, std::set<qint64>
 }
 
 std::optional<RunRecord> Outbox::oldest(QString* error) {
-    return oldestOf(kOutboxTable, m_unreadable, error);
+    // A run whose block is being written waits for it.
+    return oldestOf(kOutboxTable, QStringLiteral("block IS NULL"), m_unreadable, error);
 }
 
 std::optional<RunRecord> Outbox::oldestForLims(QString* error) {
-    return oldestOf(kLimsTable, m_unreadableLims, error);
+    return oldestOf(kLimsTable, QStringLiteral("1"), m_unreadableLims, error);
 }
 
 bool Outbox::delivered(const RunRecord& stored, bool forLims, QString* error,

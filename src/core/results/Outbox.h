@@ -1,10 +1,13 @@
 // The outbox: a small SQLite file beside the reports that holds, on this
 // machine, everything of the results that is not yet where it goes.
 //
-// - `outbox`: runs that ended and are not yet in the results store. A run is
-//   put here with a synchronous commit the moment it ends, before anything
-//   talks to the store, so a run whose report block is written survives a
-//   kill, a power cut or a store that hangs.
+// - `outbox`: runs that ended and are not yet in the results store. A run
+//   with a report block is put here, with its block, before the block is
+//   written (putBeforeBlock) and released for delivery once it is
+//   (blockSettled); any other run the moment it ends. Every commit is
+//   synchronous and comes before anything talks to the store, so a run
+//   survives a kill, a power cut or a store that hangs at any instant, and
+//   its block is written once.
 // - `lims_queue`: runs in the store whose file for the LIMS drop folder is
 //   not yet written. A run moves from the outbox to this queue in one
 //   transaction, so neither the store nor the LIMS folder misses it.
@@ -39,6 +42,28 @@ public:
 
     // Puts a run in the outbox; when this returns true it is on the disk.
     bool put(const RunRecord& run, QString* error);
+
+    // A run whose report block is about to be appended to `reportPath`: it
+    // is kept with the block, and is not delivered until blockSettled().
+    // Put under the report file's lock (appendReport's underLock), so that
+    // a kill at any instant leaves either no block, or a block whose run is
+    // here; finishBlocks() completes what a kill left.
+    bool putBeforeBlock(const RunRecord& run, const QString& reportPath, const QByteArray& block,
+                        QString* error);
+    // The run's block is in its file: the run may be delivered. With
+    // `unwritten`, the block could not be written, and the run is kept as
+    // given (naming no report file).
+    bool blockSettled(const QString& runId, const RunRecord* unwritten, QString* error);
+    struct PendingBlock {
+        QString runId;
+        QString reportPath;
+        QByteArray block;
+        std::optional<RunRecord> run; // none when it does not read back
+    };
+    // The runs whose block was about to be written when their program ended.
+    std::optional<std::vector<PendingBlock>> pendingBlocks(QString* error);
+    // Whether that run's block is still unsettled; none when the file cannot say.
+    std::optional<bool> blockPending(const QString& runId, QString* error);
     // The oldest run waiting for the store that reads back. One that does
     // not (put there by a later version, or damaged) stays, still counted,
     // and holds up none of the runs after it.
@@ -85,8 +110,8 @@ public:
 
 private:
     bool open(QString* error);
-    std::optional<RunRecord> oldestOf(const QString& table, std::set<qint64>& unreadable,
-                                      QString* error);
+    std::optional<RunRecord> oldestOf(const QString& table, const QString& condition,
+                                      std::set<qint64>& unreadable, QString* error);
     int countOf(const QString& table, QString* error);
 
     const QString m_path;

@@ -1,5 +1,6 @@
 #include "core/results/ResultsRecorder.h"
 
+#include "core/results/KillPoint.h"
 #include "core/results/LimsDrop.h"
 #include "core/results/Outbox.h"
 #include "core/results/ResultsStore.h"
@@ -21,6 +22,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcRecorder, "zelv.recorder")
 
@@ -529,6 +531,8 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
     qRegisterMetaType<ChainEvent>();
     // Before the threads start (see loadStoreDrivers).
     loadStoreDrivers(storeUrl);
+    // Before delivery starts: those runs are then delivered with the rest.
+    m_blocksFinished = finishBlocks();
     m_deliveryThread.setObjectName(QStringLiteral("results delivery"));
     m_limsThread.setObjectName(QStringLiteral("LIMS drop"));
     m_worker = new RecorderWorker(storeUrl, outboxPath, !dropFolder.isEmpty());
@@ -610,6 +614,105 @@ void ResultsRecorder::record(const RunRecord& run) {
     }
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, run] { worker->take(run); }, Qt::QueuedConnection);
+}
+
+ReportWriteResult ResultsRecorder::writeReportOf(const RunRecord& run, const QString& path,
+                                                 const QByteArray& block,
+                                                 std::optional<RunRecord>& boxed) {
+    boxed.reset();
+    if (QThread::currentThread() != thread())
+        return appendReport(path, block);
+    QString error;
+    bool put = false;
+    const ReportWriteResult result = appendReport(path, block, [&] {
+        put = m_outbox->putBeforeBlock(run, run.reportFile, block, &error);
+        killPoint("block-pending");
+        return true;
+    });
+    if (result == ReportWriteResult::Written)
+        killPoint("block-written");
+    if (!put) {
+        if (!error.isEmpty())
+            qCWarning(lcRecorder, "The outbox did not take the run before its block: %s",
+                      qPrintable(error));
+        return result;
+    }
+    RunRecord settled = run;
+    const bool written = result == ReportWriteResult::Written;
+    if (!written)
+        settled.reportFile.clear();
+    if (m_outbox->blockSettled(run.runId, written ? nullptr : &settled, &error)) {
+        m_outboxFailed = false;
+        QMetaObject::invokeMethod(m_worker, &RecorderWorker::deliver, Qt::QueuedConnection);
+    } else {
+        // The run stays in the outbox, its block unsettled, and the next
+        // recorder here finishes it; meanwhile it is delivered from memory
+        // (the store takes it once).
+        if (!m_outboxFailed) {
+            m_outboxFailed = true;
+            emit outboxFailed(error);
+        }
+        QMetaObject::invokeMethod(
+            m_worker, [worker = m_worker, settled] { worker->take(settled); },
+            Qt::QueuedConnection);
+    }
+    killPoint("block-settled");
+    boxed = settled;
+    return result;
+}
+
+int ResultsRecorder::finishBlocks() {
+    QString error;
+    const std::optional<std::vector<Outbox::PendingBlock>> pending =
+        m_outbox->pendingBlocks(&error);
+    if (!pending) {
+        qCWarning(lcRecorder, "The outbox could not be read for unwritten report blocks: %s",
+                  qPrintable(error));
+        return 0;
+    }
+    int appended = 0;
+    for (const Outbox::PendingBlock& p : *pending) {
+        // Decided under the file's lock: a program still writing that block
+        // holds it until the block is whole, and settles the run itself.
+        enum { Unsure, SettledElsewhere, Mine } state = Unsure;
+        const ReportWriteResult result = appendReport(p.reportPath, p.block, [&] {
+            const std::optional<bool> still = m_outbox->blockPending(p.runId, &error);
+            state = !still ? Unsure : *still ? Mine : SettledElsewhere;
+            return state == Mine && !reportEndHolds(p.reportPath, p.block);
+        });
+        if (state == SettledElsewhere)
+            continue;
+        const bool inFile =
+            result == ReportWriteResult::Written || result == ReportWriteResult::Skipped;
+        if (state == Unsure && inFile) {
+            qCWarning(lcRecorder, "The outbox could not say whether run %s is settled: %s",
+                      qPrintable(p.runId), qPrintable(error));
+            continue;
+        }
+        if (result == ReportWriteResult::Written) {
+            ++appended;
+            qCWarning(lcRecorder,
+                      "The report block of run %s, cut off by the end of its program, "
+                      "was appended to %s",
+                      qPrintable(p.runId), qPrintable(p.reportPath));
+        }
+        std::optional<RunRecord> unwritten;
+        if (!inFile) {
+            // The file cannot take it (gone with its folder, say): the run
+            // is delivered naming no report, as when a station fails to
+            // write one.
+            if (!p.run)
+                continue;
+            unwritten = *p.run;
+            unwritten->reportFile.clear();
+            qCWarning(lcRecorder, "The report block of run %s could not be appended to %s",
+                      qPrintable(p.runId), qPrintable(p.reportPath));
+        }
+        if (!m_outbox->blockSettled(p.runId, unwritten ? &*unwritten : nullptr, &error))
+            qCWarning(lcRecorder, "The outbox could not settle run %s: %s", qPrintable(p.runId),
+                      qPrintable(error));
+    }
+    return appended;
 }
 
 void ResultsRecorder::publishState(const StationLiveState& state) {
@@ -708,13 +811,30 @@ void ResultsRecorder::watch(MeasuringUnit* unit, const StationSettings& settings
         *startedBy = m_operatorProvider ? m_operatorProvider() : QString();
     });
     connect(unit, &MeasuringUnit::reportFailed, this, [reportFailed] { *reportFailed = true; });
+    // The result's run, in the outbox from just before its block.
+    auto boxed = std::make_shared<std::optional<RunRecord>>();
+    unit->setReportWriter(
+        [this, unit, &settings, startedBy, boxed](const QString& path, const QByteArray& block) {
+            RunRecord run = recordOfRun(*unit, MeasuringUnit::RunEnd::Result, settings, true);
+            if (!startedBy->isEmpty())
+                run.operatorName = *startedBy;
+            return writeReportOf(run, path, block, *boxed);
+        });
     connect(unit, &MeasuringUnit::runEnded, this,
-            [this, unit, &settings, reportFailed, startedBy](MeasuringUnit::RunEnd how) {
+            [this, unit, &settings, reportFailed, startedBy, boxed](MeasuringUnit::RunEnd how) {
+                if (how == MeasuringUnit::RunEnd::Result && *boxed) {
+                    const RunRecord run = std::exchange(*boxed, std::nullopt).value();
+                    announceFailedChecks(*unit, run);
+                    emit recorded(unit, run);
+                    return;
+                }
+                boxed->reset();
                 RunRecord run = recordOfRun(*unit, how, settings, !*reportFailed);
                 if (!startedBy->isEmpty())
                     run.operatorName = *startedBy;
                 announceFailedChecks(*unit, run);
                 record(run);
+                emit recorded(unit, run);
             });
 }
 

@@ -1,9 +1,12 @@
 // Records every run that ends, without ever being in the way of a run.
 //
 // A finished run goes into the outbox (Outbox: a small SQLite file beside
-// the reports, committed to the disk) at once, on the caller's thread, as
-// the very next step after its report block: nothing on that path waits
-// for the results store. Delivery to the store is a loop of its own on the
+// the reports, committed to the disk) at once, on the caller's thread: a
+// result's run under its report file's lock just before its block, any
+// other run as it ends. Nothing on that path waits for the results store,
+// and a kill at any instant leaves every block with its run in the outbox
+// or the store; the next recorder in the folder finishes a block a kill
+// cut off (finishBlocks). Delivery to the store is a loop of its own on the
 // recorder's delivery thread: oldest first, once by run id, with connect
 // and statement timeouts; when the store cannot be reached (server down or
 // hung, network gone, disk full) the runs wait in the outbox and the
@@ -34,6 +37,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class StationSettings;
 class RecorderWorker;
@@ -84,7 +88,21 @@ public:
     // the recorder's own thread (from another, the run is queued to it).
     void record(const RunRecord& run);
     // Records every run of `unit` that ends, as the unit's settings name it.
+    // A result's run is put in the outbox under its report file's lock just
+    // before its block is appended (see writeReportOf), so no instant lies
+    // between the block and its record.
     void watch(MeasuringUnit* unit, const StationSettings& settings);
+    // Appends a result's report block for `run` (which names the file) with
+    // the run kept in the outbox first and released for delivery once the
+    // block is written; a block that could not be written is not named in
+    // the run. `boxed` is the run as recorded, or none when the outbox could
+    // not take it (the caller then records it with record()).
+    ReportWriteResult writeReportOf(const RunRecord& run, const QString& path,
+                                    const QByteArray& block, std::optional<RunRecord>& boxed);
+    // The report blocks this recorder appended when it started, for runs
+    // whose program ended between putting them in the outbox and writing
+    // their blocks.
+    int blocksFinished() const { return m_blocksFinished; }
     // Who is signed in, asked as each watched run starts: the run is theirs,
     // whoever is signed in when it ends. Empty (or no provider): nobody, and
     // the run carries the computer's login name.
@@ -125,6 +143,9 @@ public:
     QString outboxPath() const { return m_outboxPath; }
 
 signals:
+    // A watched unit's run ended and is recorded as `run` (its checks
+    // announced); said before the unit's later handlers of runEnded run.
+    void recorded(const MeasuringUnit* unit, const RunRecord& run);
     // The number of runs waiting for the store changed.
     void waitingChanged(int count);
     // The store cannot be reached; once per outage.
@@ -153,6 +174,10 @@ signals:
 
 private:
     void watchStoreCalls();
+    // Completes the runs of the outbox whose blocks were being written when
+    // their program ended: a block not found at its file's end is appended,
+    // then the run is released for delivery. Returns the blocks appended.
+    int finishBlocks();
     // Counts the events that wait: those in the outbox, read here, and the
     // delivery's `unboxed` ones it keeps in memory.
     void countEvents(int unboxed);
@@ -170,6 +195,7 @@ private:
     int m_unboxedEvents = 0;
     std::atomic<int> m_waitingForLims{0};
     bool m_outboxFailed = false;
+    int m_blocksFinished = 0;
     bool m_storeDown = false;
     std::function<QString()> m_operatorProvider;
 };

@@ -382,7 +382,9 @@ void MeasuringUnit::writeReport() {
     const QByteArray block = m_record.m_mode != 0
                                  ? sampleReportBlock(m_record, m_settings.measureMethod, port)
                                  : blankReportBlock(m_record, port);
-    const QString failure = reportFailureText(appendReport(reportFileName(m_record), block));
+    const QString path = reportFileName(m_record);
+    const QString failure =
+        reportFailureText(m_reportWriter ? m_reportWriter(path, block) : appendReport(path, block));
     if (!failure.isEmpty())
         emit reportFailed(failure);
 }

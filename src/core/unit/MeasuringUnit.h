@@ -35,6 +35,7 @@
 #pragma once
 
 #include "core/NumberedTimers.h"
+#include "core/unit/Report.h"
 #include "core/unit/UnitRecord.h"
 
 #include <QByteArray>
@@ -44,6 +45,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -158,6 +160,13 @@ public:
     // For tests, which cannot wait five minutes.
     void setSilenceLimit(int ms);
 
+    // What appends a result's report block (the file's name, the block); by
+    // default appendReport(). The recorder puts in its own, which keeps the
+    // run in the outbox under the file's lock before the block is written.
+    using ReportWriter =
+        std::function<ReportWriteResult(const QString& path, const QByteArray& block)>;
+    void setReportWriter(ReportWriter writer) { m_reportWriter = std::move(writer); }
+
 signals:
     void statusChanged();
     void pictureChanged(int picture);
@@ -234,4 +243,5 @@ private:
     bool m_shownAbsent = false;
     bool m_present = false;
     std::optional<int> m_statusByte;
+    ReportWriter m_reportWriter;
 };

@@ -138,6 +138,7 @@ int portNumberFromSetting(const QString& portSetting) {
 QString reportFailureText(ReportWriteResult result) {
     switch (result) {
     case ReportWriteResult::Written:
+    case ReportWriteResult::Skipped:
         break;
     case ReportWriteResult::OpenFailed:
         return QStringLiteral("打开文件出错！");
@@ -147,4 +148,15 @@ QString reportFailureText(ReportWriteResult result) {
         return QStringLiteral("写入文件出错！本次报告不完整，请检查磁盘空间。");
     }
     return {};
+}
+
+bool reportEndHolds(const QString& path, const QByteArray& block) {
+    QFile file(path);
+    if (block.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const qint64 from = std::max<qint64>(0, size - kReportEndSearch - block.size());
+    if (!file.seek(from))
+        return false;
+    return file.readAll().contains(block);
 }

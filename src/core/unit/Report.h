@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <functional>
 
 inline constexpr std::chrono::milliseconds kReportLockWait{2000};
 
@@ -71,6 +72,7 @@ int portNumberFromSetting(const QString& portSetting);
 
 enum class ReportWriteResult {
     Written,      // the whole block is in the file
+    Skipped,      // the caller's step under the lock decided against appending
     OpenFailed,   // the file exists but could not be opened for appending
     CreateFailed, // the file could not be created (or exists and cannot be read)
     WriteFailed,  // writing or closing failed (disk full); part of the block may be there
@@ -81,5 +83,18 @@ enum class ReportWriteResult {
 // a block that could not be written whole (a full disk, a removed medium).
 QString reportFailureText(ReportWriteResult result);
 
-// Appends `block` to the file at `path` under the rules above.
-ReportWriteResult appendReport(const QString& path, const QByteArray& block);
+// Appends `block` to the file at `path` under the rules above. `underLock`,
+// when given, runs once the file is open and locked, just before the block
+// is written; false: nothing is written (Skipped). Whatever it notes is
+// thus in place before the block is, and another writer of the file that
+// takes the lock sees the block either whole or not begun.
+ReportWriteResult appendReport(const QString& path, const QByteArray& block,
+                               const std::function<bool()>& underLock = {});
+
+// How much of a report file's end reportEndHolds() reads: many days of
+// blocks from six units, and a read that stays quick.
+inline constexpr qint64 kReportEndSearch = 1 << 20;
+
+// Whether `block` stands, byte for byte, within the last kReportEndSearch
+// bytes of the file at `path` (false when the file cannot be read).
+bool reportEndHolds(const QString& path, const QByteArray& block);

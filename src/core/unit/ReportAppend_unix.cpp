@@ -69,7 +69,8 @@ int openRegularFile(const char* name, int flags) {
     return fd;
 }
 
-ReportWriteResult appendLocked(const QString& path, const QByteArray& block) {
+ReportWriteResult appendLocked(const QString& path, const QByteArray& block,
+                               const std::function<bool()>& underLock) {
     const QByteArray name = QFile::encodeName(path);
     // The existence test must not hang on a pipe that happens to bear the name.
     const int probe = openRetrying(name.constData(), O_RDONLY | O_NONBLOCK);
@@ -99,6 +100,10 @@ ReportWriteResult appendLocked(const QString& path, const QByteArray& block) {
     }
 
     lockWithin(fd, path);
+    if (underLock && !underLock()) {
+        ::close(fd);
+        return ReportWriteResult::Skipped;
+    }
     bool ok = true;
     const char* data = block.constData();
     qsizetype left = block.size();
@@ -120,6 +125,7 @@ ReportWriteResult appendLocked(const QString& path, const QByteArray& block) {
 }
 } // namespace
 
-ReportWriteResult appendReport(const QString& path, const QByteArray& block) {
-    return appendLocked(path, block);
+ReportWriteResult appendReport(const QString& path, const QByteArray& block,
+                               const std::function<bool()>& underLock) {
+    return appendLocked(path, block, underLock);
 }

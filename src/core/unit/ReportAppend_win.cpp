@@ -25,7 +25,8 @@ HANDLE openShared(const std::wstring& name, DWORD access, DWORD disposition) {
                        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-ReportWriteResult appendLocked(const QString& path, const QByteArray& block) {
+ReportWriteResult appendLocked(const QString& path, const QByteArray& block,
+                               const std::function<bool()>& underLock) {
     const std::wstring name = path.toStdWString();
     HANDLE probe = openShared(name, GENERIC_READ, OPEN_EXISTING);
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -62,6 +63,12 @@ ReportWriteResult appendLocked(const QString& path, const QByteArray& block) {
     }
     if (!locked)
         qCWarning(lcReport) << "appending without the lock:" << path;
+    if (underLock && !underLock()) {
+        if (locked)
+            UnlockFileEx(file, 0, 1, 0, &at);
+        CloseHandle(file);
+        return ReportWriteResult::Skipped;
+    }
 
     bool ok = SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_END) != 0;
     const char* data = block.constData();
@@ -80,6 +87,7 @@ ReportWriteResult appendLocked(const QString& path, const QByteArray& block) {
 }
 } // namespace
 
-ReportWriteResult appendReport(const QString& path, const QByteArray& block) {
-    return appendLocked(path, block);
+ReportWriteResult appendReport(const QString& path, const QByteArray& block,
+                               const std::function<bool()>& underLock) {
+    return appendLocked(path, block, underLock);
 }
