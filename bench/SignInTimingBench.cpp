@@ -83,6 +83,9 @@ int firstTry(const QString& url, const QString& name) {
     ResultsStore store;
     if (!openStore(store, url))
         return 3;
+    // As the tools do before they read the password: here the sign-in
+    // follows at once, so its time holds the rest of the decoy's making.
+    Accounts::prepareDecoy();
     Accounts accounts(store, neverLocks());
     std::printf("%.3f\n", signInMs(accounts, name));
     return 0;

@@ -89,9 +89,7 @@ Accounts::Result badInput(const QString& why) {
 } // namespace
 
 Accounts::Accounts(ResultsStore& store, SignInPolicy policy, Clock clock)
-    : m_store(store), m_policy(policy), m_clock(std::move(clock)) {
-    prepareDecoy();
-}
+    : m_store(store), m_policy(policy), m_clock(std::move(clock)) {}
 
 void Accounts::prepareDecoy() {
     decoyMaking();

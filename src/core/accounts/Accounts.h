@@ -43,10 +43,13 @@ public:
 
     // An unknown name's password is checked against a decoy hash, so it takes
     // as long as a known name's. Making that hash takes as long as checking
-    // one: it is made once per process, on a thread of its own, from the
-    // first Accounts on (or this call), and every sign-in waits for it before
-    // it asks the store anything, so no sign-in, the first included, pays
-    // for its making more than another.
+    // one: it is made once per process, on a thread of its own, from this
+    // call on - which whoever asks for a password makes first, so the hash
+    // is made while the password is typed - and every sign-in waits for it
+    // before it asks the store anything, so no sign-in, the first included,
+    // pays for its making more than another. (A sign-in without this call
+    // makes it then, whatever the name.) Programs that never sign in never
+    // make it.
     static void prepareDecoy();
 
     enum class Outcome {
