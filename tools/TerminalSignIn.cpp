@@ -17,6 +17,8 @@ void say(const char* tool, const QString& text) {
 } // namespace
 
 std::optional<QByteArray> readToolPassword(const char* tool, int fd, const QString& prompt) {
+    // Made while the password is typed, ready for the sign-in that follows.
+    Accounts::prepareDecoy();
     QString error;
     std::optional<QByteArray> password =
         fd >= 0 ? readPasswordLine(fd, kMaxPasswordBytes, &error)

@@ -19,9 +19,17 @@
 // A correction whose run cannot be read, or that cannot be recorded: status 3.
 // Once the store has accounts a correction needs an operator's sign-in
 // (--user); refused, or an account that may not correct: status 4.
+//
+// With a LIMS drop folder set (the profile's Results/LimsFolder) a recorded
+// correction gets its LIMS file as a run does: at once, or, where the lab
+// sends only approved runs (Results/LimsAfterApproval on a store with
+// accounts), when it is approved. It waits in the outbox of the working
+// folder until it is written.
 #include "CommandLine.h"
 #include "TerminalSignIn.h"
 #include "core/platform/Console.h"
+#include "core/results/LimsDrop.h"
+#include "core/results/Outbox.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 #include "core/settings/StationSettings.h"
@@ -34,6 +42,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QString>
 #include <QStringList>
 #include <QSysInfo>
@@ -337,6 +346,41 @@ RunRecord correctionOf(const RunRecord& original, const UnitRecord& unit, int me
     return r;
 }
 
+// The correction's file for the LIMS drop folder, queued in the outbox and
+// written, as the station's recorder sends a run once it is in the store.
+// Where files wait for approval, the approval sends it (the station's or
+// zelv-results sign). A file not written waits for the next program that
+// records in this folder; the correction stands all the same.
+void sendToLims(ResultsStore& store, const RunRecord& correction) {
+    StationSettings settings;
+    const QString dropFolder = settings.profileValue(kLimsFolderKey).toString();
+    if (dropFolder.isEmpty())
+        return;
+    QString error;
+    const qint64 accounts = store.accountCount(&error);
+    const bool reviewed = accounts > 0;
+    if (reviewed && settings.profileValue(kLimsAfterApprovalKey).toBool())
+        return;
+    const QString outboxPath = QDir::current().absoluteFilePath(kOutboxFile);
+    Outbox outbox(outboxPath);
+    // A store with accounts gives its files the review columns.
+    if (accounts < 0 ||
+        !outbox.delivered(correction, true, &error,
+                          reviewed ? std::optional<ReviewState>(ReviewState()) : std::nullopt)) {
+        printError(QCoreApplication::translate("zelv-calc", "the LIMS file of %1 is not queued: %2")
+                       .arg(correction.runId, error));
+        return;
+    }
+    LimsDrop drop(outboxPath, dropFolder);
+    QObject::connect(&drop, &LimsDrop::failed, [](const QString& reason) {
+        printError(QCoreApplication::translate(
+                       "zelv-calc", "a LIMS file cannot be written (%1); it waits in %2 for the "
+                                    "next program that records here")
+                       .arg(reason, kOutboxFile));
+    });
+    drop.drain();
+}
+
 int main(int argc, char** argv) {
     argv = useUtf8Console(argc, argv);
     if (asksForHelp(argc, argv)) {
@@ -404,6 +448,7 @@ int main(int argc, char** argv) {
         }
         printError(QCoreApplication::translate("zelv-calc", "recorded %1, correcting %2")
                        .arg(correction.runId, original.runId));
+        sendToLims(store, correction);
     }
 
     if (o.report) {

@@ -102,11 +102,14 @@ const char kUsage[] = QT_TRANSLATE_NOOP(
     "        after that an admin adds accounts. The new password is typed twice, or\n"
     "        is a line from --new-password-fd M. passwd: an admin, or the user\n"
     "        themselves\n"
-    "  sign: signs runs of other people with a meaning (a rejection needs --reason);\n"
-    "        the password is asked for again. export gives each run's review_state,\n"
+    "  sign: signs runs of other people with a meaning (a rejection needs --reason,\n"
+    "        and so does a review or approval of a run that failed a check; at most\n"
+    "        2000 characters); the password is asked for again. A run that a later\n"
+    "        run corrects is not approved. export gives each run's review_state,\n"
     "        approved_by and approved_at once the store has accounts\n"
-    "  audit: the signatures, account changes, refused sign-ins and setting changes\n"
-    "        of the history; --user here names whose events to list\n"
+    "  audit: the signatures, account changes, setting changes and refused sign-ins,\n"
+    "        signatures and actions of the history; --user here names whose events\n"
+    "        to list\n"
     "exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file\n"
     "could not be used, 4 the sign-in was refused or the account may not do this\n");
 

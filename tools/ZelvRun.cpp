@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <array>
@@ -140,6 +141,15 @@ UnitRequest parseUnit(std::string_view arg) {
     if (!unit.given.count("tube"))
         throw BadArguments{
             QCoreApplication::translate("zelv-run", "unit %1 needs tube=T").arg(unit.number)};
+    // The report and the store print a tube as its number: text that holds
+    // none would be recorded as tube 000, another tube's results. (An empty
+    // one gets the dialog's own message below.)
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9]*\\z"));
+    if (!digits.match(unit.given.at("tube")).hasMatch())
+        throw BadArguments{QCoreApplication::translate(
+                               "zelv-run", "U%1 tube: a tube number is digits only, not \"%2\"")
+                               .arg(unit.number)
+                               .arg(unit.given.at("tube"))};
     if (const auto mode = unit.given.find("mode"); mode != unit.given.end()) {
         if (mode->second != QLatin1String("sample") && mode->second != QLatin1String("blank"))
             throw BadArguments{QCoreApplication::translate(

@@ -126,6 +126,18 @@
         <source>%1 measured or corrected the run %2: nobody signs their own work</source>
         <translation>%1 measured or corrected the run %2: nobody signs their own work</translation>
     </message>
+    <message>
+        <source>the reason is longer than %1 characters (%2)</source>
+        <translation>the reason is longer than %1 characters (%2)</translation>
+    </message>
+    <message>
+        <source>the run %1 is corrected by the run %2: approve the correction instead</source>
+        <translation>the run %1 is corrected by the run %2: approve the correction instead</translation>
+    </message>
+    <message>
+        <source>the run %1 failed the checks %2: a review or approval of it needs a reason</source>
+        <translation>the run %1 failed the checks %2: a review or approval of it needs a reason</translation>
+    </message>
 </context>
 <context>
     <name>AuditWindow</name>
@@ -242,6 +254,18 @@
             <numerusform>%n event</numerusform>
             <numerusform>%n events</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>签名被拒绝</source>
+        <translation>Signature refused</translation>
+    </message>
+    <message>
+        <source>操作被拒绝</source>
+        <translation>Action refused</translation>
+    </message>
+    <message>
+        <source>签名被拒绝（%1）</source>
+        <translation>Signature refused (%1)</translation>
     </message>
 </context>
 <context>
@@ -2483,6 +2507,49 @@ Enter your password again to sign.</translation>
         <source>正在验证……</source>
         <translation>Checking…</translation>
     </message>
+    <message>
+        <source>运行 %1 未通过检验（%2），审核或批准时必须填写原因。</source>
+        <translation>Run %1 failed its checks (%2): a reason is required to review or approve it.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>运行 %1 已被运行 %2 更正，不能批准；请批准更正后的运行。</source>
+        <translation>Run %1 is corrected by run %2 and cannot be approved; approve the correction instead.</translation>
+    </message>
+    <message>
+        <source>原因不能超过 %1 个字符。</source>
+        <translation>The reason may hold at most %1 characters.</translation>
+    </message>
+    <message>
+        <source>运行 %1：%2</source>
+        <translation>Run %1: %2</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message numerus="yes">
+        <source>……另有 %n 条运行未通过检验</source>
+        <translation>
+            <numerusform>… and %n more run that failed checks</numerusform>
+            <numerusform>… and %n more runs that failed checks</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>以下运行未通过检验，%1时必须填写原因：</source>
+        <translation>These runs failed checks; %1 needs a reason:</translation>
+    </message>
+    <message>
+        <source>所选运行未通过检验，必须填写原因。</source>
+        <translation>A chosen run failed checks: a reason is required.</translation>
+    </message>
+    <message>
+        <source>原因不能超过 %1 个字符（现有 %2 个）。</source>
+        <translation>The reason may hold at most %1 characters (it holds %2).</translation>
+    </message>
 </context>
 <context>
     <name>SignInDialog</name>
@@ -3345,6 +3412,14 @@ could not be read or recorded, 4 the sign-in was refused or may not correct
         <source>recorded %1, correcting %2</source>
         <translation>recorded %1, correcting %2</translation>
     </message>
+    <message>
+        <source>the LIMS file of %1 is not queued: %2</source>
+        <translation>the LIMS file of %1 is not queued: %2</translation>
+    </message>
+    <message>
+        <source>a LIMS file cannot be written (%1); it waits in %2 for the next program that records here</source>
+        <translation>a LIMS file cannot be written (%1); it waits in %2 for the next program that records here</translation>
+    </message>
 </context>
 <context>
     <name>zelv-lab</name>
@@ -3429,94 +3504,6 @@ The view is read-only: it answers GET and HEAD, and changes nothing in the store
 </context>
 <context>
     <name>zelv-results</name>
-    <message>
-        <source>usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]
-                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]
-                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
-       zelv-results [--db URL] verify [--expect HASH]
-       zelv-results [--db URL] import FILE...
-       zelv-results [--db URL] chart --kind blank|result|spread [filters]
-                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]
-                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg
-       zelv-results [--db URL] report [filters] -o FILE.pdf
-       zelv-results [--db URL] [--user NAME [--password-fd N]] user add NAME
-                    --role operator[,reviewer][,admin] --full-name TEXT
-                    [--new-password-fd M]
-       zelv-results [--user NAME [--password-fd N]] user list
-       zelv-results [--user NAME [--password-fd N]] user disable|enable NAME
-       zelv-results [--user NAME [--password-fd N]] user passwd NAME
-                    [--new-password-fd M]
-       zelv-results [--db URL] --user NAME [--password-fd N] sign
-                    --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...
-       zelv-results [--db URL] audit [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-                    [--user NAME] [--format csv|json]
-  filters: --from, --to, --tube, --sample, --unit, --mode as for export
-  verify: checks every row&apos;s hash and the chain; also that the chain still holds
-        the newest row this folder&apos;s programs saw in the store (the witness in
-        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier
-  chart --kind result: one product&apos;s result by --sample or --prefix, with limits
-        from the baseline period (default: its first 20 results)
-  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an
-        SQLite file; default ZELV_RESULTS_DB, else the profile&apos;s Results/Database,
-        else ./zelv-results.sqlite. Passwords come from PGPASSWORD or ~/.pgpass.
-  --user  who acts, once the store has accounts; the password is typed without
-        echo, or is the first line read from file descriptor --password-fd N
-  user add: the store&apos;s first account must be an admin and needs no --user;
-        after that an admin adds accounts. The new password is typed twice, or
-        is a line from --new-password-fd M. passwd: an admin, or the user
-        themselves
-  sign: signs runs of other people with a meaning (a rejection needs --reason);
-        the password is asked for again. export gives each run&apos;s review_state,
-        approved_by and approved_at once the store has accounts
-  audit: the signatures, account changes, refused sign-ins and setting changes
-        of the history; --user here names whose events to list
-exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file
-could not be used, 4 the sign-in was refused or the account may not do this
-</source>
-        <translation>usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]
-                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]
-                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
-       zelv-results [--db URL] verify [--expect HASH]
-       zelv-results [--db URL] import FILE...
-       zelv-results [--db URL] chart --kind blank|result|spread [filters]
-                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]
-                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg
-       zelv-results [--db URL] report [filters] -o FILE.pdf
-       zelv-results [--db URL] [--user NAME [--password-fd N]] user add NAME
-                    --role operator[,reviewer][,admin] --full-name TEXT
-                    [--new-password-fd M]
-       zelv-results [--user NAME [--password-fd N]] user list
-       zelv-results [--user NAME [--password-fd N]] user disable|enable NAME
-       zelv-results [--user NAME [--password-fd N]] user passwd NAME
-                    [--new-password-fd M]
-       zelv-results [--db URL] --user NAME [--password-fd N] sign
-                    --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...
-       zelv-results [--db URL] audit [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-                    [--user NAME] [--format csv|json]
-  filters: --from, --to, --tube, --sample, --unit, --mode as for export
-  verify: checks every row&apos;s hash and the chain; also that the chain still holds
-        the newest row this folder&apos;s programs saw in the store (the witness in
-        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier
-  chart --kind result: one product&apos;s result by --sample or --prefix, with limits
-        from the baseline period (default: its first 20 results)
-  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an
-        SQLite file; default ZELV_RESULTS_DB, else the profile&apos;s Results/Database,
-        else ./zelv-results.sqlite. Passwords come from PGPASSWORD or ~/.pgpass.
-  --user  who acts, once the store has accounts; the password is typed without
-        echo, or is the first line read from file descriptor --password-fd N
-  user add: the store&apos;s first account must be an admin and needs no --user;
-        after that an admin adds accounts. The new password is typed twice, or
-        is a line from --new-password-fd M. passwd: an admin, or the user
-        themselves
-  sign: signs runs of other people with a meaning (a rejection needs --reason);
-        the password is asked for again. export gives each run&apos;s review_state,
-        approved_by and approved_at once the store has accounts
-  audit: the signatures, account changes, refused sign-ins and setting changes
-        of the history; --user here names whose events to list
-exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file
-could not be used, 4 the sign-in was refused or the account may not do this
-</translation>
-    </message>
     <message>
         <source>%1 needs a date YYYY-MM-DD, not &quot;%2&quot;</source>
         <translation>%1 needs a date YYYY-MM-DD, not &quot;%2&quot;</translation>
@@ -3915,6 +3902,100 @@ could not be used, 4 the sign-in was refused or the account may not do this
         <source>%1 needs -o FILE</source>
         <translation>%1 needs -o FILE</translation>
     </message>
+    <message>
+        <source>usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]
+                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]
+                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
+       zelv-results [--db URL] verify [--expect HASH]
+       zelv-results [--db URL] import FILE...
+       zelv-results [--db URL] chart --kind blank|result|spread [filters]
+                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]
+                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg
+       zelv-results [--db URL] report [filters] -o FILE.pdf
+       zelv-results [--db URL] [--user NAME [--password-fd N]] user add NAME
+                    --role operator[,reviewer][,admin] --full-name TEXT
+                    [--new-password-fd M]
+       zelv-results [--user NAME [--password-fd N]] user list
+       zelv-results [--user NAME [--password-fd N]] user disable|enable NAME
+       zelv-results [--user NAME [--password-fd N]] user passwd NAME
+                    [--new-password-fd M]
+       zelv-results [--db URL] --user NAME [--password-fd N] sign
+                    --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...
+       zelv-results [--db URL] audit [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+                    [--user NAME] [--format csv|json]
+  filters: --from, --to, --tube, --sample, --unit, --mode as for export
+  verify: checks every row&apos;s hash and the chain; also that the chain still holds
+        the newest row this folder&apos;s programs saw in the store (the witness in
+        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier
+  chart --kind result: one product&apos;s result by --sample or --prefix, with limits
+        from the baseline period (default: its first 20 results)
+  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an
+        SQLite file; default ZELV_RESULTS_DB, else the profile&apos;s Results/Database,
+        else ./zelv-results.sqlite. Passwords come from PGPASSWORD or ~/.pgpass.
+  --user  who acts, once the store has accounts; the password is typed without
+        echo, or is the first line read from file descriptor --password-fd N
+  user add: the store&apos;s first account must be an admin and needs no --user;
+        after that an admin adds accounts. The new password is typed twice, or
+        is a line from --new-password-fd M. passwd: an admin, or the user
+        themselves
+  sign: signs runs of other people with a meaning (a rejection needs --reason,
+        and so does a review or approval of a run that failed a check; at most
+        2000 characters); the password is asked for again. A run that a later
+        run corrects is not approved. export gives each run&apos;s review_state,
+        approved_by and approved_at once the store has accounts
+  audit: the signatures, account changes, setting changes and refused sign-ins,
+        signatures and actions of the history; --user here names whose events
+        to list
+exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file
+could not be used, 4 the sign-in was refused or the account may not do this
+</source>
+        <translation>usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]
+                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]
+                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
+       zelv-results [--db URL] verify [--expect HASH]
+       zelv-results [--db URL] import FILE...
+       zelv-results [--db URL] chart --kind blank|result|spread [filters]
+                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]
+                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg
+       zelv-results [--db URL] report [filters] -o FILE.pdf
+       zelv-results [--db URL] [--user NAME [--password-fd N]] user add NAME
+                    --role operator[,reviewer][,admin] --full-name TEXT
+                    [--new-password-fd M]
+       zelv-results [--user NAME [--password-fd N]] user list
+       zelv-results [--user NAME [--password-fd N]] user disable|enable NAME
+       zelv-results [--user NAME [--password-fd N]] user passwd NAME
+                    [--new-password-fd M]
+       zelv-results [--db URL] --user NAME [--password-fd N] sign
+                    --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...
+       zelv-results [--db URL] audit [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+                    [--user NAME] [--format csv|json]
+  filters: --from, --to, --tube, --sample, --unit, --mode as for export
+  verify: checks every row&apos;s hash and the chain; also that the chain still holds
+        the newest row this folder&apos;s programs saw in the store (the witness in
+        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier
+  chart --kind result: one product&apos;s result by --sample or --prefix, with limits
+        from the baseline period (default: its first 20 results)
+  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an
+        SQLite file; default ZELV_RESULTS_DB, else the profile&apos;s Results/Database,
+        else ./zelv-results.sqlite. Passwords come from PGPASSWORD or ~/.pgpass.
+  --user  who acts, once the store has accounts; the password is typed without
+        echo, or is the first line read from file descriptor --password-fd N
+  user add: the store&apos;s first account must be an admin and needs no --user;
+        after that an admin adds accounts. The new password is typed twice, or
+        is a line from --new-password-fd M. passwd: an admin, or the user
+        themselves
+  sign: signs runs of other people with a meaning (a rejection needs --reason,
+        and so does a review or approval of a run that failed a check; at most
+        2000 characters); the password is asked for again. A run that a later
+        run corrects is not approved. export gives each run&apos;s review_state,
+        approved_by and approved_at once the store has accounts
+  audit: the signatures, account changes, setting changes and refused sign-ins,
+        signatures and actions of the history; --user here names whose events
+        to list
+exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file
+could not be used, 4 the sign-in was refused or the account may not do this
+</translation>
+    </message>
 </context>
 <context>
     <name>zelv-run</name>
@@ -4126,6 +4207,10 @@ refused or the account may not run tests, 3 otherwise.
             <numerusform>appended %n report block that an earlier program ended before writing; its result is recorded</numerusform>
             <numerusform>appended %n report blocks that an earlier program ended before writing; their results are recorded</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>U%1 tube: a tube number is digits only, not &quot;%2&quot;</source>
+        <translation>U%1 tube: a tube number is digits only, not &quot;%2&quot;</translation>
     </message>
 </context>
 </TS>

@@ -27,6 +27,8 @@ const std::pair<const QString*, const char*> kActions[] = {
     {&ChainEvent::kPasswordChanged, QT_TRANSLATE_NOOP("AuditWindow", "更改密码")},
     {&ChainEvent::kTubeDeleted, QT_TRANSLATE_NOOP("AuditWindow", "删除粘度管")},
     {&ChainEvent::kSignInRefused, QT_TRANSLATE_NOOP("AuditWindow", "登录被拒绝")},
+    {&ChainEvent::kSignatureRefused, QT_TRANSLATE_NOOP("AuditWindow", "签名被拒绝")},
+    {&ChainEvent::kActionRefused, QT_TRANSLATE_NOOP("AuditWindow", "操作被拒绝")},
 };
 } // namespace
 
@@ -35,6 +37,8 @@ QString eventActionText(const ChainEvent& event) {
         if (*action == event.action) {
             if (event.action == ChainEvent::kSignature && !event.meaning.isEmpty())
                 return AuditWindow::tr("签名（%1）").arg(meaningText(event.meaning));
+            if (event.action == ChainEvent::kSignatureRefused && !event.meaning.isEmpty())
+                return AuditWindow::tr("签名被拒绝（%1）").arg(meaningText(event.meaning));
             return AuditWindow::tr(text);
         }
     return event.action;

@@ -1,5 +1,6 @@
 // 设置 > 审计记录: the events of the results store's history (signatures,
-// changes of settings and accounts, tube deletions, refused sign-ins),
+// changes of settings and accounts, tube deletions, refused sign-ins,
+// signatures and actions),
 // newest first, filtered by dates, user and action. Read-only. The events
 // are read on a thread of their own (SignInChecker), so a long history
 // never holds up the station; the newest kMaxEvents that pass the filter

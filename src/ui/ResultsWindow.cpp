@@ -481,7 +481,24 @@ void ResultsWindow::onSign(Meaning meaning) {
                        QMessageBox::Information);
         return;
     }
-    auto* dialog = new SignDialog(*m_checker, m_signer, meaning, runIds, this);
+    // The runs that failed a check, as the box lists them.
+    std::vector<SignDialog::FailedRun> failedRuns;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows()) {
+        const RunRecord* run = m_model->runAt(index.row());
+        if (!run)
+            continue;
+        QStringList failed;
+        for (const RunCheck& check : run->checks)
+            if (!check.ok)
+                failed << checkFailureLine(check);
+        if (!failed.isEmpty())
+            failedRuns.push_back({run->runId, failed});
+    }
+    std::sort(failedRuns.begin(), failedRuns.end(),
+              [&runIds](const SignDialog::FailedRun& a, const SignDialog::FailedRun& b) {
+                  return runIds.indexOf(a.runId) < runIds.indexOf(b.runId);
+              });
+    auto* dialog = new SignDialog(*m_checker, m_signer, meaning, runIds, this, failedRuns);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         if (m_recorder && !dialog->signatures().empty())

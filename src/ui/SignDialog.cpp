@@ -2,6 +2,7 @@
 
 #include "core/accounts/PasswordHash.h"
 #include "core/accounts/SignInChecker.h"
+#include "reports/ReportTexts.h"
 #include "ui/DialogUnits.h"
 #include "ui/SignInDialog.h"
 
@@ -47,6 +48,28 @@ QString signRefusalText(const Accounts::Result& result) {
         return SignDialog::tr("该账户没有审核员角色，不能签名。");
     if (message == QLatin1String("a rejection needs a reason"))
         return SignDialog::tr("拒绝时必须填写原因。");
+    if (message.contains(QLatin1String("needs a reason"))) {
+        static const QRegularExpression run(
+            QStringLiteral("the run (\\S+) failed the checks (.*):"));
+        const QRegularExpressionMatch match = run.match(message);
+        if (match.hasMatch()) {
+            QStringList checks;
+            for (const QString& name : match.captured(2).split(QStringLiteral(", ")))
+                checks << checkName(name);
+            return SignDialog::tr("运行 %1 未通过检验（%2），审核或批准时必须填写原因。")
+                .arg(match.captured(1), checks.join(SignDialog::tr("、")));
+        }
+    }
+    if (message.contains(QLatin1String("is corrected by the run"))) {
+        static const QRegularExpression run(
+            QStringLiteral("the run (\\S+) is corrected by the run (.*): approve"));
+        const QRegularExpressionMatch match = run.match(message);
+        if (match.hasMatch())
+            return SignDialog::tr("运行 %1 已被运行 %2 更正，不能批准；请批准更正后的运行。")
+                .arg(match.captured(1), match.captured(2));
+    }
+    if (message.startsWith(QLatin1String("the reason is longer than")))
+        return SignDialog::tr("原因不能超过 %1 个字符。").arg(Accounts::kMaxReasonChars);
     if (message.contains(QLatin1String("control character")))
         return SignDialog::tr("原因中不能含有控制字符。");
     if (message.startsWith(QLatin1String("there is no run")))
@@ -58,27 +81,51 @@ QString signRefusalText(const Accounts::Result& result) {
 }
 
 SignDialog::SignDialog(SignInChecker& checker, const QString& userName, Meaning meaning,
-                       const QStringList& runIds, QWidget* parent)
+                       const QStringList& runIds, QWidget* parent,
+                       const std::vector<FailedRun>& failedRuns)
     : QDialog(parent), m_checker(checker), m_userName(userName), m_meaning(meaning),
       m_runIds(runIds) {
     setObjectName(QStringLiteral("signDialog"));
+    m_runIds.removeDuplicates();
+    m_reasonNeeded = meaning == Meaning::Rejected || !failedRuns.empty();
     setWindowTitle(tr("签名：%1").arg(meaningCommandText(meaning)));
     setFont(dialogFont());
 
     auto* intro = new QLabel(tr("以 %1 的名义%2所选的 %3 条运行。\n请再次输入密码以签名。")
                                  .arg(userName, meaningCommandText(meaning))
-                                 .arg(runIds.size()),
+                                 .arg(m_runIds.size()),
                              this);
     intro->setObjectName(QStringLiteral("signIntro"));
     intro->setWordWrap(true);
+    // The failed checks are said before anyone signs past them.
+    QLabel* checks = nullptr;
+    if (!failedRuns.empty() && meaning != Meaning::Rejected) {
+        constexpr std::size_t kRunsListed = 8;
+        QStringList lines;
+        for (std::size_t i = 0; i < std::min(failedRuns.size(), kRunsListed); ++i)
+            lines
+                << tr("运行 %1：%2").arg(failedRuns[i].runId, failedRuns[i].checks.join(tr("；")));
+        if (failedRuns.size() > kRunsListed)
+            lines << tr("……另有 %n 条运行未通过检验", nullptr,
+                        int(failedRuns.size() - kRunsListed));
+        checks = new QLabel(
+            tr("以下运行未通过检验，%1时必须填写原因：").arg(meaningCommandText(meaning)) +
+                QLatin1Char('\n') + lines.join(QLatin1Char('\n')),
+            this);
+        checks->setObjectName(QStringLiteral("signChecks"));
+        checks->setWordWrap(true);
+        QPalette palette = checks->palette();
+        palette.setColor(QPalette::WindowText, kRefusalColour);
+        checks->setPalette(palette);
+    }
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("signPassword"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setMaxLength(int(kMaxPasswordBytes));
     m_reason = new QLineEdit(this);
     m_reason->setObjectName(QStringLiteral("signReason"));
-    m_reason->setMaxLength(500);
-    m_reason->setPlaceholderText(meaning == Meaning::Rejected ? tr("必填") : tr("可不填"));
+    // No cut: a longer reason is refused whole, so nothing typed is lost.
+    m_reason->setPlaceholderText(m_reasonNeeded ? tr("必填") : tr("可不填"));
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("signMessage"));
     m_message->setWordWrap(true);
@@ -101,6 +148,8 @@ SignDialog::SignDialog(SignInChecker& checker, const QString& userName, Meaning 
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
+    if (checks)
+        layout->addWidget(checks);
     layout->addLayout(form);
     layout->addWidget(m_message);
     layout->addWidget(buttons);
@@ -127,8 +176,18 @@ void SignDialog::submit() {
         m_password->setFocus();
         return;
     }
-    if (m_meaning == Meaning::Rejected && m_reason->text().trimmed().isEmpty()) {
-        showMessage(tr("拒绝时必须填写原因。"), true);
+    const QString reason = m_reason->text().trimmed();
+    if (m_reasonNeeded && reason.isEmpty()) {
+        showMessage(m_meaning == Meaning::Rejected ? tr("拒绝时必须填写原因。")
+                                                   : tr("所选运行未通过检验，必须填写原因。"),
+                    true);
+        m_reason->setFocus();
+        return;
+    }
+    if (const qsizetype chars = reason.toUcs4().size(); chars > Accounts::kMaxReasonChars) {
+        showMessage(
+            tr("原因不能超过 %1 个字符（现有 %2 个）。").arg(Accounts::kMaxReasonChars).arg(chars),
+            true);
         m_reason->setFocus();
         return;
     }

@@ -1,12 +1,15 @@
 // The box that signs runs: it names the meaning (审核, 批准 or 拒绝) and how
 // many runs, and asks the person signed in for their password again, every
-// time, and a reason (required to reject). The password is checked and the
+// time, and a reason (required to reject, and to review or approve a run
+// that failed a check: the box lists those runs and their failed checks). A
+// reason longer than Accounts::kMaxReasonChars is refused in the box, never
+// cut. A run named twice is signed once. The password is checked and the
 // signatures made on the checker's thread; a refusal is said in the box,
 // which stays open with the password cleared. Accepted, the box holds the
 // signatures made, for the caller to record.
 //
-// Object names: signIntro, signPassword, signReason, signButton, signCancel,
-// signMessage.
+// Object names: signIntro, signChecks, signPassword, signReason, signButton,
+// signCancel, signMessage.
 #pragma once
 
 #include "core/accounts/Accounts.h"
@@ -24,8 +27,15 @@ class SignInChecker;
 class SignDialog : public QDialog {
     Q_OBJECT
 public:
+    // A chosen run that failed checks: the checks in the operator's words.
+    struct FailedRun {
+        QString runId;
+        QStringList checks;
+    };
+
     SignDialog(SignInChecker& checker, const QString& userName, Meaning meaning,
-               const QStringList& runIds, QWidget* parent = nullptr);
+               const QStringList& runIds, QWidget* parent = nullptr,
+               const std::vector<FailedRun>& failedRuns = {});
     ~SignDialog() override;
 
     Meaning meaning() const { return m_meaning; }
@@ -46,6 +56,7 @@ private:
     QString m_userName;
     Meaning m_meaning;
     QStringList m_runIds;
+    bool m_reasonNeeded = false; // to reject, or for a run that failed a check
     QLineEdit* m_password = nullptr;
     QLineEdit* m_reason = nullptr;
     QPushButton* m_sign = nullptr;

@@ -1,7 +1,9 @@
 // Signatures and the audit trail in the results store, on SQLite and on
-// PostgreSQL: who may sign what (nobody their own work), the review state
+// PostgreSQL: who may sign what (nobody their own work, no corrected run
+// approved, no failed check passed over without a reason), the review state
 // a run's signatures give it, events as rows of the one chain that verify
-// walks, the account changes and refused sign-ins the history records, and
+// walks, the account changes and refused sign-ins, signatures and actions
+// the history records, and
 // two reviewers approving one run at once.
 #include "TestStores.h"
 #include "core/accounts/Accounts.h"
@@ -108,7 +110,7 @@ TEST_P(SignaturesTest, EachSignerMaySignOnlyOtherPeoplesRuns) {
         const char* reason;
         O outcome;
     } cases[] = {
-        {"a reviewer approves", "bob", "pw", Meaning::Approved, "run-1", "", O::Done},
+        {"a reviewer approves", "bob", "pw", Meaning::Approved, "run-2", "", O::Done},
         {"a reviewer rejects with a reason", "bob", "pw", Meaning::Rejected, "run-2", "bubble",
          O::Done},
         {"an operator and reviewer reviews", "cat", "pw", Meaning::Reviewed, "run-4", "", O::Done},
@@ -142,6 +144,187 @@ TEST_P(SignaturesTest, EachSignerMaySignOnlyOtherPeoplesRuns) {
     EXPECT_EQ(signed_[2].runId, QStringLiteral("run-4"));
 }
 
+TEST_P(SignaturesTest, ARunIsApprovedOnlyUncorrectedAndPastAFailedCheckOnlyWithAReason) {
+    RunRecord failed = resultRun(QStringLiteral("run"), 6);
+    failed.operatorName = QStringLiteral("ann");
+    failed.checks = {{QStringLiteral("repeatability"), false, 0.34, QStringLiteral("0.2")},
+                     {QStringLiteral("blank_age"), true, 2, QStringLiteral("24")},
+                     {QStringLiteral("control"), false, 0.5, QStringLiteral("0.7±0.01")}};
+    QString error;
+    ASSERT_EQ(m_store.append(failed, &error), ResultsStore::Append::Added) << error.toStdString();
+
+    using O = Accounts::Outcome;
+    const struct Case {
+        const char* what;
+        Meaning meaning;
+        const char* run;
+        const char* reason;
+        O outcome;
+        const char* said; // in the refusal
+    } cases[] = {
+        {"a corrected run", Meaning::Approved, "run-1", "", O::Refused,
+         "the run run-1 is corrected by the run run-3"},
+        {"even with a reason", Meaning::Approved, "run-4", "fine", O::Refused, "by the run run-5"},
+        {"a failed run reviewed", Meaning::Reviewed, "run-6", "", O::BadInput,
+         "the run run-6 failed the checks repeatability, control:"},
+        {"a failed run approved", Meaning::Approved, "run-6", " ", O::BadInput,
+         "failed the checks repeatability, control:"},
+        {"a corrected run is still reviewed", Meaning::Reviewed, "run-1", "", O::Done, ""},
+        {"a failed run reviewed with a reason", Meaning::Reviewed, "run-6", "retested", O::Done,
+         ""},
+        {"and approved", Meaning::Approved, "run-6", "retested", O::Done, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Accounts::Result result = sign("bob", "pw", c.meaning, {QString::fromLatin1(c.run)},
+                                             QString::fromLatin1(c.reason));
+        EXPECT_EQ(result.outcome, c.outcome) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QLatin1String(c.said))) << result.message.toStdString();
+    }
+    // A failed run among others refuses the lot.
+    EXPECT_EQ(
+        sign("bob", "pw", Meaning::Approved, {QStringLiteral("run-2"), QStringLiteral("run-6")})
+            .outcome,
+        O::BadInput);
+    EXPECT_EQ(stateOf(QStringLiteral("run-2")).state, QStringLiteral("unreviewed"));
+    EXPECT_EQ(stateOf(QStringLiteral("run-6")).state, QStringLiteral("approved"));
+}
+
+TEST_P(SignaturesTest, ARunNamedTwiceIsSignedOnce) {
+    Accounts accounts(m_store);
+    std::vector<ChainEvent> signatures;
+    ASSERT_TRUE(
+        accounts
+            .sign(QStringLiteral("bob"), "pw", Meaning::Reviewed, QString(),
+                  {QStringLiteral("run-2"), QStringLiteral("run-4"), QStringLiteral("run-2"),
+                   QStringLiteral("run-4"), QStringLiteral("run-2")},
+                  signatures)
+            .ok());
+    ASSERT_EQ(signatures.size(), 2u);
+    EXPECT_EQ(signatures[0].runId, QStringLiteral("run-2"));
+    EXPECT_EQ(signatures[1].runId, QStringLiteral("run-4"));
+}
+
+TEST_P(SignaturesTest, ARefusedSignatureOrActionIsAnEventWithoutThePassword) {
+    Accounts accounts(m_store);
+    std::vector<ChainEvent> none;
+    const struct Case {
+        const char* what;
+        const char* who;
+        const char* password;
+        QStringList runs;
+        const char* kept; // the reason the history keeps
+    } cases[] = {
+        {"a wrong password",
+         "bob",
+         "secret-typed",
+         {QStringLiteral("run-2")},
+         "wrong user name or password"},
+        {"an unknown name",
+         "zed",
+         "secret-typed",
+         {QStringLiteral("run-2")},
+         "wrong user name or password"},
+        {"own work",
+         "cat",
+         "pw",
+         {QStringLiteral("run-5"), QStringLiteral("run-2")},
+         "cat measured or corrected the run run-2: nobody signs their own work"},
+        {"no reviewer role",
+         "ann",
+         "pw",
+         {QStringLiteral("run-2")},
+         "the account ann may not signRuns: that needs the role reviewer"},
+        {"a disabled account", "dan", "pw", {QStringLiteral("run-2")}, "the account is disabled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(accounts
+                      .sign(QString::fromLatin1(c.who), c.password, Meaning::Approved, QString(),
+                            c.runs, none)
+                      .outcome,
+                  Accounts::Outcome::Refused);
+        EXPECT_TRUE(none.empty());
+    }
+    // An action an account may not do, or that nobody signed in asked for.
+    EXPECT_EQ(accounts.permit(m_root, Action::RunTest).outcome, Accounts::Outcome::Refused);
+    EXPECT_EQ(accounts.permit(std::nullopt, Action::ManageAccounts).outcome,
+              Accounts::Outcome::Refused);
+    EXPECT_TRUE(accounts.permit(m_root, Action::ManageAccounts).ok()); // not an event
+
+    EventFilter refusals;
+    refusals.actions = {ChainEvent::kSignatureRefused, ChainEvent::kActionRefused,
+                        ChainEvent::kSignInRefused};
+    const std::vector<ChainEvent> all = events(refusals);
+    ASSERT_EQ(all.size(), std::size(cases) + 2);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const ChainEvent& e = all[i];
+        EXPECT_EQ(e.action, ChainEvent::kSignatureRefused);
+        EXPECT_EQ(e.userName, QString::fromLatin1(cases[i].who));
+        EXPECT_EQ(e.subject, cases[i].runs.join(QLatin1Char(' ')));
+        EXPECT_EQ(e.meaning, QStringLiteral("approved"));
+        EXPECT_EQ(e.reason, QString::fromLatin1(cases[i].kept));
+        EXPECT_TRUE(e.runId.isEmpty()); // no run's signature
+        EXPECT_FALSE(e.toJson().contains("secret-typed"));
+    }
+    EXPECT_EQ(all[2].fullName, QStringLiteral("CAT"));
+    EXPECT_EQ(all[5].action, ChainEvent::kActionRefused);
+    EXPECT_EQ(all[5].userName, QStringLiteral("root"));
+    EXPECT_EQ(all[5].subject, actionName(Action::RunTest));
+    EXPECT_EQ(all[5].reason,
+              QStringLiteral("the account root may not runTest: that needs the role operator"));
+    EXPECT_EQ(all[6].userName, operatorLoginName());
+    EXPECT_EQ(all[6].subject, actionName(Action::ManageAccounts));
+    // A wrong password at signing counts towards the lock as at signing in.
+    Account bob;
+    QString error;
+    ASSERT_EQ(m_store.findAccount(QStringLiteral("bob"), &bob, &error),
+              ResultsStore::Lookup::Found);
+    EXPECT_EQ(bob.failedAttempts, 1);
+    EXPECT_TRUE(m_store.verify(&error).whole);
+}
+
+TEST_P(SignaturesTest, ATypedNameIsKeptTo256CharactersAndAReasonIsRefusedPast2000) {
+    Accounts accounts(m_store);
+    Account nobody;
+    const struct {
+        const char* what;
+        QString typed;
+        QString kept;
+    } names[] = {
+        {"latin", QString(300, QLatin1Char('x')), QString(256, QLatin1Char('x'))},
+        {"emoji, never half of one", QStringLiteral("😀").repeated(300),
+         QStringLiteral("😀").repeated(256)},
+        {"short", QStringLiteral("甲乙"), QStringLiteral("甲乙")},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        EXPECT_FALSE(accounts.signIn(n.typed, "pw", &nobody).ok());
+        EventFilter refused;
+        refused.actions = {ChainEvent::kSignInRefused};
+        refused.newestFirst = true;
+        refused.limit = 1;
+        const std::vector<ChainEvent> newest = events(refused);
+        ASSERT_EQ(newest.size(), 1u);
+        EXPECT_EQ(newest[0].userName, n.kept);
+        EXPECT_EQ(newest[0].subject, n.kept);
+    }
+
+    const QString longest = QString(1999, QChar(0x6C14)) + QStringLiteral("😀");
+    const Accounts::Result tooLong = sign("bob", "pw", Meaning::Reviewed, {QStringLiteral("run-2")},
+                                          longest + QStringLiteral("x"));
+    EXPECT_EQ(tooLong.outcome, Accounts::Outcome::BadInput);
+    EXPECT_TRUE(tooLong.message.contains(QLatin1String("longer than 2000 characters")))
+        << tooLong.message.toStdString();
+    ASSERT_TRUE(sign("bob", "pw", Meaning::Reviewed, {QStringLiteral("run-2")}, longest).ok());
+    EventFilter signatures;
+    signatures.actions = {ChainEvent::kSignature};
+    const std::vector<ChainEvent> signed_ = events(signatures);
+    ASSERT_EQ(signed_.size(), 1u);
+    EXPECT_EQ(signed_[0].reason, longest); // whole
+}
+
 TEST_P(SignaturesTest, TheStoreItselfRefusesASignatureOnTheSignersOwnRun) {
     // Made by hand, past every check of the accounts: the store still refuses.
     ChainEvent own = newChainEvent(ChainEvent::kSignature, QStringLiteral("cat"));
@@ -159,32 +342,35 @@ TEST_P(SignaturesTest, TheStoreItselfRefusesASignatureOnTheSignersOwnRun) {
 }
 
 TEST_P(SignaturesTest, TheNewestSignatureGivesTheStateAndCorrectedRunsAreMarked) {
+    ASSERT_TRUE(sign("bob", "pw", Meaning::Reviewed, {QStringLiteral("run-3")}).ok());
+    EXPECT_EQ(stateOf(QStringLiteral("run-3")).state, QStringLiteral("reviewed"));
     ASSERT_TRUE(sign("bob", "pw", Meaning::Reviewed, {QStringLiteral("run-1")}).ok());
-    EXPECT_EQ(stateOf(QStringLiteral("run-1")).state, QStringLiteral("reviewed"));
     ASSERT_TRUE(
-        sign("bob", "pw", Meaning::Approved, {QStringLiteral("run-1"), QStringLiteral("run-4")})
+        sign("bob", "pw", Meaning::Approved, {QStringLiteral("run-3"), QStringLiteral("run-5")})
             .ok());
     ASSERT_TRUE(
         sign("bob", "pw", Meaning::Rejected, {QStringLiteral("run-2")}, QStringLiteral("drift"))
             .ok());
-    const ReviewState first = stateOf(QStringLiteral("run-1"));
-    EXPECT_EQ(first.state, QStringLiteral("approved"));
-    EXPECT_EQ(first.approvedBy, QStringLiteral("bob"));
-    EXPECT_FALSE(first.approvedAt.isEmpty());
-    EXPECT_TRUE(first.corrected); // run-3 corrects it
+    const ReviewState third = stateOf(QStringLiteral("run-3"));
+    EXPECT_EQ(third.state, QStringLiteral("approved"));
+    EXPECT_EQ(third.approvedBy, QStringLiteral("bob"));
+    EXPECT_FALSE(third.approvedAt.isEmpty());
+    EXPECT_FALSE(third.corrected);
     EXPECT_EQ(stateOf(QStringLiteral("run-2")),
               (ReviewState{QStringLiteral("rejected"), {}, {}, false}));
-    // The correction of an approved run needs its own approval.
-    EXPECT_EQ(stateOf(QStringLiteral("run-3")).state, QStringLiteral("unreviewed"));
+    // A corrected run is marked; its correction is what gets approved.
+    EXPECT_EQ(stateOf(QStringLiteral("run-1")),
+              (ReviewState{QStringLiteral("reviewed"), {}, {}, true}));
+    EXPECT_TRUE(stateOf(QStringLiteral("run-4")).corrected);
 
     const struct {
         const char* state;
         QStringList runs;
     } filters[] = {
-        {"approved", {QStringLiteral("run-1"), QStringLiteral("run-4")}},
+        {"approved", {QStringLiteral("run-3"), QStringLiteral("run-5")}},
         {"rejected", {QStringLiteral("run-2")}},
-        {"reviewed", {}},
-        {"unreviewed", {QStringLiteral("run-3"), QStringLiteral("run-5")}},
+        {"reviewed", {QStringLiteral("run-1")}},
+        {"unreviewed", {QStringLiteral("run-4")}},
     };
     for (const auto& f : filters) {
         RunFilter filter;
@@ -333,7 +519,7 @@ TEST_P(SignaturesTest, TwoReviewersApprovingOneRunAtOnceAreBothKept) {
         std::vector<ChainEvent> signatures;
         const Accounts::Result signed_ =
             accounts.sign(QString::fromLatin1(who), "pw", Meaning::Approved, QString(),
-                          {QStringLiteral("run-1")}, signatures);
+                          {QStringLiteral("run-2")}, signatures);
         if (!signed_.ok())
             qWarning("%s", qPrintable(signed_.message));
         return signed_.ok() &&

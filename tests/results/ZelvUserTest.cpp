@@ -243,21 +243,30 @@ TEST_F(ZelvUser, AReviewerSignsOthersRunsAndTheHistoryShowsItAll) {
     EXPECT_TRUE(printed.contains(QStringLiteral("张 三 (rev)"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("批准"))) << printed.toStdString();
 
-    // Every account change, the refused sign-in and the signature, by whom.
+    // Every account change, the signature and the refused signatures (own
+    // work, no reviewer role, a wrong password, no such run), by whom; the
+    // rejection without a reason never reached the store.
     const Outcome audit = run({QStringLiteral("audit")});
     EXPECT_STATUS(audit, 0);
     QStringList actions;
+    QStringList who;
     for (const QByteArray& line : audit.out.split('\n').mid(1))
-        if (!line.isEmpty())
+        if (!line.isEmpty()) {
             actions << QString::fromUtf8(line.split(',').value(3));
+            who << QString::fromUtf8(line.split(',').value(4));
+        }
+    const QString refused = QStringLiteral("signature-refused");
     EXPECT_EQ(actions,
               (QStringList{QStringLiteral("account-added"), QStringLiteral("account-added"),
-                           QStringLiteral("account-added"), QStringLiteral("signature"),
-                           QStringLiteral("sign-in-refused")}));
+                           QStringLiteral("account-added"), QStringLiteral("signature"), refused,
+                           refused, refused, refused}));
+    EXPECT_EQ(who.mid(3),
+              (QStringList{QStringLiteral("rev"), QStringLiteral("rev"), QStringLiteral("op"),
+                           QStringLiteral("rev"), QStringLiteral("rev")}));
     const Outcome byRev =
         run({QStringLiteral("audit"), QStringLiteral("--user"), QStringLiteral("rev"),
              QStringLiteral("--format"), QStringLiteral("json")});
-    EXPECT_EQ(byRev.out.count('\n'), 2) << byRev.out.toStdString(); // the signature, the refusal
+    EXPECT_EQ(byRev.out.count('\n'), 4) << byRev.out.toStdString(); // the signature, 3 refusals
     EXPECT_FALSE(audit.out.contains("typed-by-mistake"));
 
     // A correction needs an operator's sign-in too; whoever made it may not sign it.

@@ -3,6 +3,7 @@
 // into the box, the refusals, a signature that waits while the store is away,
 // the audit window, and a PDF report that prints the signatures.
 #include "core/accounts/Accounts.h"
+#include "core/accounts/SignInChecker.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 #include "core/settings/StationSettings.h"
@@ -308,6 +309,109 @@ TEST_F(ReviewWindowTest, RefusalsAreSaidInTheBox) {
         m_window = nullptr;
         m_recorder.reset();
     }
+}
+
+// A run that failed a check is named in the box with its failed checks, and
+// neither reviewed nor approved without a reason; the box asks before the
+// password is checked.
+TEST_F(ReviewWindowTest, ARunThatFailedACheckIsSignedOnlyWithAReason) {
+    {
+        ResultsStore store;
+        QString error;
+        ASSERT_TRUE(store.open(*StoreLocation::parse(m_url, &error), &error));
+        RunRecord failed = run(6, kZhang.userName);
+        failed.checks = {{QStringLiteral("repeatability"), false, 0.34, QStringLiteral("0.2")},
+                         {QStringLiteral("relative_viscosity"), true, 1.45, QStringLiteral("1.2")}};
+        ASSERT_EQ(store.append(failed, &error), ResultsStore::Append::Added);
+    }
+    ASSERT_NO_FATAL_FAILURE(openWindow(kWang.userName));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("run-3")));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("run-6"), Qt::ControlModifier));
+    QPointer<SignDialog> box = signWith("approveButton", kWang.password);
+    ASSERT_TRUE(box);
+    const QString checks = box->findChild<QLabel*>(QStringLiteral("signChecks"))->text();
+    EXPECT_TRUE(checks.contains(QStringLiteral("以下运行未通过检验，批准时必须填写原因")))
+        << checks.toStdString();
+    EXPECT_TRUE(checks.contains(QStringLiteral("运行 run-6：重复超差 ±0.34s")))
+        << checks.toStdString();
+    EXPECT_FALSE(checks.contains(QStringLiteral("run-3")));
+    EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("signMessage"))->text(),
+              QStringLiteral("所选运行未通过检验，必须填写原因。"));
+    auto* password = box->findChild<QLineEdit*>(QStringLiteral("signPassword"));
+    EXPECT_FALSE(password->text().isEmpty()); // not sent to be checked
+    EXPECT_EQ(m_recorder->waitingEvents(), 0);
+
+    QTest::keyClicks(box->findChild<QLineEdit*>(QStringLiteral("signReason")),
+                     QStringLiteral("retested, within limits"));
+    QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("signButton")), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return stateOf(QStringLiteral("run-3")) == QStringLiteral("已批准") &&
+                   stateOf(QStringLiteral("run-6")) == QStringLiteral("已批准");
+        },
+        15000))
+        << stateOf(QStringLiteral("run-6")).toStdString();
+}
+
+// A reason past 2000 characters is refused in the box, whole (nothing cut),
+// and a corrected run's approval is refused naming its correction, which the
+// audit window then lists as a refused signature.
+TEST_F(ReviewWindowTest, ALongReasonAndACorrectedRunAreRefusedInTheBox) {
+    ASSERT_NO_FATAL_FAILURE(openWindow(kWang.userName));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("run-3")));
+    const QString tooLong = QString(2001, QLatin1Char('x'));
+    QPointer<SignDialog> box = signWith("reviewButton", kWang.password, tooLong);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("signMessage"))->text(),
+              QStringLiteral("原因不能超过 2000 个字符（现有 2001 个）。"));
+    EXPECT_EQ(box->findChild<QLineEdit*>(QStringLiteral("signReason"))->text(), tooLong);
+    EXPECT_TRUE(box->isVisible());
+    box->reject();
+
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("run-1")));
+    box = signWith("approveButton", kWang.password);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("signMessage"))->text(),
+              QStringLiteral("运行 run-1 已被运行 run-5 更正，不能批准；请批准更正后的运行。"));
+    box->reject();
+    EXPECT_EQ(m_recorder->waitingEvents(), 0);
+
+    AuditWindow audit(m_url, m_settings);
+    QSignalSpy loaded(&audit, &AuditWindow::loaded);
+    audit.show();
+    ASSERT_TRUE(loaded.wait(10000));
+    auto* table = audit.findChild<QTableWidget*>(QStringLiteral("auditTable"));
+    ASSERT_GE(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, AuditWindow::Action)->text(), QStringLiteral("签名被拒绝（批准）"));
+    EXPECT_EQ(table->item(0, AuditWindow::Subject)->text(), QStringLiteral("run-1"));
+    EXPECT_TRUE(table->item(0, AuditWindow::Reason)->text().contains(QLatin1String("run-5")));
+    // The filter offers the refusals by name.
+    auto* action = audit.findChild<QComboBox*>(QStringLiteral("auditAction"));
+    QStringList offered;
+    for (int i = 0; i < action->count(); ++i)
+        offered << action->itemText(i);
+    EXPECT_TRUE(offered.contains(QStringLiteral("签名被拒绝"))) << offered.join(',').toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("操作被拒绝")));
+}
+
+// One run chosen twice is one run in the box and one signature.
+TEST_F(ReviewWindowTest, ARunChosenTwiceIsSignedOnce) {
+    SignInChecker checker(m_url, SignInPolicy{});
+    SignDialog box(checker, text(kWang.userName), Meaning::Reviewed,
+                   {QStringLiteral("run-3"), QStringLiteral("run-3")});
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_TRUE(box.findChild<QLabel*>(QStringLiteral("signIntro"))
+                    ->text()
+                    .contains(QStringLiteral("审核所选的 1 条运行")));
+    QTest::keyClicks(box.findChild<QLineEdit*>(QStringLiteral("signPassword")),
+                     text(kWang.password));
+    QTest::keyClick(box.findChild<QLineEdit*>(QStringLiteral("signPassword")), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }, 10000));
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    ASSERT_EQ(box.signatures().size(), 1u);
+    EXPECT_EQ(box.signatures()[0].runId, QStringLiteral("run-3"));
 }
 
 // Who may not sign finds the commands disabled, with the reason as tooltip.

@@ -160,7 +160,7 @@ TEST_F(ZelvRun, RunsASampleAndABlankUnitAtOnceWithTheStationsReportsAndZelvCalcs
     ASSERT_TRUE(sim.ok());
     const Outcome o = run({"--device", sim.line(), "--method", "4", "--json",
                            "1:tube=12,sample=42,blank=100,weight=0.125",
-                           "2:tube=中,mode=blank,preheat=0,measure=2"});
+                           "2:tube=7,mode=blank,preheat=0,measure=2"});
     ASSERT_EQ(o.exitCode, 0) << o.err.constData() << o.out.constData();
     EXPECT_TRUE(o.err.isEmpty()) << o.err.constData();
 
@@ -211,7 +211,7 @@ TEST_F(ZelvRun, RunsASampleAndABlankUnitAtOnceWithTheStationsReportsAndZelvCalcs
 
     // Unit 2, a blank run: times and average, no figure, its block in 空白.txt.
     EXPECT_EQ(field(json2, "mode"), "\"blank\"");
-    EXPECT_EQ(field(json2, "tube"), "\"中\"");
+    EXPECT_EQ(field(json2, "tube"), "\"7\"");
     EXPECT_EQ(field(json2, "sample"), "null");
     for (const char* key : {"relative_viscosity", "result", "k_value", "poly_degree"})
         EXPECT_EQ(field(json2, key), "null") << key;
@@ -223,7 +223,7 @@ TEST_F(ZelvRun, RunsASampleAndABlankUnitAtOnceWithTheStationsReportsAndZelvCalcs
     const QByteArray report2 = fileBytes(QStringLiteral("空白.txt"));
     const Outcome r2 =
         calc(QStringList{"--mode", "blank", "--report", "calc2.txt", "--at", reportTime(report2),
-                         "--port", "1", "--unit", "2", "--tube", "0"} +
+                         "--port", "1", "--unit", "2", "--tube", "7"} +
              times2);
     ASSERT_EQ(r2.exitCode, 0) << r2.err.constData();
     EXPECT_EQ(report2, fileBytes("calc2.txt"));
@@ -267,7 +267,7 @@ TEST_F(ZelvRun, RunsASampleAndABlankUnitAtOnceWithTheStationsReportsAndZelvCalcs
     // the blank run's from its own average.
     const TubeList tubes = TubeList::fromBytes(fileBytes("qdv2.sav"));
     ASSERT_EQ(tubes.size(), 2);
-    EXPECT_EQ(tubes.texts(), (QStringList{"12", "中"}));
+    EXPECT_EQ(tubes.texts(), (QStringList{"12", "7"}));
     EXPECT_EQ(tubes.records()[0].fBlankTime, 100.0f);
     EXPECT_EQ(tubes.records()[1].fBlankTime, field(json2, "avg_time").toFloat());
 }
@@ -338,6 +338,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{
             "LongBlankTime", {"1:tube=1,blank=123456789"}, "U1 blank: “请填入不多于8个的字符。”"},
         BadCase{"TubeBeyondARecord", {"1:tube=中文,blank=9"}, "U1 tube:"},
+        // A tube is a number, as the report prints it: never recorded as 000.
+        BadCase{"TubeAFormula", {"1:tube==A1,blank=9"}, "U1 tube: a tube number is digits only"},
+        BadCase{"TubeLetters", {"2:tube=ab,mode=blank"}, "U2 tube: a tube number is digits only"},
+        BadCase{"TubeAHanCharacter", {"1:tube=甲,blank=9"}, "not \"甲\""},
+        BadCase{"TubeSpaced", {"1:tube= 8,blank=9"}, "U1 tube: a tube number is digits only"},
+        BadCase{"TubeOfFourDigits", {"1:tube=1234,blank=9"}, "U1 tube: 粘度管号最多3个字节"},
         // A later unit's fault stops the earlier ones from starting too.
         BadCase{"SecondUnitBad",
                 {"1:tube=1,blank=9", "3:tube=2,blank=9,preheat=6"},

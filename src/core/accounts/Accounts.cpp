@@ -5,16 +5,65 @@
 #include "core/results/RunRecord.h"
 
 #include <QCoreApplication>
+#include <future>
 
 namespace {
 const char* const kWrongNameOrPassword =
     QT_TRANSLATE_NOOP("Accounts", "wrong user name or password");
 
+// The decoy hash's making, started once per process (see prepareDecoy).
+const std::shared_future<QByteArray>& decoyMaking() {
+    static const std::shared_future<QByteArray> making =
+        std::async(std::launch::async, [] {
+            return hashPassword(QByteArrayLiteral("no account has this password"));
+        }).share();
+    return making;
+}
+
 // A hash to check the passwords of unknown names against, so they take as
 // long as known ones.
 const QByteArray& decoyHash() {
-    static const QByteArray hash = hashPassword(QByteArrayLiteral("no account has this password"));
-    return hash;
+    return decoyMaking().get();
+}
+
+// The characters (code points, not UTF-16 units) of a text.
+qsizetype charCount(const QString& text) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!(text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate()))
+            ++count;
+    return count;
+}
+
+// The first `limit` characters of a text, never half of one.
+QString cutToChars(const QString& text, qsizetype limit) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())
+            continue;
+        if (count == limit)
+            return text.left(i);
+        ++count;
+    }
+    return text;
+}
+
+// The runs a refused signature asked for, as its event names them: as much
+// as a reviewer's selection holds, however much was typed.
+QString runsText(const QStringList& runIds) {
+    return cutToChars(runIds.join(QLatin1Char(' ')), 20000);
+}
+
+// A text of the history in English and the same in the operator's language:
+// `source` is a translatable text whose %1, %2, ... are `args`.
+std::pair<QString, QString> keptAndShown(const char* source, const QStringList& args = {}) {
+    QString kept = QString::fromUtf8(source);
+    QString shown = QCoreApplication::translate("Accounts", source);
+    for (const QString& arg : args) {
+        kept = kept.arg(arg);
+        shown = shown.arg(arg);
+    }
+    return {kept, shown};
 }
 
 bool hasControlOrSpace(const QString& text, bool spacesAllowed) {
@@ -41,6 +90,10 @@ Accounts::Result badInput(const QString& why) {
 
 Accounts::Accounts(ResultsStore& store, SignInPolicy policy, Clock clock)
     : m_store(store), m_policy(policy), m_clock(std::move(clock)) {}
+
+void Accounts::prepareDecoy() {
+    decoyMaking();
+}
 
 QDateTime Accounts::now() const {
     return m_clock ? m_clock().toUTC() : QDateTime::currentDateTimeUtc();
@@ -83,19 +136,21 @@ ChainEvent Accounts::eventBy(const std::optional<Account>& by, const QString& ac
 }
 
 Accounts::Result Accounts::refusedSignIn(const QString& userName, const char* why, bool counted,
-                                         const QStringList& args) {
+                                         const QStringList& args, const SignatureAsked* asked) {
     // The history keeps the reason in English whatever the language; the
     // refusal says it in the operator's.
-    QString kept = QString::fromUtf8(why);
-    QString shown = QCoreApplication::translate("Accounts", why);
-    for (const QString& arg : args) {
-        kept = kept.arg(arg);
-        shown = shown.arg(arg);
-    }
-    // The name as typed, and why; never the password.
-    ChainEvent event = eventBy(std::nullopt, ChainEvent::kSignInRefused, userName);
-    event.userName = userName;
+    const auto [kept, shown] = keptAndShown(why, args);
+    // The name as typed (as much of it as a person types), and why; never
+    // the password. A signature's refusal names the runs and the meaning.
+    const QString typed = cutToChars(userName, kMaxTypedNameChars);
+    ChainEvent event = eventBy(
+        std::nullopt, asked ? ChainEvent::kSignatureRefused : ChainEvent::kSignInRefused, typed);
+    event.userName = typed;
     event.reason = kept;
+    if (asked) {
+        event.subject = runsText(asked->runIds);
+        event.meaning = meaningName(asked->meaning);
+    }
     QString error;
     const QDateTime at = now();
     const bool recorded =
@@ -108,16 +163,33 @@ Accounts::Result Accounts::refusedSignIn(const QString& userName, const char* wh
     return refused(shown);
 }
 
+Accounts::Result Accounts::recordedRefusal(ChainEvent event, const QString& kept,
+                                           const Result& refusal) {
+    event.reason = kept;
+    QString error;
+    if (m_store.appendEvent(event, &error) != ResultsStore::Append::Added)
+        return storeFailed(error);
+    return refusal;
+}
+
 Accounts::Result Accounts::signIn(const QString& userName, const QByteArray& password,
                                   Account* signedIn) {
+    return signInAs(userName, password, signedIn, nullptr);
+}
+
+Accounts::Result Accounts::signInAs(const QString& userName, const QByteArray& password,
+                                    Account* signedIn, const SignatureAsked* asked) {
+    // A known name waits for the decoy's making as an unknown one does, so
+    // not even the first sign-in of a process tells them apart by its time.
+    const QByteArray& decoy = decoyHash();
     Account account;
     QString error;
     switch (m_store.findAccount(userName, &account, &error)) {
     case ResultsStore::Lookup::Failed:
         return storeFailed(error);
     case ResultsStore::Lookup::Missing:
-        passwordMatches(decoyHash(), password);
-        return refusedSignIn(userName, kWrongNameOrPassword, false);
+        passwordMatches(decoy, password);
+        return refusedSignIn(userName, kWrongNameOrPassword, false, {}, asked);
     case ResultsStore::Lookup::Found:
         break;
     }
@@ -125,7 +197,7 @@ Accounts::Result Accounts::signIn(const QString& userName, const QByteArray& pas
     const bool locked = account.lockedUntil.isValid() && at < account.lockedUntil;
     // While locked, wrong passwords neither count nor lengthen the lock.
     if (!passwordMatches(account.passwordHash, password))
-        return refusedSignIn(userName, kWrongNameOrPassword, !locked);
+        return refusedSignIn(userName, kWrongNameOrPassword, !locked, {}, asked);
     if (locked)
         return refusedSignIn(
             userName,
@@ -133,10 +205,11 @@ Accounts::Result Accounts::signIn(const QString& userName, const QByteArray& pas
                               "the account is locked after %1 wrong passwords until %2 UTC"),
             false,
             {QString::number(m_policy.maxFailures),
-             account.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm"))});
+             account.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+            asked);
     if (account.disabled)
         return refusedSignIn(userName, QT_TRANSLATE_NOOP("Accounts", "the account is disabled"),
-                             false);
+                             false, {}, asked);
     if ((account.failedAttempts > 0 || account.lockedUntil.isValid()) &&
         !m_store.clearFailedSignIns(userName, &error))
         return storeFailed(error);
@@ -157,18 +230,23 @@ Accounts::Result Accounts::permit(const std::optional<Account>& who, Action acti
         return storeFailed(error);
     if (!*used)
         return done();
+    std::pair<QString, QString> why;
     if (!who)
-        return refused(QCoreApplication::translate(
-                           "Accounts", "the store has accounts: sign in with --user to %1")
-                           .arg(actionName(action)));
-    if (who->disabled)
-        return refused(QCoreApplication::translate("Accounts", "the account is disabled"));
-    if (!allows(*who, action))
-        return refused(
-            QCoreApplication::translate("Accounts",
-                                        "the account %1 may not %2: that needs the role %3")
-                .arg(who->userName, actionName(action), rolesText(rolesAllowing(action))));
-    return done();
+        why = keptAndShown(
+            QT_TRANSLATE_NOOP("Accounts", "the store has accounts: sign in with --user to %1"),
+            {actionName(action)});
+    else if (who->disabled)
+        why = keptAndShown(QT_TRANSLATE_NOOP("Accounts", "the account is disabled"));
+    else if (!allows(*who, action))
+        why = keptAndShown(
+            QT_TRANSLATE_NOOP("Accounts", "the account %1 may not %2: that needs the role %3"),
+            {who->userName, actionName(action), rolesText(rolesAllowing(action))});
+    else
+        return done();
+    // Asked for and refused: the history keeps who asked (this login when
+    // nobody signed in) and for what.
+    return recordedRefusal(eventBy(who, ChainEvent::kActionRefused, actionName(action)), why.first,
+                           refused(why.second));
 }
 
 QString Accounts::userNameProblem(const QString& userName) {
@@ -311,36 +389,102 @@ Accounts::Result Accounts::sign(const QString& userName, const QByteArray& passw
     if (!*used)
         return refused(
             QCoreApplication::translate("Accounts", "signing needs accounts: the store has none"));
+    // A run chosen twice (typed twice, or in two selections) is one signature.
+    QStringList runs = runIds;
+    runs.removeDuplicates();
+    const SignatureAsked asked{meaning, runs};
     // The password again, every time.
     Account signer;
-    if (const Result in = signIn(userName, password, &signer); !in.ok())
+    if (const Result in = signInAs(userName, password, &signer, &asked); !in.ok())
         return in;
-    if (const Result allowed = permit(signer, Action::SignRuns); !allowed.ok())
-        return allowed;
+    QString kept;
+    const Result checked = checkSignature(signer, meaning, reason, runs, signatures, kept);
+    if (checked.outcome != Outcome::Refused && checked.outcome != Outcome::BadInput)
+        return checked;
+    signatures.clear();
+    ChainEvent event = eventBy(signer, ChainEvent::kSignatureRefused, runsText(runs));
+    event.meaning = meaningName(meaning);
+    return recordedRefusal(event, kept, checked);
+}
+
+Accounts::Result Accounts::checkSignature(const Account& signer, Meaning meaning,
+                                          const QString& reason, const QStringList& runIds,
+                                          std::vector<ChainEvent>& signatures, QString& kept) {
+    const auto no = [&kept](Outcome outcome, const char* source, const QStringList& args = {}) {
+        const auto [english, shown] = keptAndShown(source, args);
+        kept = english;
+        return Result{outcome, shown};
+    };
+    if (!allows(signer, Action::SignRuns))
+        return no(
+            Outcome::Refused,
+            QT_TRANSLATE_NOOP("Accounts", "the account %1 may not %2: that needs the role %3"),
+            {signer.userName, actionName(Action::SignRuns),
+             rolesText(rolesAllowing(Action::SignRuns))});
     const QString why = reason.trimmed();
     if (meaning == Meaning::Rejected && why.isEmpty())
-        return badInput(QCoreApplication::translate("Accounts", "a rejection needs a reason"));
+        return no(Outcome::BadInput, QT_TRANSLATE_NOOP("Accounts", "a rejection needs a reason"));
+    if (charCount(why) > kMaxReasonChars)
+        return no(Outcome::BadInput,
+                  QT_TRANSLATE_NOOP("Accounts", "the reason is longer than %1 characters (%2)"),
+                  {QString::number(kMaxReasonChars), QString::number(charCount(why))});
     if (hasControlOrSpace(why, true))
-        return badInput(
-            QCoreApplication::translate("Accounts", "the reason holds a control character"));
+        return no(Outcome::BadInput,
+                  QT_TRANSLATE_NOOP("Accounts", "the reason holds a control character"));
     if (runIds.isEmpty())
-        return badInput(QCoreApplication::translate("Accounts", "no run to sign"));
+        return no(Outcome::BadInput, QT_TRANSLATE_NOOP("Accounts", "no run to sign"));
+    QString error;
     for (const QString& runId : runIds) {
         QStringList involved;
         switch (m_store.peopleOfRun(runId, involved, &error)) {
         case ResultsStore::Lookup::Failed:
             return storeFailed(error);
         case ResultsStore::Lookup::Missing:
-            return badInput(
-                QCoreApplication::translate("Accounts", "there is no run %1").arg(runId));
+            return no(Outcome::BadInput, QT_TRANSLATE_NOOP("Accounts", "there is no run %1"),
+                      {runId});
         case ResultsStore::Lookup::Found:
             break;
         }
         if (involved.contains(signer.userName))
-            return refused(QCoreApplication::translate(
-                               "Accounts", "%1 measured or corrected the run %2: nobody signs "
-                                           "their own work")
-                               .arg(signer.userName, runId));
+            return no(Outcome::Refused,
+                      QT_TRANSLATE_NOOP("Accounts", "%1 measured or corrected the run %2: nobody "
+                                                    "signs their own work"),
+                      {signer.userName, runId});
+        // A corrected run's figures are replaced: the correction is what may
+        // be released.
+        if (meaning == Meaning::Approved) {
+            RunFilter corrections;
+            corrections.corrects = runId;
+            QStringList correctedBy;
+            if (!m_store.select(
+                    corrections,
+                    [&correctedBy](const RunRecord& run) {
+                        correctedBy << run.runId;
+                        return true;
+                    },
+                    &error))
+                return storeFailed(error);
+            if (!correctedBy.isEmpty())
+                return no(Outcome::Refused,
+                          QT_TRANSLATE_NOOP("Accounts", "the run %1 is corrected by the run %2: "
+                                                        "approve the correction instead"),
+                          {runId, correctedBy.join(QStringLiteral(", "))});
+        }
+        // Passing over a failed check is a decision someone answers for.
+        if (meaning != Meaning::Rejected && why.isEmpty()) {
+            const std::optional<RunRecord> run = m_store.find(runId, &error);
+            if (!run)
+                return storeFailed(error);
+            QStringList failed;
+            for (const RunCheck& check : run->checks)
+                if (!check.ok)
+                    failed << check.name;
+            if (!failed.isEmpty())
+                return no(Outcome::BadInput,
+                          QT_TRANSLATE_NOOP("Accounts", "the run %1 failed the checks %2: a "
+                                                        "review or approval of it needs a reason"),
+                          {runId, failed.join(QStringLiteral(", "))});
+        }
         ChainEvent event = eventBy(signer, ChainEvent::kSignature, runId);
         event.subject.clear();
         event.runId = runId;

@@ -8,6 +8,11 @@
 // disabled is said only to someone who typed its password. Wrong passwords
 // in a row lock the account for a while (SignInPolicy); the time comes from
 // the clock given, so a lock and its end can be shown without waiting.
+//
+// Every refusal on a store with accounts is an event of its history: a
+// refused sign-in (the name as typed, cut to kMaxTypedNameChars), a refused
+// signature (the runs, the meaning asked and why) and a refused action (the
+// action and why); never the password typed.
 #pragma once
 
 #include "core/accounts/Account.h"
@@ -30,6 +35,22 @@ public:
     using Clock = std::function<QDateTime()>; // UTC
 
     explicit Accounts(ResultsStore& store, SignInPolicy policy = {}, Clock clock = {});
+
+    // A refused sign-in keeps at most this much of the name typed.
+    static constexpr qsizetype kMaxTypedNameChars = 256;
+    // A signature's reason holds at most this many characters.
+    static constexpr qsizetype kMaxReasonChars = 2000;
+
+    // An unknown name's password is checked against a decoy hash, so it takes
+    // as long as a known name's. Making that hash takes as long as checking
+    // one: it is made once per process, on a thread of its own, from this
+    // call on - which whoever asks for a password makes first, so the hash
+    // is made while the password is typed - and every sign-in waits for it
+    // before it asks the store anything, so no sign-in, the first included,
+    // pays for its making more than another. (A sign-in without this call
+    // makes it then, whatever the name.) Programs that never sign in never
+    // make it.
+    static void prepareDecoy();
 
     enum class Outcome {
         Done,
@@ -73,13 +94,33 @@ public:
     // A signature of each run by `userName`, who gives their password again:
     // refused unless the password is right, the account may sign, and the
     // signer neither measured nor corrected any of the runs. A rejection
-    // needs a reason. The signatures are made, not added: the caller adds
-    // them to the store, or to the outbox when the store may be away.
+    // needs a reason, and so does a review or approval of a run that failed
+    // a check (the refusal names the run and its failed checks). A run that a
+    // later run corrects is not approved (the refusal names the correction).
+    // A reason holds at most kMaxReasonChars. A run named twice is signed
+    // once. The signatures are made, not added: the caller adds them to the
+    // store, or to the outbox when the store may be away.
     Result sign(const QString& userName, const QByteArray& password, Meaning meaning,
                 const QString& reason, const QStringList& runIds,
                 std::vector<ChainEvent>& signatures);
 
 private:
+    // What a signature asked for: the refusal's event names it.
+    struct SignatureAsked {
+        Meaning meaning;
+        QStringList runIds;
+    };
+    // signIn(); a refusal is recorded as a refused signature when `asked`.
+    Result signInAs(const QString& userName, const QByteArray& password, Account* signedIn,
+                    const SignatureAsked* asked);
+    // The checks of a signature after its password; `kept` is the refusal in
+    // English, as the history keeps it.
+    Result checkSignature(const Account& signer, Meaning meaning, const QString& reason,
+                          const QStringList& runIds, std::vector<ChainEvent>& signatures,
+                          QString& kept);
+    // The refusal recorded as an event of `action` (a refused signature or
+    // action), then returned; a store that cannot record it fails instead.
+    Result recordedRefusal(ChainEvent event, const QString& kept, const Result& refusal);
     // An event of `action` by `by` (by this login where nobody signs in), now.
     ChainEvent eventBy(const std::optional<Account>& by, const QString& action,
                        const QString& subject) const;
@@ -88,7 +129,7 @@ private:
     // operator's language; `counted` when it counts towards the lock.
     // `why` is a translatable text whose %1, %2, ... are `args`.
     Result refusedSignIn(const QString& userName, const char* why, bool counted,
-                         const QStringList& args = {});
+                         const QStringList& args = {}, const SignatureAsked* asked = nullptr);
     QDateTime now() const;
     Result storeFailed(const QString& error) const;
     // The account a change is made to; an unknown name is bad input.

@@ -3,7 +3,6 @@
 #include "core/accounts/PasswordHash.h"
 #include "core/results/ResultsStore.h"
 
-
 namespace {
 // How long a PostgreSQL store may take over one statement of a sign-in.
 constexpr int kStatementTimeoutMs = 5000;
@@ -15,6 +14,8 @@ SignInChecker::SignInChecker(const QString& storeUrl, SignInPolicy policy, QObje
       m_context(std::make_unique<QObject>()) {
     // Before the thread starts (see loadStoreDrivers).
     loadStoreDrivers(storeUrl);
+    // Ready before the first sign-in box is answered.
+    Accounts::prepareDecoy();
     m_thread.setObjectName(QStringLiteral("sign-in check"));
     m_context->moveToThread(&m_thread);
     // The store's connection is closed on the thread that opened it.

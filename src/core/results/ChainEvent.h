@@ -40,6 +40,11 @@ struct ChainEvent {
     static inline const QString kPasswordChanged = QStringLiteral("password-changed");
     static inline const QString kTubeDeleted = QStringLiteral("tube-deleted");
     static inline const QString kSignInRefused = QStringLiteral("sign-in-refused");
+    // A signature asked for and not given: `subject` the runs, `meaning` the
+    // one asked, `reason` why not.
+    static inline const QString kSignatureRefused = QStringLiteral("signature-refused");
+    // Something an account asked to do and may not: `subject` the action.
+    static inline const QString kActionRefused = QStringLiteral("action-refused");
 
     // The columns in order; value() and setValue() address them by these names.
     static const QStringList& fieldNames();
