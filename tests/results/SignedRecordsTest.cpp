@@ -5,14 +5,21 @@
 // nobody's account, an account whose roles were raised, whose password hash
 // was swapped or which was deleted - while a store made before signatures
 // reports its unsigned rows as older, not as broken, and the ordinary path
-// (sign-in, signing, password changes) verifies whole.
+// (sign-in, signing, password changes) verifies whole. A station pins the
+// trust root it first sees and is told when a store's root is another.
 #include "TestStores.h"
 #include "core/accounts/Accounts.h"
 #include "core/accounts/PasswordHash.h"
 #include "core/accounts/SigningKey.h"
+#include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
+#include "core/results/TrustRoot.h"
+#include "core/settings/StationSettings.h"
 
+#include <QSettings>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QUuid>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -383,6 +390,46 @@ TEST_P(SignedRecordsTest, AKeyThatCannotBeOpenedStopsSigningNotSigningIn) {
     EXPECT_TRUE(sign("bob", "bob-2", QStringLiteral("run-2")).ok());
     const ResultsStore::Verdict verdict = verified();
     EXPECT_TRUE(verdict.signaturesHold()) << findingsText(verdict).toStdString();
+}
+
+TEST_P(SignedRecordsTest, AStationPinsTheTrustRootAndIsToldWhenAnotherAppears) {
+    QTemporaryDir profile;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.filePath("p"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile.filePath("p"));
+    StationSettings settings;
+    settings.setProfileCompany(QStringLiteral("zelv-test-") +
+                               QUuid::createUuid().toString(QUuid::Id128));
+    QTemporaryDir folder;
+    const auto seenBy = [&](const QString& url) {
+        ResultsRecorder recorder(url, folder.filePath(kOutboxFile));
+        QSignalSpy seen(&recorder, &ResultsRecorder::trustRootSeen);
+        recorder.record(resultRun(QStringLiteral("seen"), int(QUuid::createUuid().data1 % 1000)));
+        EXPECT_TRUE(recorder.flush(15000));
+        EXPECT_EQ(seen.count(), 1);
+        return seen.isEmpty() ? QString() : seen.first().first().toString();
+    };
+    makeLab();
+    const QString root = keyFingerprint(m_root.publicKey);
+    ASSERT_EQ(seenBy(m_test->url()), root);
+    // Pinned at the first connection, and holding on the next.
+    EXPECT_TRUE(checkTrustRoot(settings, root).holds());
+    EXPECT_EQ(settings.profileValue(kTrustRootKey).toString(), root);
+    EXPECT_TRUE(checkTrustRoot(settings, root).holds());
+
+    // The store's accounts made anew under another first admin.
+    m_store.close();
+    m_test = std::make_unique<TestStore>(QString::fromLatin1(GetParam()));
+    open(m_store);
+    makeLab();
+    const QString other = seenBy(m_test->url());
+    ASSERT_EQ(other, keyFingerprint(m_root.publicKey));
+    ASSERT_NE(other, root);
+    const TrustRootCheck changed = checkTrustRoot(settings, other);
+    EXPECT_FALSE(changed.holds());
+    EXPECT_EQ(changed.pinned, root);
+    EXPECT_EQ(changed.seen, other);
+    // Left as it was: every start warns until someone looks into it.
+    EXPECT_EQ(settings.profileValue(kTrustRootKey).toString(), root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SignedRecordsTest, ::testing::Values("sqlite", "postgres"),
