@@ -683,6 +683,10 @@ int showSignedRecords(const ResultsStore::Verdict& verdict, const QString& trust
                  .arg(verdict.signedChecked));
     const QString root = keyFingerprint(verdict.trustRoot);
     if (root.isEmpty()) {
+        if (trust.isEmpty() && verdict.olderUnsigned + verdict.signedChecked > 0)
+            show(QCoreApplication::translate("zelv-results",
+                                             "no trust root yet: the first admin has not signed "
+                                             "in since the store moved to signed records\n"));
         if (!trust.isEmpty()) {
             show(QCoreApplication::translate(
                      "zelv-results", "NOT WHOLE: the store has no trust root; expected %1\n")

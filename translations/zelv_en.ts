@@ -247,6 +247,10 @@
             <numerusform>%n events</numerusform>
         </translation>
     </message>
+    <message>
+        <source>创建签名密钥</source>
+        <translation>signing key created</translation>
+    </message>
 </context>
 <context>
     <name>ChartCanvas</name>
@@ -3986,6 +3990,12 @@ Note it down away from this store; check the store with
         <translation>trust root (the first admin&apos;s key fingerprint): %1
 Note it down away from this store; check the store with
   zelv-results verify --trust &quot;%1&quot;
+</translation>
+    </message>
+    <message>
+        <source>no trust root yet: the first admin has not signed in since the store moved to signed records
+</source>
+        <translation>no trust root yet: the first admin has not signed in since the store moved to signed records
 </translation>
     </message>
 </context>

@@ -337,6 +337,39 @@ TEST_F(ZelvUser, TheFirstAdminsKeyIsTheTrustRootThatVerifyChecks) {
         << replaced.out.toStdString();
     EXPECT_STATUS(
         run({QStringLiteral("verify"), QStringLiteral("--trust"), QStringLiteral("12ab")}), 2);
+
+    // An admin slipped in behind the program's back, with the chain hash the
+    // store would give: verify names the row and its event.
+    ChainEvent forged = newChainEvent(ChainEvent::kAccountAdded, QStringLiteral("root"));
+    forged.subject = QStringLiteral("mal");
+    forged.roles = QStringLiteral("admin");
+    qint64 row = 0;
+    {
+        ResultsStore store;
+        QString error;
+        ASSERT_TRUE(store.open(*StoreLocation::parse(m_store, &error), &error));
+        const std::optional<ChainPoint> head = store.head(&error);
+        const std::optional<qint64> seq = store.newestSeq(&error);
+        ASSERT_TRUE(head && seq) << error.toStdString();
+        forged.previousHash = head->hash;
+        forged.hash = forged.chainHash(head->hash);
+        row = head->rows + 1;
+        QStringList values;
+        for (const QString& field : ChainEvent::fieldNames())
+            values << QLatin1Char('\'') + forged.value(field) + QLatin1Char('\'');
+        ASSERT_EQ(
+            TestStore::rawOn(m_store, QStringLiteral("INSERT INTO events (seq, %1) VALUES (%2, %3)")
+                                          .arg(ChainEvent::fieldNames().join(QStringLiteral(", ")))
+                                          .arg(*seq + 1)
+                                          .arg(values.join(QStringLiteral(", ")))),
+            QString());
+    }
+    const Outcome slipped = run({QStringLiteral("verify"), QStringLiteral("--trust"), root});
+    EXPECT_STATUS(slipped, 1);
+    EXPECT_TRUE(slipped.out.contains(
+        QStringLiteral("NOT SIGNED: row %1 (event %2)").arg(row).arg(forged.eventId).toUtf8()))
+        << slipped.out.toStdString();
+    EXPECT_FALSE(slipped.out.contains("whole:")) << slipped.out.toStdString();
 }
 
 } // namespace

@@ -507,26 +507,33 @@ bool ResultsStore::addEventsTable(int version, QString* error) {
 // names once the store has moved to signed records).
 bool ResultsStore::addSigningColumns(QString* error) {
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // Only what is missing: a role that may not alter the tables (a
+    // station's, on PostgreSQL) opens a store that has them already.
+    bool eventsAltered = false;
     const auto addMissing = [&](const QString& table, const QStringList& columns) {
         const QSqlRecord present = db.record(table);
-        for (const QString& column : columns)
-            if (!present.contains(column) &&
-                !exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT NOT NULL DEFAULT ''")
+        for (const QString& column : columns) {
+            if (present.contains(column))
+                continue;
+            if (!exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT NOT NULL DEFAULT ''")
                           .arg(table, column),
                       error))
                 return false;
+            eventsAltered = eventsAltered || table == QLatin1String("events");
+        }
         return true;
     };
     QStringList later;
     for (const QString& field : ChainEvent::fieldNames())
         if (!ChainEvent::firstFieldNames().contains(field))
             later << field;
-    return addMissing(QStringLiteral("events"), later) &&
-           addMissing(QStringLiteral("accounts"),
-                      {QStringLiteral("public_key"), QStringLiteral("secret_box")}) &&
-           // Where the signed records begin, and the trust root, are looked up by action.
-           exec(QStringLiteral("CREATE INDEX IF NOT EXISTS events_action ON events (action, seq)"),
-                error);
+    if (!addMissing(QStringLiteral("events"), later) ||
+        !addMissing(QStringLiteral("accounts"),
+                    {QStringLiteral("public_key"), QStringLiteral("secret_box")}))
+        return false;
+    // Where the signed records begin, and the trust root, are looked up by action.
+    return !eventsAltered ||
+           exec(QStringLiteral("CREATE INDEX events_action ON events (action, seq)"), error);
 }
 
 // What each station is doing now: rows overwritten in place, outside the
