@@ -432,6 +432,53 @@ TEST_P(SignedRecordsTest, AStationPinsTheTrustRootAndIsToldWhenAnotherAppears) {
     EXPECT_EQ(settings.profileValue(kTrustRootKey).toString(), root);
 }
 
+TEST_P(SignedRecordsTest, AStoreFromBeforeGainsTheColumnsAndEarlierProgramsStillAddToIt) {
+    // The store as the program before signatures made it: no signing columns.
+    QStringList drop = {QStringLiteral("DROP INDEX events_action")};
+    for (const QString& field : ChainEvent::fieldNames())
+        if (!ChainEvent::firstFieldNames().contains(field))
+            drop << QStringLiteral("ALTER TABLE events DROP COLUMN %1").arg(field);
+    drop << QStringLiteral("ALTER TABLE accounts DROP COLUMN public_key")
+         << QStringLiteral("ALTER TABLE accounts DROP COLUMN secret_box");
+    m_store.close();
+    ASSERT_EQ(m_test->raw(drop.join(QStringLiteral("; "))), QString());
+    // An earlier program's rows name only the columns it knows.
+    ASSERT_EQ(m_test->raw(QStringLiteral("INSERT INTO accounts (user_name, full_name, roles, "
+                                         "password_hash, created_at) VALUES ('root', 'R', "
+                                         "'admin', %1, '2026-01-01T00:00:00.000Z')")
+                              .arg(quoted(QString::fromUtf8(hashPassword("root"))))),
+              QString());
+    open(m_store);
+    ChainEvent added = newChainEvent(ChainEvent::kAccountAdded, QStringLiteral("root"));
+    added.subject = QStringLiteral("root");
+    added.newValue = QStringLiteral("admin; R");
+    QString error;
+    ASSERT_EQ(m_store.appendEvent(added, &error), ResultsStore::Append::Added)
+        << error.toStdString();
+    const qint64 seq = *m_store.newestSeq(&error);
+    const QString head = m_store.head(&error)->hash;
+    // Another earlier program's event after the columns came: the defaults fill them.
+    ChainEvent setting = newChainEvent(ChainEvent::kSetting, QStringLiteral("root"));
+    setting.previousHash = head;
+    setting.hash = setting.chainHash(head);
+    QStringList values;
+    for (const QString& field : ChainEvent::firstFieldNames())
+        values << quoted(setting.value(field));
+    ASSERT_EQ(m_test->raw(QStringLiteral("INSERT INTO events (seq, %1) VALUES (%2, %3)")
+                              .arg(ChainEvent::firstFieldNames().join(QStringLiteral(", ")))
+                              .arg(seq + 1)
+                              .arg(values.join(QStringLiteral(", ")))),
+              QString());
+    Account root;
+    ASSERT_TRUE(Accounts(m_store).signIn(QStringLiteral("root"), "root", &root).ok());
+    EXPECT_TRUE(root.signingKey);
+    const ResultsStore::Verdict verdict = verified();
+    EXPECT_TRUE(verdict.signaturesHold()) << findingsText(verdict).toStdString();
+    EXPECT_EQ(verdict.olderUnsigned, 1);
+    EXPECT_EQ(verdict.signedChecked, 1);
+    EXPECT_EQ(verdict.trustRoot, root.publicKey);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SignedRecordsTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return std::string(info.param); });
 
