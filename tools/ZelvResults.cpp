@@ -2,7 +2,7 @@
 //
 //   zelv-results [--db URL] export [filters] [--format csv|json]
 //                [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
-//   zelv-results [--db URL] verify [--expect HASH]
+//   zelv-results [--db URL] verify [--expect HASH] [--trust FINGERPRINT]
 //   zelv-results [--db URL] import FILE...
 //   zelv-results [--db URL] chart --kind blank|result|spread [filters]
 //                [--sample S|--prefix P] [--baseline-from D --baseline-to D]
@@ -34,6 +34,7 @@
 #include "TerminalSignIn.h"
 #include "core/accounts/Accounts.h"
 #include "core/accounts/PasswordHash.h"
+#include "core/accounts/SigningKey.h"
 #include "core/platform/Console.h"
 #include "core/results/LimsDrop.h"
 #include "core/results/Outbox.h"
@@ -70,7 +71,7 @@ const char kUsage[] = QT_TRANSLATE_NOOP(
     "usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]\n"
     "                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]\n"
     "                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]\n"
-    "       zelv-results [--db URL] verify [--expect HASH]\n"
+    "       zelv-results [--db URL] verify [--expect HASH] [--trust FINGERPRINT]\n"
     "       zelv-results [--db URL] import FILE...\n"
     "       zelv-results [--db URL] chart --kind blank|result|spread [filters]\n"
     "                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]\n"
@@ -90,7 +91,10 @@ const char kUsage[] = QT_TRANSLATE_NOOP(
     "  filters: --from, --to, --tube, --sample, --unit, --mode as for export\n"
     "  verify: checks every row's hash and the chain; also that the chain still holds\n"
     "        the newest row this folder's programs saw in the store (the witness in\n"
-    "        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier\n"
+    "        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier;\n"
+    "        every signature and account change against its signer's key, and the\n"
+    "        accounts against their events; with --trust, the store's trust root (the\n"
+    "        first admin's key fingerprint, printed when that account was made)\n"
     "  chart --kind result: one product's result by --sample or --prefix, with limits\n"
     "        from the baseline period (default: its first 20 results)\n"
     "  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an\n"
@@ -150,6 +154,7 @@ struct Options {
     QString output;
     QStringList files;
     QStringList expected; // verify --expect
+    QString trust;        // verify --trust, as keyFingerprint() prints it
     std::optional<ChartKind> kind;
     ResultChartOptions result;
     QString user;                   // --user: who acts
@@ -314,10 +319,19 @@ Options parse(int argc, char** argv) {
                 QCoreApplication::translate("zelv-results", "--from lies after --to")};
     } else if (o.command == QLatin1String("verify")) {
         for (; i < argc; ++i) {
-            const auto [name, value] = optionValue(argc, argv, i, {"--expect"});
+            const auto [name, value] = optionValue(argc, argv, i, {"--expect", "--trust"});
+            if (name == "--trust") {
+                o.trust = normalisedFingerprint(qs(value));
+                if (o.trust.isEmpty())
+                    throw BadArguments{QCoreApplication::translate(
+                        "zelv-results", "--trust needs a fingerprint of 32 hexadecimal digits")};
+                continue;
+            }
             if (name != "--expect")
                 throw BadArguments{QCoreApplication::translate(
-                                       "zelv-results", "verify takes only --expect HASH, not %1")
+                                       "zelv-results",
+                                       "verify takes only --expect HASH and --trust FINGERPRINT, "
+                                       "not %1")
                                        .arg(qs(name))};
             const QString hash = qs(value).trimmed().toLower();
             static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
@@ -646,6 +660,58 @@ std::optional<ChainPoint> witnessed(const ResultsStore& store) {
     return seen;
 }
 
+// Names every signature and account change that does not hold, and the
+// accounts table's differences from the account events; says what it could
+// not prove (rows older than signatures, a trust root not given). The
+// verdict's status: 0, or kBroken.
+int showSignedRecords(const ResultsStore::Verdict& verdict, const QString& trust) {
+    int status = 0;
+    for (const RecordFinding& finding : verdict.findings) {
+        if (finding.row > 0)
+            show(QCoreApplication::translate("zelv-results", "NOT SIGNED: row %1 (event %2): %3\n")
+                     .arg(QString::number(finding.row), finding.eventId, finding.problem));
+        else
+            show(QCoreApplication::translate("zelv-results", "NOT AS SIGNED: account %1: %2\n")
+                     .arg(finding.userName, finding.problem));
+        status = kBroken;
+    }
+    if (verdict.olderUnsigned > 0)
+        show(QCoreApplication::translate("zelv-results",
+                                         "unsigned (older): %1 signatures and account changes "
+                                         "recorded before the store moved to signed records\n")
+                 .arg(verdict.olderUnsigned));
+    if (verdict.signedChecked > 0)
+        show(QCoreApplication::translate("zelv-results",
+                                         "signed: %1 signatures and account changes checked\n")
+                 .arg(verdict.signedChecked));
+    const QString root = keyFingerprint(verdict.trustRoot);
+    if (root.isEmpty()) {
+        if (trust.isEmpty() && verdict.olderUnsigned + verdict.signedChecked > 0)
+            show(QCoreApplication::translate("zelv-results",
+                                             "no trust root yet: the first admin has not signed "
+                                             "in since the store moved to signed records\n"));
+        if (!trust.isEmpty()) {
+            show(QCoreApplication::translate(
+                     "zelv-results", "NOT WHOLE: the store has no trust root; expected %1\n")
+                     .arg(trust));
+            status = kBroken;
+        }
+    } else if (trust.isEmpty()) {
+        show(QCoreApplication::translate("zelv-results",
+                                         "trust root %1: not checked (give it with --trust)\n")
+                 .arg(root));
+    } else if (trust != root) {
+        show(QCoreApplication::translate("zelv-results",
+                                         "NOT WHOLE: the trust root is %1, not %2: the accounts "
+                                         "were made anew\n")
+                 .arg(root, trust));
+        status = kBroken;
+    } else {
+        show(QCoreApplication::translate("zelv-results", "trust root %1: as given\n").arg(root));
+    }
+    return status;
+}
+
 int verifyChain(ResultsStore& store, const Options& o) {
     const std::optional<ChainPoint> seen = witnessed(store);
     QStringList lookFor = o.expected;
@@ -658,6 +724,8 @@ int verifyChain(ResultsStore& store, const Options& o) {
                 .arg(error));
         return kUnusable;
     }
+    // What the signatures and the accounts say, as far as the chain is whole.
+    int status = showSignedRecords(verdict, o.trust);
     if (!verdict.whole) {
         show((verdict.brokenRunId.isEmpty()
                   ? QCoreApplication::translate("zelv-results", "broken at row %1 (event %2): %3\n")
@@ -667,7 +735,6 @@ int verifyChain(ResultsStore& store, const Options& o) {
                       verdict.problem));
         return kBroken;
     }
-    int status = 0;
     // A history wiped or replaced whole verifies as a chain of its own: what
     // was seen of it before tells.
     if (seen) {
@@ -846,7 +913,8 @@ QString accountState(const Account& account) {
     return QStringLiteral("enabled");
 }
 
-int manageAccounts(Accounts& accounts, const std::optional<Account>& by, const Options& o) {
+int manageAccounts(ResultsStore& store, Accounts& accounts, const std::optional<Account>& by,
+                   const Options& o) {
     const QString& command = o.userCommand;
     const QString& name = o.accountName;
     if (command == QLatin1String("list")) {
@@ -902,6 +970,16 @@ int manageAccounts(Accounts& accounts, const std::optional<Account>& by, const O
                           .arg(name, rolesText(*o.roles))
                     : QCoreApplication::translate("zelv-results", "password of %1 changed\n")
                           .arg(name));
+    if (status == 0 && adding && !*used) {
+        // The first admin's key anchors every account after it.
+        const std::optional<QString> root = store.trustRoot(&error);
+        if (root && !root->isEmpty())
+            show(QCoreApplication::translate(
+                     "zelv-results", "trust root (the first admin's key fingerprint): %1\n"
+                                     "Note it down away from this store; check the store with\n"
+                                     "  zelv-results verify --trust \"%1\"\n")
+                     .arg(keyFingerprint(*root)));
+    }
     return status;
 }
 
@@ -1095,7 +1173,7 @@ int main(int argc, char** argv) {
         signedIn = account;
     }
     if (options.command == QLatin1String("user"))
-        return manageAccounts(accounts, signedIn, options);
+        return manageAccounts(store, accounts, signedIn, options);
     if (options.command == QLatin1String("sign"))
         return signRuns(store, accounts, options);
     if (options.command == QLatin1String("audit"))

@@ -24,6 +24,7 @@
 #include "core/results/LivePublisher.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
+#include "core/results/TrustRoot.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/Language.h"
 #include "core/unit/BulbState.h"
@@ -700,6 +701,20 @@ int main(int argc, char** argv) {
     QObject::connect(&recorder, &ResultsRecorder::historyBroken, [](const WitnessCheck& check) {
         printError(QCoreApplication::translate("zelv-run", "WARNING: %1").arg(check.problem()));
     });
+    QObject::connect(&recorder, &ResultsRecorder::trustRootSeen,
+                     [&settings, warned = false](const QString& fingerprint) mutable {
+                         const TrustRootCheck check = checkTrustRoot(settings, fingerprint);
+                         if (check.holds() || warned)
+                             return;
+                         warned = true;
+                         printError(QCoreApplication::translate(
+                                        "zelv-run",
+                                        "WARNING: the results store's trust root (its first "
+                                        "admin's key fingerprint) changed from %1 to %2: its "
+                                        "accounts may have been replaced; check it with "
+                                        "zelv-results verify --trust")
+                                        .arg(check.pinned, check.seen));
+                     });
     Session session(std::move(options), settings, tubeFile, device, recorder);
     try {
         for (UnitRequest& request : requests)

@@ -25,6 +25,7 @@ const std::pair<const QString*, const char*> kActions[] = {
     {&ChainEvent::kAccountDisabled, QT_TRANSLATE_NOOP("AuditWindow", "停用账户")},
     {&ChainEvent::kAccountEnabled, QT_TRANSLATE_NOOP("AuditWindow", "启用账户")},
     {&ChainEvent::kPasswordChanged, QT_TRANSLATE_NOOP("AuditWindow", "更改密码")},
+    {&ChainEvent::kKeyCreated, QT_TRANSLATE_NOOP("AuditWindow", "创建签名密钥")},
     {&ChainEvent::kTubeDeleted, QT_TRANSLATE_NOOP("AuditWindow", "删除粘度管")},
     {&ChainEvent::kSignInRefused, QT_TRANSLATE_NOOP("AuditWindow", "登录被拒绝")},
     {&ChainEvent::kSignatureRefused, QT_TRANSLATE_NOOP("AuditWindow", "签名被拒绝")},

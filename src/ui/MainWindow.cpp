@@ -7,6 +7,7 @@
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunRecord.h"
+#include "core/results/TrustRoot.h"
 #include "core/settings/SettingChanges.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/Language.h"
@@ -325,6 +326,21 @@ void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
                                   .arg(check.store),
                        QMessageBox::Critical);
     });
+    // So is a store whose accounts were made anew under another first admin.
+    connect(recorder, &ResultsRecorder::trustRootSeen, this,
+            [this, warned = false](const QString& fingerprint) mutable {
+                const TrustRootCheck check = checkTrustRoot(m_app, fingerprint);
+                if (check.holds() || warned)
+                    return;
+                warned = true;
+                zelvMessageBox(
+                    this, tr("结果库"),
+                    tr("结果库的信任根（第一个管理员密钥的指纹）变了：\n本机记下的是 %1\n"
+                       "结果库现在的是 %2\n\n结果库的账户可能已被整体换掉。请立即通知实验室负责人，"
+                       "并用 zelv-results verify --trust 检查结果库。新的结果照常记录。")
+                        .arg(check.pinned, check.seen),
+                    QMessageBox::Critical);
+            });
 }
 
 UnitWindow* MainWindow::newUnitWindow() {

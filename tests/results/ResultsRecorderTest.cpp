@@ -345,7 +345,8 @@ TEST(ResultsRecorder, SignaturesWaitForTheStoreAndAnApprovalReleasesTheLimsFile)
     ASSERT_TRUE(store.open(*StoreLocation::parse(url, &error), &error));
     const ResultsStore::Verdict verdict = store.verify(&error);
     EXPECT_TRUE(verdict.whole);
-    EXPECT_EQ(verdict.rows, 2 + 1 + 2); // two accounts, the run, two signatures
+    // The row where signed records begin, two accounts, the run, two signatures.
+    EXPECT_EQ(verdict.rows, 1 + 2 + 1 + 2);
 }
 } // namespace
 

@@ -431,7 +431,9 @@ TEST_P(SignaturesTest, AccountChangesAndRefusedSignInsAreEventsWithoutThePasswor
     QString error;
     const ResultsStore::Verdict verdict = m_store.verify(&error);
     EXPECT_TRUE(verdict.whole) << verdict.problem.toStdString();
-    EXPECT_EQ(verdict.rows, qint64(all.size()) + 5);
+    // The runs, and the row where signed records begin (not in the audit trail).
+    EXPECT_EQ(verdict.rows, qint64(all.size()) + 5 + 1);
+    EXPECT_TRUE(verdict.signedRecords);
 }
 
 TEST_P(SignaturesTest, VerifyFindsASignatureChangedRemovedOrForged) {

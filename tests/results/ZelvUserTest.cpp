@@ -6,6 +6,7 @@
 #include "TestStores.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -307,6 +308,77 @@ TEST_F(ZelvUser, AReviewerSignsOthersRunsAndTheHistoryShowsItAll) {
     const Outcome broken = run({QStringLiteral("verify")});
     EXPECT_STATUS(broken, 1);
     EXPECT_TRUE(broken.out.contains("(event ")) << broken.out.toStdString();
+}
+
+TEST_F(ZelvUser, TheFirstAdminsKeyIsTheTrustRootThatVerifyChecks) {
+    const Outcome made = run(add("root", "admin"), "root-pw\n");
+    EXPECT_STATUS(made, 0);
+    static const QRegularExpression printed(
+        QStringLiteral("trust root \\(the first admin's key fingerprint\\): "
+                       "((?:[0-9a-f]{4} ){7}[0-9a-f]{4})\n"));
+    const QRegularExpressionMatch match = printed.match(QString::fromUtf8(made.out));
+    ASSERT_TRUE(match.hasMatch()) << made.out.toStdString();
+    const QString root = match.captured(1);
+    EXPECT_STATUS(as("root", "root-pw", add("rev", "reviewer"), "rev-pw\n"), 0);
+    // Not printed again: only the first admin's key is the root.
+    const Outcome second = as("root", "root-pw", add("op", "operator"), "op-pw\n");
+    EXPECT_FALSE(second.out.contains("trust root")) << second.out.toStdString();
+    EXPECT_STATUS(as("root", "root-pw", passwd("rev"), "rev-2\n"), 0);
+    EXPECT_STATUS(as("rev", "rev-2", passwd("rev"), "rev-3\n"), 0);
+
+    const Outcome unchecked = run({QStringLiteral("verify")});
+    EXPECT_STATUS(unchecked, 0);
+    EXPECT_TRUE(unchecked.out.contains(("trust root " + root + ": not checked").toUtf8()))
+        << unchecked.out.toStdString();
+    // Typed any way: upper case, without the spaces.
+    const Outcome checked =
+        run({QStringLiteral("verify"), QStringLiteral("--trust"), root.toUpper().remove(' ')});
+    EXPECT_STATUS(checked, 0);
+    EXPECT_TRUE(checked.out.contains(("trust root " + root + ": as given").toUtf8()))
+        << checked.out.toStdString();
+    EXPECT_TRUE(checked.out.contains("whole:")) << checked.out.toStdString();
+
+    QString other = root;
+    other[0] = other[0] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+    const Outcome replaced = run({QStringLiteral("verify"), QStringLiteral("--trust"), other});
+    EXPECT_STATUS(replaced, 1);
+    EXPECT_TRUE(replaced.out.contains("NOT WHOLE: the trust root is"))
+        << replaced.out.toStdString();
+    EXPECT_STATUS(
+        run({QStringLiteral("verify"), QStringLiteral("--trust"), QStringLiteral("12ab")}), 2);
+
+    // An admin slipped in behind the program's back, with the chain hash the
+    // store would give: verify names the row and its event.
+    ChainEvent forged = newChainEvent(ChainEvent::kAccountAdded, QStringLiteral("root"));
+    forged.subject = QStringLiteral("mal");
+    forged.roles = QStringLiteral("admin");
+    qint64 row = 0;
+    {
+        ResultsStore store;
+        QString error;
+        ASSERT_TRUE(store.open(*StoreLocation::parse(m_store, &error), &error));
+        const std::optional<ChainPoint> head = store.head(&error);
+        const std::optional<qint64> seq = store.newestSeq(&error);
+        ASSERT_TRUE(head && seq) << error.toStdString();
+        forged.previousHash = head->hash;
+        forged.hash = forged.chainHash(head->hash);
+        row = head->rows + 1;
+        QStringList values;
+        for (const QString& field : ChainEvent::fieldNames())
+            values << QLatin1Char('\'') + forged.value(field) + QLatin1Char('\'');
+        ASSERT_EQ(
+            TestStore::rawOn(m_store, QStringLiteral("INSERT INTO events (seq, %1) VALUES (%2, %3)")
+                                          .arg(ChainEvent::fieldNames().join(QStringLiteral(", ")))
+                                          .arg(*seq + 1)
+                                          .arg(values.join(QStringLiteral(", ")))),
+            QString());
+    }
+    const Outcome slipped = run({QStringLiteral("verify"), QStringLiteral("--trust"), root});
+    EXPECT_STATUS(slipped, 1);
+    EXPECT_TRUE(slipped.out.contains(
+        QStringLiteral("NOT SIGNED: row %1 (event %2)").arg(row).arg(forged.eventId).toUtf8()))
+        << slipped.out.toStdString();
+    EXPECT_FALSE(slipped.out.contains("whole:")) << slipped.out.toStdString();
 }
 
 } // namespace

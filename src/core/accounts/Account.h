@@ -9,6 +9,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <memory>
+
+class SigningKey;
 
 struct Account {
     QString userName;
@@ -19,4 +22,12 @@ struct Account {
     int failedAttempts = 0; // wrong passwords in a row
     QDateTime lockedUntil;  // UTC; invalid when not locked
     QString createdAt;      // UTC, ISO 8601
+    // The Ed25519 public key (Base64) and the secret key sealed under the
+    // password (SigningKey.h); both empty for an account made before
+    // signatures until its next sign-in.
+    QString publicKey;
+    QByteArray secretBox;
+    // The opened secret key of a signed-in account, with which the account
+    // changes it makes are signed; never stored.
+    std::shared_ptr<const SigningKey> signingKey;
 };

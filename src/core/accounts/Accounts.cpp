@@ -1,6 +1,7 @@
 #include "core/accounts/Accounts.h"
 
 #include "core/accounts/PasswordHash.h"
+#include "core/accounts/SigningKey.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunRecord.h"
 
@@ -85,6 +86,27 @@ Accounts::Result refused(const QString& why) {
 
 Accounts::Result badInput(const QString& why) {
     return {Accounts::Outcome::BadInput, why};
+}
+
+Accounts::Result noMemory() {
+    return {
+        Accounts::Outcome::Failed,
+        QCoreApplication::translate("Accounts", "the password could not be hashed (no memory)")};
+}
+
+// Whoever makes a signed change must have opened their key at sign-in.
+Accounts::Result noKey(const QString& userName) {
+    return refused(QCoreApplication::translate(
+                       "Accounts", "the signing key of %1 cannot be opened with the password: an "
+                                   "admin must set a new password")
+                       .arg(userName));
+}
+
+// Fills in what an account event says of the account after it, and signs it.
+void signAccountEvent(ChainEvent& event, const Account& account, const SigningKey& by) {
+    event.roles = rolesText(account.roles);
+    event.publicKey = account.publicKey;
+    event.signature = by.sign(event.signedBytes());
 }
 } // namespace
 
@@ -215,8 +237,45 @@ Accounts::Result Accounts::signInAs(const QString& userName, const QByteArray& p
         return storeFailed(error);
     account.failedAttempts = 0;
     account.lockedUntil = {};
+    if (const Result keyed = openKey(account, password); !keyed.ok())
+        return keyed;
     *signedIn = account;
     return done();
+}
+
+Accounts::Result Accounts::openKey(Account& account, const QByteArray& password) {
+    if (!account.publicKey.isEmpty()) {
+        // A box that does not open leaves the account unable to sign, not
+        // unable to sign in: verify names what was changed behind its back.
+        account.signingKey = SigningKey::open(account.secretBox, password);
+        if (account.signingKey && account.signingKey->publicKey() != account.publicKey)
+            account.signingKey.reset();
+        return done();
+    }
+    // An account made before signatures gets its key now, the password being
+    // at hand, and signs its own key into the chain.
+    const std::shared_ptr<const SigningKey> key = SigningKey::generate();
+    const QByteArray box = key ? key->seal(password) : QByteArray();
+    if (box.isEmpty())
+        return noMemory();
+    account.publicKey = key->publicKey();
+    account.secretBox = box;
+    ChainEvent event = eventBy(account, ChainEvent::kKeyCreated, account.userName);
+    event.credentials = accountCredentials(account.passwordHash, box);
+    signAccountEvent(event, account, *key);
+    QString error;
+    if (m_store.setAccountKey(account.userName, account.publicKey, box, &event, &error)) {
+        account.signingKey = key;
+        return done();
+    }
+    // Another sign-in made its key meanwhile: open that one.
+    Account now;
+    if (m_store.findAccount(account.userName, &now, &error) != ResultsStore::Lookup::Found ||
+        now.publicKey.isEmpty())
+        return storeFailed(error);
+    account.publicKey = now.publicKey;
+    account.secretBox = now.secretBox;
+    return openKey(account, password);
 }
 
 bool Accounts::allows(const Account& account, Action action) {
@@ -300,12 +359,21 @@ Accounts::Result Accounts::add(const std::optional<Account>& by, const QString& 
     account.passwordHash = hashPassword(password);
     account.createdAt = now().toString(Qt::ISODateWithMs);
     if (account.passwordHash.isEmpty())
-        return {Outcome::Failed, QCoreApplication::translate(
-                                     "Accounts", "the password could not be hashed (no memory)")};
-    // The first admin makes their own account.
+        return noMemory();
+    if (!first && (!by || !by->signingKey))
+        return noKey(by ? by->userName : QString());
+    const std::shared_ptr<const SigningKey> key = SigningKey::generate();
+    account.secretBox = key ? key->seal(password) : QByteArray();
+    if (account.secretBox.isEmpty())
+        return noMemory();
+    account.publicKey = key->publicKey();
+    // The first admin makes their own account, and signs it with the key
+    // that becomes the store's trust root.
     ChainEvent event =
         eventBy(first ? std::optional<Account>(account) : by, ChainEvent::kAccountAdded, userName);
     event.newValue = QStringLiteral("%1; %2").arg(rolesText(roles), account.fullName);
+    event.credentials = accountCredentials(account.passwordHash, account.secretBox);
+    signAccountEvent(event, account, first ? *key : *by->signingKey);
     switch (m_store.addAccount(account, first, &event, &error)) {
     case ResultsStore::AddAccount::Added:
         return done();
@@ -338,10 +406,13 @@ Accounts::Result Accounts::setDisabled(const std::optional<Account>& by, const Q
     QString error;
     if (account.disabled == disabled)
         return done();
+    if (!by->signingKey)
+        return noKey(by->userName);
     ChainEvent event = eventBy(
         by, disabled ? ChainEvent::kAccountDisabled : ChainEvent::kAccountEnabled, userName);
     event.oldValue = account.disabled ? QStringLiteral("disabled") : QStringLiteral("enabled");
     event.newValue = disabled ? QStringLiteral("disabled") : QStringLiteral("enabled");
+    signAccountEvent(event, account, *by->signingKey);
     if (!m_store.setAccountDisabled(userName, disabled, &event, &error))
         return storeFailed(error);
     return done();
@@ -359,12 +430,25 @@ Accounts::Result Accounts::changePassword(const std::optional<Account>& by, cons
     if (const Result found = existing(userName, account); !found.ok())
         return found;
     QString error;
-    const QByteArray hash = hashPassword(password);
-    if (hash.isEmpty())
-        return {Outcome::Failed, QCoreApplication::translate(
-                                     "Accounts", "the password could not be hashed (no memory)")};
+    if (!by || !by->signingKey)
+        return noKey(by ? by->userName : userName);
+    account.passwordHash = hashPassword(password);
+    if (account.passwordHash.isEmpty())
+        return noMemory();
+    // One's own key is sealed again under the new password. An admin cannot
+    // open someone else's: that account gets a new key pair, and its old
+    // signatures keep verifying against the key the chain gave it before.
+    const std::shared_ptr<const SigningKey> key =
+        by->userName == userName ? by->signingKey : SigningKey::generate();
+    account.secretBox = key ? key->seal(password) : QByteArray();
+    if (account.secretBox.isEmpty())
+        return noMemory();
+    account.publicKey = key->publicKey();
     ChainEvent event = eventBy(by, ChainEvent::kPasswordChanged, userName);
-    if (!m_store.setAccountPassword(userName, hash, &event, &error))
+    event.credentials = accountCredentials(account.passwordHash, account.secretBox);
+    signAccountEvent(event, account, *by->signingKey);
+    if (!m_store.setAccountPassword(userName, account.passwordHash, account.publicKey,
+                                    account.secretBox, &event, &error))
         return storeFailed(error);
     return done();
 }
@@ -421,6 +505,11 @@ Accounts::Result Accounts::checkSignature(const Account& signer, Meaning meaning
             QT_TRANSLATE_NOOP("Accounts", "the account %1 may not %2: that needs the role %3"),
             {signer.userName, actionName(Action::SignRuns),
              rolesText(rolesAllowing(Action::SignRuns))});
+    if (!signer.signingKey)
+        return no(Outcome::Refused,
+                  QT_TRANSLATE_NOOP("Accounts", "the signing key of %1 cannot be opened with the "
+                                                "password: an admin must set a new password"),
+                  {signer.userName});
     const QString why = reason.trimmed();
     if (meaning == Meaning::Rejected && why.isEmpty())
         return no(Outcome::BadInput, QT_TRANSLATE_NOOP("Accounts", "a rejection needs a reason"));
@@ -450,6 +539,11 @@ Accounts::Result Accounts::checkSignature(const Account& signer, Meaning meaning
                       QT_TRANSLATE_NOOP("Accounts", "%1 measured or corrected the run %2: nobody "
                                                     "signs their own work"),
                       {signer.userName, runId});
+        const std::optional<RunRecord> run = m_store.find(runId, &error);
+        if (!run)
+            return error.isEmpty() ? no(Outcome::BadInput,
+                                        QT_TRANSLATE_NOOP("Accounts", "there is no run %1"), {runId})
+                                   : storeFailed(error);
         // A corrected run's figures are replaced: the correction is what may
         // be released.
         if (meaning == Meaning::Approved) {
@@ -472,9 +566,6 @@ Accounts::Result Accounts::checkSignature(const Account& signer, Meaning meaning
         }
         // Passing over a failed check is a decision someone answers for.
         if (meaning != Meaning::Rejected && why.isEmpty()) {
-            const std::optional<RunRecord> run = m_store.find(runId, &error);
-            if (!run)
-                return storeFailed(error);
             QStringList failed;
             for (const RunCheck& check : run->checks)
                 if (!check.ok)
@@ -488,8 +579,10 @@ Accounts::Result Accounts::checkSignature(const Account& signer, Meaning meaning
         ChainEvent event = eventBy(signer, ChainEvent::kSignature, runId);
         event.subject.clear();
         event.runId = runId;
+        event.runHash = run->hash;
         event.meaning = meaningName(meaning);
         event.reason = why;
+        event.signature = signer.signingKey->sign(event.signedBytes());
         signatures.push_back(event);
     }
     return done();

@@ -68,7 +68,9 @@ public:
     // when the store cannot say.
     std::optional<bool> inUse(QString* error);
 
-    // Checks the name and password; on success `signedIn` is the account.
+    // Checks the name and password; on success `signedIn` is the account,
+    // with its signing key opened (or, for an account made before
+    // signatures, made and signed into the chain).
     Result signIn(const QString& userName, const QByteArray& password, Account* signedIn);
 
     // Whether the account may do the action now: enabled and holding a role
@@ -78,7 +80,8 @@ public:
     // this store.
     Result permit(const std::optional<Account>& who, Action action);
 
-    // The account changes, each done by `by` (nobody only for the first).
+    // The account changes, each done by `by` (nobody only for the first) and
+    // signed with the key `by` opened at sign-in.
     Result add(const std::optional<Account>& by, const QString& userName, const QString& fullName,
                Roles roles, const QByteArray& password);
     Result setDisabled(const std::optional<Account>& by, const QString& userName, bool disabled);
@@ -131,6 +134,8 @@ private:
     Result refusedSignIn(const QString& userName, const char* why, bool counted,
                          const QStringList& args = {}, const SignatureAsked* asked = nullptr);
     QDateTime now() const;
+    // Opens the account's signing key with its password, or makes it.
+    Result openKey(Account& account, const QByteArray& password);
     Result storeFailed(const QString& error) const;
     // The account a change is made to; an unknown name is bad input.
     Result existing(const QString& userName, Account& account);

@@ -86,7 +86,10 @@ int SignInChecker::signIn(const QString& userName, QByteArray password) {
             forgetPassword(password);
             if (result.outcome == Accounts::Outcome::Failed)
                 m_store.reset();
+            // The window makes no account changes: its session keeps no secret.
             account.passwordHash.clear();
+            account.secretBox.clear();
+            account.signingKey.reset();
             QMetaObject::invokeMethod(
                 this,
                 [this, request, result, account] { emit signInChecked(request, result, account); },

@@ -12,6 +12,7 @@ using Member = QString ChainEvent::*;
 struct Field {
     const char* name;
     Member member;
+    bool later = false; // came with signatures: in the hashed text only when not empty
 };
 
 const std::vector<Field>& fields() {
@@ -28,6 +29,11 @@ const std::vector<Field>& fields() {
         {"reason", &ChainEvent::reason},
         {"old_value", &ChainEvent::oldValue},
         {"new_value", &ChainEvent::newValue},
+        {"roles", &ChainEvent::roles, true},
+        {"public_key", &ChainEvent::publicKey, true},
+        {"credentials", &ChainEvent::credentials, true},
+        {"run_hash", &ChainEvent::runHash, true},
+        {"signature", &ChainEvent::signature, true},
         {"previous_hash", &ChainEvent::previousHash},
         {"hash", &ChainEvent::hash},
     };
@@ -52,6 +58,22 @@ const QStringList& ChainEvent::fieldNames() {
     return names;
 }
 
+const QStringList& ChainEvent::firstFieldNames() {
+    static const QStringList names = [] {
+        QStringList n;
+        for (const Field& f : fields())
+            if (!f.later)
+                n << QLatin1String(f.name);
+        return n;
+    }();
+    return names;
+}
+
+bool ChainEvent::isAccountChange(const QString& action) {
+    return action == kAccountAdded || action == kAccountDisabled || action == kAccountEnabled ||
+           action == kPasswordChanged || action == kKeyCreated;
+}
+
 QString ChainEvent::value(const QString& field) const {
     const Member member = memberOf(field);
     return member ? this->*member : QString();
@@ -62,13 +84,17 @@ void ChainEvent::setValue(const QString& field, const QString& value) {
         this->*member = value;
 }
 
-QByteArray ChainEvent::canonicalBytes() const {
+namespace {
+QByteArray eventText(const ChainEvent& event, bool withSignature) {
     QByteArray text;
     text.reserve(512);
     for (const Field& f : fields()) {
-        if (f.member == &ChainEvent::previousHash || f.member == &ChainEvent::hash)
+        if (f.member == &ChainEvent::previousHash || f.member == &ChainEvent::hash ||
+            (!withSignature && f.member == &ChainEvent::signature))
             continue;
-        const QByteArray bytes = (this->*f.member).toUtf8();
+        if (f.later && (event.*f.member).isEmpty())
+            continue;
+        const QByteArray bytes = (event.*f.member).toUtf8();
         text += f.name;
         text += '=';
         text += QByteArray::number(bytes.size());
@@ -77,6 +103,22 @@ QByteArray ChainEvent::canonicalBytes() const {
         text += '\n';
     }
     return text;
+}
+} // namespace
+
+QByteArray ChainEvent::canonicalBytes() const {
+    return eventText(*this, true);
+}
+
+QByteArray ChainEvent::signedBytes() const {
+    return QByteArrayLiteral("zelv signed event 1\n") + eventText(*this, false);
+}
+
+QString accountCredentials(const QByteArray& passwordHash, const QByteArray& secretBox) {
+    QByteArray text = "password_hash=" + QByteArray::number(passwordHash.size()) + ':' +
+                      passwordHash + "\nsecret_box=" + QByteArray::number(secretBox.size()) + ':' +
+                      secretBox + '\n';
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
 }
 
 QString ChainEvent::chainHash(const QString& previous) const {
@@ -99,6 +141,9 @@ std::optional<ChainEvent> ChainEvent::fromJson(const QByteArray& json) {
     ChainEvent event;
     for (const Field& f : fields()) {
         const QJsonValue value = object.value(QLatin1String(f.name));
+        // Entries an earlier program left in an outbox lack the later fields.
+        if (f.later && value.isUndefined())
+            continue;
         if (!value.isString())
             return std::nullopt;
         event.*f.member = value.toString();

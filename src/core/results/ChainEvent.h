@@ -29,6 +29,13 @@ struct ChainEvent {
     QString reason;
     QString oldValue;
     QString newValue;
+    // What makes signatures checkable (empty in events made before them, and
+    // in events nobody signs: settings, tube deletions, refused sign-ins).
+    QString roles;        // an account event: the account's roles after it
+    QString publicKey;    // an account event: the account's public key after it (Base64)
+    QString credentials;  // an account event: accountCredentials() of the account after it
+    QString runHash;      // a signature: the hash of the run's row it signs
+    QString signature;    // Ed25519 by `userName`'s key over signedBytes() (Base64)
     QString previousHash; // set by the store
     QString hash;         // set by the store
 
@@ -45,16 +52,38 @@ struct ChainEvent {
     static inline const QString kSignatureRefused = QStringLiteral("signature-refused");
     // Something an account asked to do and may not: `subject` the action.
     static inline const QString kActionRefused = QStringLiteral("action-refused");
+    // An account made before signatures gets its key pair at its next sign-in.
+    static inline const QString kKeyCreated = QStringLiteral("key-created");
+    // The first signed row of a store: from here on every signature and
+    // account event must carry its signer's signature.
+    static inline const QString kSignedRecords = QStringLiteral("signed-records-begin");
+
+    // Whether the action is one of an account's changes (signed by whoever made it).
+    static bool isAccountChange(const QString& action);
+    // Whether events of the action carry their maker's signature.
+    static bool isSigned(const QString& action) {
+        return action == kSignature || isAccountChange(action);
+    }
 
     // The columns in order; value() and setValue() address them by these names.
     static const QStringList& fieldNames();
+    // The columns the events table had first; the others came with signatures.
+    static const QStringList& firstFieldNames();
     QString value(const QString& field) const;
     void setValue(const QString& field, const QString& value);
 
     // The hashed text: every field but the two hashes, in field order, each
     // as `name=LENGTH:BYTES\n` (UTF-8, LENGTH its bytes in decimal) - the
     // form of a run's text, whose first field has another name.
+    // The fields that came with signatures are in the text only when they
+    // hold something, so the events recorded before them keep their hashes.
     QByteArray canonicalBytes() const;
+    // What the signature covers: the hashed text without the signature, after
+    // a line naming what it is (so these bytes never pass for another kind).
+    // It binds the event id, the run and its row's hash, the meaning, the
+    // reason, the signer and the time, and an account change's account,
+    // roles, key and credentials: a signature cut off one row fits no other.
+    QByteArray signedBytes() const;
     // SHA-256 (hex) of the previous row's hash and this event's text.
     QString chainHash(const QString& previous) const;
 
@@ -70,6 +99,11 @@ Q_DECLARE_METATYPE(ChainEvent)
 // A new event of this action, by `userName`, now, on this host.
 ChainEvent newChainEvent(const QString& action, const QString& userName,
                          const QString& fullName = QString());
+
+// What an account event's `credentials` says of the account's password hash
+// and sealed secret key: SHA-256 (hex) of both, so that one swapped in the
+// accounts table shows against the chain.
+QString accountCredentials(const QByteArray& passwordHash, const QByteArray& secretBox);
 
 // What a signature means, as recorded and as the tools take it.
 enum class Meaning { Reviewed, Approved, Rejected };

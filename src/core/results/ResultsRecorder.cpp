@@ -1,6 +1,7 @@
 #include "core/results/ResultsRecorder.h"
 
 #include "core/results/KillPoint.h"
+#include "core/accounts/SigningKey.h"
 #include "core/results/LimsDrop.h"
 #include "core/results/Outbox.h"
 #include "core/results/ResultsStore.h"
@@ -278,6 +279,7 @@ signals:
     void outboxFailed(const QString& reason);
     void queuedForLims();
     void historyBroken(const WitnessCheck& check);
+    void trustRootSeen(const QString& fingerprint);
     // The attempt `token` to deliver what waits has ended.
     void attemptedFor(quint64 token);
 
@@ -330,6 +332,8 @@ private:
             emit storeAvailable();
         }
         checkWitness();
+        if (m_store)
+            seeTrustRoot();
         return m_store != nullptr;
     }
 
@@ -464,6 +468,22 @@ private:
         }
     }
 
+    // The store's trust root, for the station to compare with its profile.
+    void seeTrustRoot() {
+        QString error;
+        std::optional<QString> root;
+        {
+            const StoreCallWatch::Call call(m_calls);
+            root = m_store->trustRoot(&error);
+        }
+        if (!root) {
+            storeFailed(error);
+            return;
+        }
+        if (!root->isEmpty())
+            emit trustRootSeen(keyFingerprint(*root));
+    }
+
     void rememberHead() {
         QString error;
         std::optional<ChainPoint> head;
@@ -559,6 +579,7 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
     connect(m_worker, &RecorderWorker::eventsAttempted, this, &ResultsRecorder::countEvents);
     connect(m_worker, &RecorderWorker::outboxFailed, this, &ResultsRecorder::outboxFailed);
     connect(m_worker, &RecorderWorker::historyBroken, this, &ResultsRecorder::historyBroken);
+    connect(m_worker, &RecorderWorker::trustRootSeen, this, &ResultsRecorder::trustRootSeen);
     connect(m_worker, &RecorderWorker::queuedForLims, m_lims, &LimsDrop::drain);
     connect(m_lims, &LimsDrop::waitingChanged, this, [this](int count) {
         m_waitingForLims = count;

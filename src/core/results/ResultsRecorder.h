@@ -171,6 +171,10 @@ signals:
     void dropFailed(const QString& reason);
     // The store no longer holds what this machine saw of it.
     void historyBroken(const WitnessCheck& check);
+    // The store's trust root (keyFingerprint() of its first admin's key), at
+    // each connection to a store that has one; checkTrustRoot() compares it
+    // with the station's profile.
+    void trustRootSeen(const QString& fingerprint);
 
 private:
     void watchStoreCalls();

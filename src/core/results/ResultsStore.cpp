@@ -406,6 +406,8 @@ bool ResultsStore::migrate(QString* error) {
     // be brought up to date all at once.
     if (!addStationUnitsTable(error))
         return fail();
+    if (!addSigningColumns(error))
+        return fail();
     return exec(QStringLiteral("COMMIT"), error) || fail();
 }
 
@@ -465,7 +467,7 @@ bool ResultsStore::addAccountsTable(int version, QString* error) {
 bool ResultsStore::addEventsTable(int version, QString* error) {
     QStringList columns = {m_location.postgres ? QStringLiteral("seq BIGINT PRIMARY KEY")
                                                : QStringLiteral("seq INTEGER PRIMARY KEY")};
-    for (const QString& field : ChainEvent::fieldNames())
+    for (const QString& field : ChainEvent::firstFieldNames())
         columns << field + (field == QLatin1String("event_id")
                                 ? QStringLiteral(" TEXT NOT NULL UNIQUE")
                                 : QStringLiteral(" TEXT NOT NULL"));
@@ -496,6 +498,42 @@ bool ResultsStore::addEventsTable(int version, QString* error) {
         if (!exec(step, error))
             return false;
     return true;
+}
+
+// What makes signatures checkable: the events' signature fields, and each
+// account's public key and sealed secret key. Outside the schema's versions
+// as the live table is: the columns have defaults, so the programs that came
+// before them still open the store and add rows (unsigned ones, which verify
+// names once the store has moved to signed records).
+bool ResultsStore::addSigningColumns(QString* error) {
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // Only what is missing: a role that may not alter the tables (a
+    // station's, on PostgreSQL) opens a store that has them already.
+    bool eventsAltered = false;
+    const auto addMissing = [&](const QString& table, const QStringList& columns) {
+        const QSqlRecord present = db.record(table);
+        for (const QString& column : columns) {
+            if (present.contains(column))
+                continue;
+            if (!exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT NOT NULL DEFAULT ''")
+                          .arg(table, column),
+                      error))
+                return false;
+            eventsAltered = eventsAltered || table == QLatin1String("events");
+        }
+        return true;
+    };
+    QStringList later;
+    for (const QString& field : ChainEvent::fieldNames())
+        if (!ChainEvent::firstFieldNames().contains(field))
+            later << field;
+    if (!addMissing(QStringLiteral("events"), later) ||
+        !addMissing(QStringLiteral("accounts"),
+                    {QStringLiteral("public_key"), QStringLiteral("secret_box")}))
+        return false;
+    // Where the signed records begin, and the trust root, are looked up by action.
+    return !eventsAltered ||
+           exec(QStringLiteral("CREATE INDEX events_action ON events (action, seq)"), error);
 }
 
 // What each station is doing now: rows overwritten in place, outside the
@@ -988,6 +1026,7 @@ const QString kEventColumns = ChainEvent::fieldNames().join(QStringLiteral(", ")
 
 ResultsStore::Verdict ResultsStore::verify(QString* error, const QStringList& lookFor) {
     Verdict verdict;
+    SignedRecordCheck records;
     QString previous = kGenesisHash;
     // One query walks both tables in the chain's order (a PostgreSQL
     // connection streams one result at a time): each row has the columns of
@@ -1031,6 +1070,8 @@ ResultsStore::Verdict ResultsStore::verify(QString* error, const QStringList& lo
                 problem = QStringLiteral("its content was changed after it was recorded");
             if (!problem.isEmpty() || previousHash != previous)
                 verdict.brokenRunId = row.runId;
+            else
+                records.run(verdict.rows, row);
         } else {
             const ChainEvent row = eventFrom(raw, QStringLiteral("e_"));
             previousHash = row.previousHash;
@@ -1039,6 +1080,8 @@ ResultsStore::Verdict ResultsStore::verify(QString* error, const QStringList& lo
                 problem = QStringLiteral("its content was changed after it was recorded");
             if (!problem.isEmpty() || previousHash != previous)
                 verdict.brokenEventId = row.eventId;
+            else
+                records.event(verdict.rows, row);
         }
         if (previousHash != previous)
             problem = verdict.rows == 1
@@ -1061,6 +1104,19 @@ ResultsStore::Verdict ResultsStore::verify(QString* error, const QStringList& lo
         verdict.whole = false;
     }
     verdict.head = previous;
+    if (verdict.whole) {
+        std::vector<Account> accounts;
+        if (!listAccounts(accounts, error)) {
+            verdict.whole = false;
+            return verdict;
+        }
+        records.compareAccounts(accounts);
+    }
+    verdict.findings = records.findings();
+    verdict.olderUnsigned = records.olderUnsigned();
+    verdict.signedChecked = records.signedChecked();
+    verdict.signedRecords = records.signedRecords();
+    verdict.trustRoot = records.trustRoot();
     return verdict;
 }
 
@@ -1137,6 +1193,28 @@ ResultsStore::Append ResultsStore::addEvent(ChainEvent& event, QString* error) {
             *error = QStringLiteral("%1 measured or corrected the run %2 and may not sign it")
                          .arg(event.userName, event.runId);
             return Append::Refused;
+        }
+    }
+    if (!event.signature.isEmpty()) {
+        // The store's first signed row comes after a row saying so: from
+        // there on, verify takes an unsigned signature or account change
+        // for a forgery rather than a record of an earlier program.
+        QSqlQuery* begun =
+            prepared(QStringLiteral("SELECT 1 FROM events WHERE action = ? LIMIT 1"), error);
+        if (!begun)
+            return Append::Failed;
+        begun->addBindValue(ChainEvent::kSignedRecords);
+        if (!begun->exec()) {
+            *error = errorText(begun->lastError());
+            return Append::Failed;
+        }
+        const bool signedBefore = begun->next();
+        begun->finish();
+        if (!signedBefore) {
+            ChainEvent marker =
+                newChainEvent(ChainEvent::kSignedRecords, event.userName, event.fullName);
+            if (const Append added = addEvent(marker, error); added != Append::Added)
+                return added;
         }
     }
     event.previousHash = m_head;
@@ -1285,6 +1363,11 @@ bool ResultsStore::selectEvents(const EventFilter& filter,
                      .arg(QStringLiteral("?, ").repeated(filter.actions.size()).chopped(2));
         for (const QString& action : filter.actions)
             values << action;
+    } else {
+        // The row where signed records begin is the store's own, not anyone's
+        // doing: verify speaks of it, the audit trail lists what people did.
+        terms << QStringLiteral("action <> ?");
+        values << ChainEvent::kSignedRecords;
     }
     QString sql = QStringLiteral("SELECT %1 FROM events").arg(kEventColumns);
     if (!terms.isEmpty())
@@ -1330,7 +1413,7 @@ qintptr ResultsStore::socketDescriptor() const {
 namespace {
 const QString kAccountColumns =
     QStringLiteral("user_name, full_name, roles, password_hash, disabled, failed_attempts, "
-                   "locked_until, created_at");
+                   "locked_until, created_at, public_key, secret_box");
 
 Account accountFrom(const QSqlQuery& query) {
     Account a;
@@ -1344,6 +1427,8 @@ Account accountFrom(const QSqlQuery& query) {
     if (!locked.isEmpty())
         a.lockedUntil = QDateTime::fromString(locked, Qt::ISODateWithMs).toUTC();
     a.createdAt = query.value(7).toString();
+    a.publicKey = query.value(8).toString();
+    a.secretBox = query.value(9).toString().toUtf8();
     return a;
 }
 
@@ -1428,7 +1513,7 @@ ResultsStore::AddAccount ResultsStore::addAccount(const Account& account, bool o
     if (onlyAsFirst && query.value(0).toLongLong() > 0)
         return end(AddAccount::NotFirst);
     query.finish();
-    query.prepare(QStringLiteral("INSERT INTO accounts (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+    query.prepare(QStringLiteral("INSERT INTO accounts (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                       .arg(kAccountColumns));
     query.addBindValue(account.userName);
     query.addBindValue(account.fullName);
@@ -1438,6 +1523,8 @@ ResultsStore::AddAccount ResultsStore::addAccount(const Account& account, bool o
     query.addBindValue(account.failedAttempts);
     query.addBindValue(utcText(account.lockedUntil));
     query.addBindValue(account.createdAt);
+    query.addBindValue(account.publicKey.isNull() ? QStringLiteral("") : account.publicKey);
+    query.addBindValue(QString::fromUtf8(account.secretBox));
     if (!query.exec()) {
         *error = errorText(query.lastError());
         return end(AddAccount::Failed);
@@ -1451,7 +1538,7 @@ ResultsStore::AddAccount ResultsStore::addAccount(const Account& account, bool o
 }
 
 bool ResultsStore::updateAccount(const QString& sql, const QVariantList& values, ChainEvent* event,
-                                 QString* error) {
+                                 QString* error, const QString& condition) {
     if (m_batch) {
         *error = QStringLiteral("a batch of runs is under way");
         return false;
@@ -1467,7 +1554,7 @@ bool ResultsStore::updateAccount(const QString& sql, const QVariantList& values,
         return false;
     };
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(sql + QStringLiteral(" WHERE user_name = ?"));
+    query.prepare(sql + QStringLiteral(" WHERE user_name = ?") + condition);
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec()) {
@@ -1492,10 +1579,36 @@ bool ResultsStore::setAccountDisabled(const QString& userName, bool disabled, Ch
 }
 
 bool ResultsStore::setAccountPassword(const QString& userName, const QByteArray& hash,
+                                      const QString& publicKey, const QByteArray& secretBox,
                                       ChainEvent* event, QString* error) {
-    return updateAccount(QStringLiteral("UPDATE accounts SET password_hash = ?, "
-                                        "failed_attempts = 0, locked_until = ''"),
-                         {QString::fromUtf8(hash), userName}, event, error);
+    return updateAccount(
+        QStringLiteral("UPDATE accounts SET password_hash = ?, public_key = ?, "
+                       "secret_box = ?, failed_attempts = 0, locked_until = ''"),
+        {QString::fromUtf8(hash), publicKey, QString::fromUtf8(secretBox), userName}, event, error);
+}
+
+bool ResultsStore::setAccountKey(const QString& userName, const QString& publicKey,
+                                 const QByteArray& secretBox, ChainEvent* event, QString* error) {
+    // Only an account that has none: two sign-ins at once make one key.
+    return updateAccount(QStringLiteral("UPDATE accounts SET public_key = ?, secret_box = ?"),
+                         {publicKey, QString::fromUtf8(secretBox), userName}, event, error,
+                         QStringLiteral(" AND public_key = ''"));
+}
+
+std::optional<QString> ResultsStore::trustRoot(QString* error) {
+    // The first account's first public key in the chain's order. The chain's
+    // own check (verify) says whether that event holds; this is the quick
+    // look a station takes at every connection.
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral(
+            "SELECT k.public_key FROM events k WHERE k.public_key <> '' AND k.subject = (SELECT "
+            "f.subject FROM events f WHERE f.action = 'account-added' ORDER BY f.seq LIMIT 1) "
+            "AND k.action IN ('account-added', 'key-created', 'password-changed') ORDER BY k.seq "
+            "LIMIT 1"))) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    return query.next() ? query.value(0).toString() : QString();
 }
 
 bool ResultsStore::countFailedSignIn(const QString& userName, int maxFailures,

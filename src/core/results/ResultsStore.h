@@ -27,6 +27,7 @@
 #include "core/results/ChainEvent.h"
 #include "core/results/LiveState.h"
 #include "core/results/RunRecord.h"
+#include "core/results/SignedRecordCheck.h"
 
 #include <QDate>
 #include <QHash>
@@ -172,9 +173,19 @@ public:
         // The hashes looked for that the whole part of the chain holds, with
         // their positions from 1.
         QHash<QString, qint64> found;
+
+        // The signatures and account changes (SignedRecordCheck), as far as
+        // the chain is whole, and the accounts table against them when it is.
+        std::vector<RecordFinding> findings;
+        qint64 olderUnsigned = 0; // before the store moved to signed records
+        qint64 signedChecked = 0;
+        bool signedRecords = false;
+        QString trustRoot; // the first account's public key, Base64
+        bool signaturesHold() const { return findings.empty(); }
     };
-    // Walks the chain from its first row and checks every hash; `lookFor`
-    // names hashes whose positions the verdict reports.
+    // Walks the chain from its first row and checks every hash, every
+    // signature and account change, and the accounts table; `lookFor` names
+    // hashes whose positions the verdict reports.
     Verdict verify(QString* error, const QStringList& lookFor = {});
 
     // The newest row's hash (the genesis hash when there are none) and the
@@ -220,9 +231,18 @@ public:
     // These change one account and say false when there is none of the name.
     bool setAccountDisabled(const QString& userName, bool disabled, ChainEvent* event,
                             QString* error);
-    // A new password also ends a lock and forgets the wrong passwords before it.
-    bool setAccountPassword(const QString& userName, const QByteArray& hash, ChainEvent* event,
-                            QString* error);
+    // A new password (with the key pair sealed under it) also ends a lock
+    // and forgets the wrong passwords before it.
+    bool setAccountPassword(const QString& userName, const QByteArray& hash,
+                            const QString& publicKey, const QByteArray& secretBox,
+                            ChainEvent* event, QString* error);
+    // The key pair of an account made before signatures, which has none yet
+    // (false also when it has one meanwhile).
+    bool setAccountKey(const QString& userName, const QString& publicKey,
+                       const QByteArray& secretBox, ChainEvent* event, QString* error);
+    // The trust root: the public key (Base64) the first account was given in
+    // the chain, empty while there is none; none when the store cannot say.
+    std::optional<QString> trustRoot(QString* error);
     // One more wrong password; the `maxFailures`-th in a row locks the account
     // until `lockUntil` and starts the count again.
     bool countFailedSignIn(const QString& userName, int maxFailures, const QDateTime& lockUntil,
@@ -264,9 +284,10 @@ private:
     bool addAccountsTable(int version, QString* error);
     bool addEventsTable(int version, QString* error);
     bool addStationUnitsTable(QString* error);
-    // An UPDATE of one account by name, with its bound values first.
+    bool addSigningColumns(QString* error);
+    // An UPDATE of one account by name (and `condition`), with its bound values first.
     bool updateAccount(const QString& sql, const QVariantList& values, ChainEvent* event,
-                       QString* error);
+                       QString* error, const QString& condition = {});
     bool exec(const QString& sql, QString* error);
     bool selectRows(const RunFilter& filter, bool withReview,
                     const std::function<bool(const QSqlRecord&)>& each, QString* error);
