@@ -24,6 +24,7 @@
 #include "core/platform/Console.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
+#include "core/results/WitnessNote.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/Language.h"
 #include "core/unit/NumberText.h"
@@ -404,6 +405,16 @@ int main(int argc, char** argv) {
         }
         printError(QCoreApplication::translate("zelv-calc", "recorded %1, correcting %2")
                        .arg(correction.runId, original.runId));
+        // This folder's outbox notes the store's new newest row, as the
+        // recorder does after its own.
+        const WitnessNote note = noteNewestPointHere(store);
+        if (note.outcome == WitnessNote::Outcome::Failed)
+            printError(QCoreApplication::translate(
+                           "zelv-calc", "the store's newest row could not be noted in %1: %2")
+                           .arg(kOutboxFile, note.error));
+        else if (note.outcome == WitnessNote::Outcome::HistoryBroken)
+            printError(QCoreApplication::translate("zelv-calc", "NOT WHOLE: %1")
+                           .arg(note.check.problem()));
     }
 
     if (o.report) {

@@ -253,6 +253,9 @@ public:
     // PostgreSQL: each statement may run this long before the server ends
     // it (0: no limit). Set before open().
     void setStatementTimeout(int milliseconds) { m_statementTimeoutMs = milliseconds; }
+    // PostgreSQL: the connection acts as this role (SET ROLE) from its start,
+    // so the tables a migration makes are that role's. Set before open().
+    void setRole(const QString& role) { m_role = role; }
     // The connection's socket while a PostgreSQL store is open, else -1. Any
     // thread may shut it down (abortConnection()) to free one that waits on a
     // server that no longer answers.
@@ -260,6 +263,14 @@ public:
 
 private:
     bool migrate(QString* error);
+    // Whether the schema is this program's already, found by reading alone;
+    // none when the store cannot say or is newer than this program (error set).
+    std::optional<bool> schemaIsCurrent(QString* error);
+    // Which of the table locks this connection's role may take itself; the
+    // others it takes through the owner's functions (StoreRoles.h).
+    bool learnLockRights(QString* error);
+    // Takes the accounts' lock within a transaction (PostgreSQL).
+    bool lockAccounts(QString* error);
     bool addReportMatchIndex(int version, QString* error);
     bool addAccountsTable(int version, QString* error);
     bool addEventsTable(int version, QString* error);
@@ -283,6 +294,9 @@ private:
     StoreLocation m_location;
     QString m_connection;
     int m_statementTimeoutMs = 0;
+    QString m_role;
+    bool m_locksRuns = true;     // may LOCK TABLE runs itself
+    bool m_locksAccounts = true; // may LOCK TABLE accounts itself
     bool m_batch = false;
     QString m_head;       // the chain's newest hash while it is locked
     qint64 m_nextSeq = 1; // and the place of the row after it
