@@ -4,6 +4,7 @@
 // `zelv-results verify` in that folder say NOT WHOLE. From another folder,
 // with no witness, only a hash noted down earlier (--expect) finds it.
 #include "TestStores.h"
+#include "core/results/ResultsRecorder.h"
 #include "core/unit/Report.h"
 #include "core/unit/Viscosity.h"
 
@@ -111,6 +112,19 @@ TEST_P(WitnessFollows, TheNewestRowOfEveryWriterRemovedIsFoundInItsFolder) {
                                                "--meaning", "rejected", "--reason", "气泡", "op-1"},
                                               "rev-pw\n");
              ASSERT_EQ(sign.exitCode, 0) << sign.err.constData();
+         }},
+        {"the results window's signature, through the recorder", "events",
+         [](WitnessFollows& t) {
+             t.addRun(QStringLiteral("op-1"), QStringLiteral("op"));
+             ChainEvent signature = newChainEvent(ChainEvent::kSignature, QStringLiteral("rev"));
+             signature.runId = QStringLiteral("op-1");
+             signature.meaning = meaningName(Meaning::Rejected);
+             signature.reason = QStringLiteral("气泡");
+             ResultsRecorder recorder(t.m_test->reviewerUrl(),
+                                      t.m_test->folder() + QLatin1Char('/') + kOutboxFile);
+             recorder.recordEvents({signature});
+             ASSERT_TRUE(recorder.flush(15000));
+             ASSERT_EQ(recorder.waitingEvents(), 0);
          }},
         {"zelv-calc --correct", "runs",
          [](WitnessFollows& t) {
