@@ -3334,6 +3334,14 @@ could not be read or recorded, 4 the sign-in was refused or may not correct
         <source>recorded %1, correcting %2</source>
         <translation>recorded %1, correcting %2</translation>
     </message>
+    <message>
+        <source>the store&apos;s newest row could not be noted in %1: %2</source>
+        <translation>the store&apos;s newest row could not be noted in %1: %2</translation>
+    </message>
+    <message>
+        <source>NOT WHOLE: %1</source>
+        <translation>NOT WHOLE: %1</translation>
+    </message>
 </context>
 <context>
     <name>zelv-lab</name>
@@ -3418,94 +3426,6 @@ The view is read-only: it answers GET and HEAD, and changes nothing in the store
 </context>
 <context>
     <name>zelv-results</name>
-    <message>
-        <source>usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]
-                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]
-                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
-       zelv-results [--db URL] verify [--expect HASH]
-       zelv-results [--db URL] import FILE...
-       zelv-results [--db URL] chart --kind blank|result|spread [filters]
-                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]
-                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg
-       zelv-results [--db URL] report [filters] -o FILE.pdf
-       zelv-results [--db URL] [--user NAME [--password-fd N]] user add NAME
-                    --role operator[,reviewer][,admin] --full-name TEXT
-                    [--new-password-fd M]
-       zelv-results [--user NAME [--password-fd N]] user list
-       zelv-results [--user NAME [--password-fd N]] user disable|enable NAME
-       zelv-results [--user NAME [--password-fd N]] user passwd NAME
-                    [--new-password-fd M]
-       zelv-results [--db URL] --user NAME [--password-fd N] sign
-                    --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...
-       zelv-results [--db URL] audit [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-                    [--user NAME] [--format csv|json]
-  filters: --from, --to, --tube, --sample, --unit, --mode as for export
-  verify: checks every row&apos;s hash and the chain; also that the chain still holds
-        the newest row this folder&apos;s programs saw in the store (the witness in
-        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier
-  chart --kind result: one product&apos;s result by --sample or --prefix, with limits
-        from the baseline period (default: its first 20 results)
-  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an
-        SQLite file; default ZELV_RESULTS_DB, else the profile&apos;s Results/Database,
-        else ./zelv-results.sqlite. Passwords come from PGPASSWORD or ~/.pgpass.
-  --user  who acts, once the store has accounts; the password is typed without
-        echo, or is the first line read from file descriptor --password-fd N
-  user add: the store&apos;s first account must be an admin and needs no --user;
-        after that an admin adds accounts. The new password is typed twice, or
-        is a line from --new-password-fd M. passwd: an admin, or the user
-        themselves
-  sign: signs runs of other people with a meaning (a rejection needs --reason);
-        the password is asked for again. export gives each run&apos;s review_state,
-        approved_by and approved_at once the store has accounts
-  audit: the signatures, account changes, refused sign-ins and setting changes
-        of the history; --user here names whose events to list
-exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file
-could not be used, 4 the sign-in was refused or the account may not do this
-</source>
-        <translation>usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]
-                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]
-                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
-       zelv-results [--db URL] verify [--expect HASH]
-       zelv-results [--db URL] import FILE...
-       zelv-results [--db URL] chart --kind blank|result|spread [filters]
-                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]
-                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg
-       zelv-results [--db URL] report [filters] -o FILE.pdf
-       zelv-results [--db URL] [--user NAME [--password-fd N]] user add NAME
-                    --role operator[,reviewer][,admin] --full-name TEXT
-                    [--new-password-fd M]
-       zelv-results [--user NAME [--password-fd N]] user list
-       zelv-results [--user NAME [--password-fd N]] user disable|enable NAME
-       zelv-results [--user NAME [--password-fd N]] user passwd NAME
-                    [--new-password-fd M]
-       zelv-results [--db URL] --user NAME [--password-fd N] sign
-                    --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...
-       zelv-results [--db URL] audit [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-                    [--user NAME] [--format csv|json]
-  filters: --from, --to, --tube, --sample, --unit, --mode as for export
-  verify: checks every row&apos;s hash and the chain; also that the chain still holds
-        the newest row this folder&apos;s programs saw in the store (the witness in
-        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier
-  chart --kind result: one product&apos;s result by --sample or --prefix, with limits
-        from the baseline period (default: its first 20 results)
-  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an
-        SQLite file; default ZELV_RESULTS_DB, else the profile&apos;s Results/Database,
-        else ./zelv-results.sqlite. Passwords come from PGPASSWORD or ~/.pgpass.
-  --user  who acts, once the store has accounts; the password is typed without
-        echo, or is the first line read from file descriptor --password-fd N
-  user add: the store&apos;s first account must be an admin and needs no --user;
-        after that an admin adds accounts. The new password is typed twice, or
-        is a line from --new-password-fd M. passwd: an admin, or the user
-        themselves
-  sign: signs runs of other people with a meaning (a rejection needs --reason);
-        the password is asked for again. export gives each run&apos;s review_state,
-        approved_by and approved_at once the store has accounts
-  audit: the signatures, account changes, refused sign-ins and setting changes
-        of the history; --user here names whose events to list
-exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file
-could not be used, 4 the sign-in was refused or the account may not do this
-</translation>
-    </message>
     <message>
         <source>%1 needs a date YYYY-MM-DD, not &quot;%2&quot;</source>
         <translation>%1 needs a date YYYY-MM-DD, not &quot;%2&quot;</translation>
@@ -3903,6 +3823,134 @@ could not be used, 4 the sign-in was refused or the account may not do this
     <message>
         <source>%1 needs -o FILE</source>
         <translation>%1 needs -o FILE</translation>
+    </message>
+    <message>
+        <source>usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]
+                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]
+                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
+       zelv-results [--db URL] verify [--expect HASH]
+       zelv-results [--db URL] import FILE...
+       zelv-results [--db URL] chart --kind blank|result|spread [filters]
+                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]
+                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg
+       zelv-results [--db URL] report [filters] -o FILE.pdf
+       zelv-results [--db URL] [--user NAME [--password-fd N]] user add NAME
+                    --role operator[,reviewer][,admin] --full-name TEXT
+                    [--new-password-fd M]
+       zelv-results [--user NAME [--password-fd N]] user list
+       zelv-results [--user NAME [--password-fd N]] user disable|enable NAME
+       zelv-results [--user NAME [--password-fd N]] user passwd NAME
+                    [--new-password-fd M]
+       zelv-results [--db URL] --user NAME [--password-fd N] sign
+                    --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...
+       zelv-results [--db URL] audit [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+                    [--user NAME] [--format csv|json]
+       zelv-results [--db URL] setup-roles [--owner NAME] [--station NAME]
+                    [--reviewer NAME] [--apply]
+  filters: --from, --to, --tube, --sample, --unit, --mode as for export
+  verify: checks every row&apos;s hash and the chain; also that the chain still holds
+        the newest row this folder&apos;s programs saw in the store (the witness in
+        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier
+  chart --kind result: one product&apos;s result by --sample or --prefix, with limits
+        from the baseline period (default: its first 20 results)
+  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an
+        SQLite file; default ZELV_RESULTS_DB, else the profile&apos;s Results/Database,
+        else ./zelv-results.sqlite. Passwords come from PGPASSWORD or ~/.pgpass.
+  --user  who acts, once the store has accounts; the password is typed without
+        echo, or is the first line read from file descriptor --password-fd N
+  user add: the store&apos;s first account must be an admin and needs no --user;
+        after that an admin adds accounts. The new password is typed twice, or
+        is a line from --new-password-fd M. passwd: an admin, or the user
+        themselves
+  sign: signs runs of other people with a meaning (a rejection needs --reason);
+        the password is asked for again. export gives each run&apos;s review_state,
+        approved_by and approved_at once the store has accounts
+  audit: the signatures, account changes, refused sign-ins and setting changes
+        of the history; --user here names whose events to list
+  setup-roles: prints the SQL of a PostgreSQL store&apos;s roles (default zelv_owner,
+        zelv_station, zelv_reviewer); --apply runs it on --db as a superuser and
+        has the owner make or migrate the schema
+exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file
+could not be used, 4 the sign-in was refused or the account may not do this
+</source>
+        <translation>usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]
+                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]
+                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
+       zelv-results [--db URL] verify [--expect HASH]
+       zelv-results [--db URL] import FILE...
+       zelv-results [--db URL] chart --kind blank|result|spread [filters]
+                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]
+                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg
+       zelv-results [--db URL] report [filters] -o FILE.pdf
+       zelv-results [--db URL] [--user NAME [--password-fd N]] user add NAME
+                    --role operator[,reviewer][,admin] --full-name TEXT
+                    [--new-password-fd M]
+       zelv-results [--user NAME [--password-fd N]] user list
+       zelv-results [--user NAME [--password-fd N]] user disable|enable NAME
+       zelv-results [--user NAME [--password-fd N]] user passwd NAME
+                    [--new-password-fd M]
+       zelv-results [--db URL] --user NAME [--password-fd N] sign
+                    --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...
+       zelv-results [--db URL] audit [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+                    [--user NAME] [--format csv|json]
+       zelv-results [--db URL] setup-roles [--owner NAME] [--station NAME]
+                    [--reviewer NAME] [--apply]
+  filters: --from, --to, --tube, --sample, --unit, --mode as for export
+  verify: checks every row&apos;s hash and the chain; also that the chain still holds
+        the newest row this folder&apos;s programs saw in the store (the witness in
+        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier
+  chart --kind result: one product&apos;s result by --sample or --prefix, with limits
+        from the baseline period (default: its first 20 results)
+  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an
+        SQLite file; default ZELV_RESULTS_DB, else the profile&apos;s Results/Database,
+        else ./zelv-results.sqlite. Passwords come from PGPASSWORD or ~/.pgpass.
+  --user  who acts, once the store has accounts; the password is typed without
+        echo, or is the first line read from file descriptor --password-fd N
+  user add: the store&apos;s first account must be an admin and needs no --user;
+        after that an admin adds accounts. The new password is typed twice, or
+        is a line from --new-password-fd M. passwd: an admin, or the user
+        themselves
+  sign: signs runs of other people with a meaning (a rejection needs --reason);
+        the password is asked for again. export gives each run&apos;s review_state,
+        approved_by and approved_at once the store has accounts
+  audit: the signatures, account changes, refused sign-ins and setting changes
+        of the history; --user here names whose events to list
+  setup-roles: prints the SQL of a PostgreSQL store&apos;s roles (default zelv_owner,
+        zelv_station, zelv_reviewer); --apply runs it on --db as a superuser and
+        has the owner make or migrate the schema
+exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file
+could not be used, 4 the sign-in was refused or the account may not do this
+</translation>
+    </message>
+    <message>
+        <source>setup-roles takes no %1</source>
+        <translation>setup-roles takes no %1</translation>
+    </message>
+    <message>
+        <source>--owner, --station and --reviewer need three different names</source>
+        <translation>--owner, --station and --reviewer need three different names</translation>
+    </message>
+    <message>
+        <source>zelv-results: setup-roles --apply needs a PostgreSQL store (--db postgresql://...)</source>
+        <translation>zelv-results: setup-roles --apply needs a PostgreSQL store (--db postgresql://...)</translation>
+    </message>
+    <message>
+        <source>zelv-results: the roles could not be set up on %1: %2</source>
+        <translation>zelv-results: the roles could not be set up on %1: %2</translation>
+    </message>
+    <message>
+        <source>roles set up on %1: owner %2, station %3, reviewer %4
+</source>
+        <translation>roles set up on %1: owner %2, station %3, reviewer %4
+</translation>
+    </message>
+    <message>
+        <source>zelv-results: the store&apos;s newest row could not be noted in %1: %2</source>
+        <translation>zelv-results: the store&apos;s newest row could not be noted in %1: %2</translation>
+    </message>
+    <message>
+        <source>zelv-results: NOT WHOLE: %1</source>
+        <translation>zelv-results: NOT WHOLE: %1</translation>
     </message>
 </context>
 <context>
