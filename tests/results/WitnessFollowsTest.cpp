@@ -126,6 +126,16 @@ TEST_P(WitnessFollows, TheNewestRowOfEveryWriterRemovedIsFoundInItsFolder) {
              ASSERT_TRUE(recorder.flush(15000));
              ASSERT_EQ(recorder.waitingEvents(), 0);
          }},
+        {"a sign-in zelv-results refused, an event", "events",
+         [](WitnessFollows& t) {
+             const Outcome added = t.reviewing({"user", "add", "root", "--role", "admin",
+                                                "--full-name", "R", "--new-password-fd", "0"},
+                                               "root-pw\n");
+             ASSERT_EQ(added.exitCode, 0) << added.err.constData();
+             const Outcome refused =
+                 t.results({"--user", "root", "--password-fd", "0", "export"}, "wrong\n");
+             ASSERT_EQ(refused.exitCode, 4) << refused.err.constData();
+         }},
         {"zelv-calc --correct", "runs",
          [](WitnessFollows& t) {
              t.addRun(QStringLiteral("run-1"), QStringLiteral("op"));
