@@ -88,10 +88,11 @@ TEST_F(StoreRolesTest, TheStationRecordsAndPublishesAndTheReviewerSignsAndManage
             .ok());
     ASSERT_EQ(reviewer.appendEvents(signatures, &error), ResultsStore::Append::Added)
         << error.toStdString();
-    // The reviewer's PC records no runs and no live state.
+    // The reviewer's PC records no runs; its station program publishes its
+    // live state.
     RunRecord other = resultRun(QStringLiteral("run"), 2);
     EXPECT_EQ(reviewer.append(other, &error), ResultsStore::Append::Failed);
-    EXPECT_FALSE(reviewer.publishState(oneUnit(), &error));
+    EXPECT_TRUE(reviewer.publishState(oneUnit(), &error)) << error.toStdString();
 
     const ResultsStore::Verdict verdict = station.verify(&error);
     EXPECT_TRUE(verdict.whole) << verdict.problem.toStdString();

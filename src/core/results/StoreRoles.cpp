@@ -99,8 +99,10 @@ QStringList rolesAfterSchemaSql(const StoreRoleNames& names, const QString& sche
         QStringLiteral("GRANT SELECT ON TABLE %1 TO %2").arg(tableList(schema, kStoreTables), both),
         QStringLiteral("GRANT INSERT ON TABLE %1 TO %2")
             .arg(tableList(schema, {QStringLiteral("runs"), QStringLiteral("events")}), station),
+        // Review PCs run the station's program too, whose recorder publishes
+        // the live state; it is no part of the history.
         QStringLiteral("GRANT INSERT, UPDATE ON TABLE %1 TO %2")
-            .arg(qualified(schema, QStringLiteral("station_units")), station),
+            .arg(qualified(schema, QStringLiteral("station_units")), both),
         QStringLiteral("GRANT UPDATE (%1) ON TABLE %2 TO %3")
             .arg(columnList(kSignInCounterColumns), accounts, station),
         QStringLiteral("GRANT INSERT ON TABLE %1 TO %2")

@@ -6,12 +6,12 @@
 // - the station role reads, adds runs and events, writes the live state and
 //   counts wrong passwords; nothing more;
 // - the reviewer role reads, adds events (signatures, account changes),
-//   counts wrong passwords and manages the accounts (adds them, changes their
-//   passwords and disabled flags). Account management is the reviewer role's
-//   because the people who manage accounts (admins) work at review PCs and a
-//   station's PC should not be able to make an account; the database's own
-//   trigger keeps an account's name and roles as they were made, whoever
-//   updates it.
+//   counts wrong passwords, writes the live state (a review PC runs the
+//   station's program, whose recorder publishes it) and manages the accounts
+//   (adds them, changes their passwords and disabled flags). Account management is the reviewer
+//   role's because the people who manage accounts (admins) work at review PCs and a station's PC
+//   should not be able to make an account; the database's own trigger keeps an account's name and
+//   roles as they were made, whoever updates it.
 //
 // Neither of the two may UPDATE, DELETE or TRUNCATE the chain's tables, alter
 // them (nor so disable their triggers) or take them over. The chain's lock
