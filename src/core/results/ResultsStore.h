@@ -19,6 +19,11 @@
 // schema version 5): rows that are never removed, whose name, full name and
 // roles never change; the database refuses the rest.
 //
+// On PostgreSQL a lab's programs connect as roles that may only add to the
+// history (StoreRoles.h): a store whose schema is current is only read when
+// it is opened, and the table locks those roles may not take are taken
+// through the owner's functions.
+//
 // A ResultsStore is one database connection and belongs to the thread that
 // made it.
 #pragma once
