@@ -1053,7 +1053,7 @@ int setUpRoles(const std::optional<StoreLocation>& location, const Options& o) {
             QStringLiteral(
                 "-- The results store's roles: %1 owns the schema, %2 is the stations', %3 the\n"
                 "-- reviewers' (and account management's). Run as a superuser in the store's\n"
-                "-- database; give each role its password afterwards (ALTER ROLE ... PASSWORD).\n"
+                "-- database; give each role its password afterwards (psql: \\password ROLE).\n"
                 "-- 1. The roles and their rights on the schema; tables already there become "
                 "%1's.\n")
                 .arg(n.owner, n.station, n.reviewer);
