@@ -32,6 +32,7 @@
 #include "core/results/Outbox.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
+#include "core/results/WitnessNote.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/Language.h"
 #include "core/unit/NumberText.h"
@@ -271,6 +272,20 @@ void print(const QString& text, FILE* stream = stdout) {
 void printError(const QString& text) {
     print(QStringLiteral("zelv-calc: ") + text + QLatin1Char('\n'), stderr);
 }
+
+// This folder's outbox notes the store's newest row after a write, as the
+// recorder does after its own.
+void noteWhatWasWritten(ResultsStore& store) {
+    const WitnessNote note = noteNewestPointHere(store);
+    if (note.outcome == WitnessNote::Outcome::Failed)
+        printError(QCoreApplication::translate(
+                       "zelv-calc", "the store's newest row could not be noted in %1: %2")
+                       .arg(kOutboxFile, note.error));
+    else if (note.outcome == WitnessNote::Outcome::HistoryBroken)
+        printError(
+            QCoreApplication::translate("zelv-calc", "NOT WHOLE: %1").arg(note.check.problem()));
+}
+
 } // namespace
 
 // Fills what the command line left out of a correction from the run it
@@ -407,8 +422,12 @@ int main(int argc, char** argv) {
             }
             const TerminalSignIn in =
                 signInAtTerminal("zelv-calc", store, o.user, o.passwordFd, Action::CorrectRun);
-            if (in.status != 0)
+            if (in.status != 0) {
+                // A refused sign-in is an event of the history too.
+                if (in.status == kSignInRefusedStatus)
+                    noteWhatWasWritten(store);
                 return in.status;
+            }
             if (in.account)
                 correctedBy = in.account->userName;
         }
@@ -449,6 +468,7 @@ int main(int argc, char** argv) {
         printError(QCoreApplication::translate("zelv-calc", "recorded %1, correcting %2")
                        .arg(correction.runId, original.runId));
         sendToLims(store, correction);
+        noteWhatWasWritten(store);
     }
 
     if (o.report) {

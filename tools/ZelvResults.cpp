@@ -15,6 +15,8 @@
 //   zelv-results [--db URL] --user NAME [--password-fd N] sign
 //                --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...
 //   zelv-results [--db URL] audit [--from D] [--to D] [--user NAME] [--format csv|json]
+//   zelv-results [--db URL] setup-roles [--owner NAME] [--station NAME]
+//                [--reviewer NAME] [--apply]
 //
 // Exit status: 0 done; 1 the chain is broken (verify); 2 bad arguments;
 // 3 the store or a file could not be used; 4 the sign-in was refused or the
@@ -43,6 +45,8 @@
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunExport.h"
+#include "core/results/StoreRoles.h"
+#include "core/results/WitnessNote.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/Language.h"
 #include "reports/ChartData.h"
@@ -88,6 +92,8 @@ const char kUsage[] = QT_TRANSLATE_NOOP(
     "                    --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...\n"
     "       zelv-results [--db URL] audit [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
     "                    [--user NAME] [--format csv|json]\n"
+    "       zelv-results [--db URL] setup-roles [--owner NAME] [--station NAME]\n"
+    "                    [--reviewer NAME] [--apply]\n"
     "  filters: --from, --to, --tube, --sample, --unit, --mode as for export\n"
     "  verify: checks every row's hash and the chain; also that the chain still holds\n"
     "        the newest row this folder's programs saw in the store (the witness in\n"
@@ -114,6 +120,9 @@ const char kUsage[] = QT_TRANSLATE_NOOP(
     "  audit: the signatures, account changes, setting changes and refused sign-ins,\n"
     "        signatures and actions of the history; --user here names whose events\n"
     "        to list\n"
+    "  setup-roles: prints the SQL of a PostgreSQL store's roles (default zelv_owner,\n"
+    "        zelv_station, zelv_reviewer); --apply runs it on --db as a superuser and\n"
+    "        has the owner make or migrate the schema\n"
     "exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file\n"
     "could not be used, 4 the sign-in was refused or the account may not do this\n");
 
@@ -168,6 +177,8 @@ struct Options {
     QString reason;                 // sign --reason
     QStringList runIds;             // sign's runs
     EventFilter events;             // audit's filters
+    StoreRoleNames roleNames;       // setup-roles
+    bool applyRoles = false;        // setup-roles --apply
 };
 
 // The chart and report commands draw; the others work on the core alone.
@@ -340,6 +351,31 @@ Options parse(int argc, char** argv) {
                     "zelv-results", "--expect needs a hash of 64 hexadecimal digits")};
             o.expected << hash;
         }
+    } else if (o.command == QLatin1String("setup-roles")) {
+        for (; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            if (arg == "--apply") {
+                o.applyRoles = true;
+                continue;
+            }
+            const auto [name, value] =
+                optionValue(argc, argv, i, {"--owner", "--station", "--reviewer"});
+            QString* role = name == "--owner"      ? &o.roleNames.owner
+                            : name == "--station"  ? &o.roleNames.station
+                            : name == "--reviewer" ? &o.roleNames.reviewer
+                                                   : nullptr;
+            if (!role)
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-results", "setup-roles takes no %1")
+                        .arg(qs(name))};
+            *role = qs(value);
+            if (const QString problem = roleNameProblem(*role); !problem.isEmpty())
+                throw BadArguments{QStringLiteral("%1: %2").arg(qs(name), problem)};
+        }
+        const StoreRoleNames& n = o.roleNames;
+        if (n.owner == n.station || n.owner == n.reviewer || n.station == n.reviewer)
+            throw BadArguments{QCoreApplication::translate(
+                "zelv-results", "--owner, --station and --reviewer need three different names")};
     } else if (o.command == QLatin1String("import")) {
         for (; i < argc; ++i)
             o.files << argumentText(argv[i]);
@@ -1088,6 +1124,108 @@ int importFiles(ResultsStore& store, const Options& o) {
     }
     return status;
 }
+// The SQL of the store's roles (StoreRoles.h), in the order it is run; with
+// --apply, run on the store at `location` as a superuser, the schema made or
+// migrated by the owner between the steps.
+int setUpRoles(const std::optional<StoreLocation>& location, const Options& o) {
+    const StoreRoleNames& n = o.roleNames;
+    if (!o.applyRoles) {
+        QString text =
+            QStringLiteral(
+                "-- The results store's roles: %1 owns the schema, %2 is the stations', %3 the\n"
+                "-- reviewers' (and account management's). Run as a superuser in the store's\n"
+                "-- database; give each role its password afterwards (psql: \\password ROLE).\n"
+                "-- 1. The roles and their rights on the schema; tables already there become "
+                "%1's.\n")
+                .arg(n.owner, n.station, n.reviewer);
+        for (const QString& statement : rolesBeforeSchemaSql(n))
+            text += statement + QStringLiteral(";\n");
+        text += QStringLiteral(
+                    "-- 2. The schema, made or brought up to date by %1: open the store once as\n"
+                    "--    %1, e.g. zelv-results --db postgresql://%1@HOST/DATABASE verify\n"
+                    "-- 3. What each role may do on the tables.\n")
+                    .arg(n.owner);
+        for (const QString& statement : rolesAfterSchemaSql(n))
+            text += statement + QStringLiteral(";\n");
+        show(text);
+        return 0;
+    }
+    if (!location->postgres) {
+        say(QCoreApplication::translate("zelv-results",
+                                        "zelv-results: setup-roles --apply needs a PostgreSQL "
+                                        "store (--db postgresql://...)"));
+        return kBadArguments;
+    }
+    QString error;
+    if (!applyStoreRoles(*location, n, &error)) {
+        say(QCoreApplication::translate("zelv-results",
+                                        "zelv-results: the roles could not be set up on %1: %2")
+                .arg(location->text, error));
+        return kUnusable;
+    }
+    show(QCoreApplication::translate("zelv-results",
+                                     "roles set up on %1: owner %2, station %3, reviewer %4\n")
+             .arg(location->text, n.owner, n.station, n.reviewer));
+    return 0;
+}
+
+// Signs in whoever names themselves, then does the command.
+int runCommand(ResultsStore& store, const Options& options) {
+    // Whoever names themselves signs in first, whatever the command.
+    Accounts accounts(store, SignInPolicy::fromProfile(StationSettings()));
+    std::optional<Account> signedIn;
+    // sign checks the password itself, once.
+    if (!options.user.isEmpty() && options.command != QLatin1String("sign")) {
+        std::optional<QByteArray> password = readPassword(
+            options.passwordFd,
+            QCoreApplication::translate("zelv-results", "Password for %1: ").arg(options.user));
+        if (!password)
+            return kBadArguments;
+        Account account;
+        const Accounts::Result result = accounts.signIn(options.user, *password, &account);
+        forgetPassword(*password);
+        if (!result.ok())
+            return exitStatus(result,
+                              QCoreApplication::translate("zelv-results", "sign-in refused"));
+        signedIn = account;
+    }
+    if (options.command == QLatin1String("user"))
+        return manageAccounts(store, accounts, signedIn, options);
+    if (options.command == QLatin1String("sign"))
+        return signRuns(store, accounts, options);
+    if (options.command == QLatin1String("audit"))
+        return listEvents(store, options);
+    if (options.command == QLatin1String("export"))
+        return exportRuns(store, options);
+    if (options.command == QLatin1String("verify"))
+        return verifyChain(store, options);
+    if (options.command == QLatin1String("chart"))
+        return drawChart(store, options);
+    if (options.command == QLatin1String("report"))
+        return writeReport(store, options);
+    return importFiles(store, options);
+}
+
+// The commands that add to the store. Naming oneself with --user writes too:
+// a refused sign-in is an event of the history.
+bool writes(const Options& options) {
+    return options.command == QLatin1String("sign") || options.command == QLatin1String("import") ||
+           options.command == QLatin1String("user") || !options.user.isEmpty();
+}
+
+// This folder's outbox notes the newest point of the store just written to,
+// so that what is removed of it later is found from here.
+void noteWhatWasWritten(ResultsStore& store) {
+    const WitnessNote note = noteNewestPointHere(store);
+    if (note.outcome == WitnessNote::Outcome::Failed)
+        say(QCoreApplication::translate(
+                "zelv-results", "zelv-results: the store's newest row could not be noted in "
+                                "%1: %2")
+                .arg(kOutboxFile, note.error));
+    else if (note.outcome == WitnessNote::Outcome::HistoryBroken)
+        say(QCoreApplication::translate("zelv-results", "zelv-results: NOT WHOLE: %1")
+                .arg(note.check.problem()));
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1137,6 +1275,9 @@ int main(int argc, char** argv) {
         say(QCoreApplication::translate("zelv-results", "zelv-results: %1").arg(error));
         return 2;
     }
+    // The roles work on the database itself, and the schema as its owner.
+    if (options.command == QLatin1String("setup-roles"))
+        return setUpRoles(location, options);
     // import and the first account may make a new store file.
     const bool makesStore =
         options.command == QLatin1String("import") ||
@@ -1154,37 +1295,8 @@ int main(int argc, char** argv) {
                 .arg(location->text, error));
         return kUnusable;
     }
-    // Whoever names themselves signs in first, whatever the command.
-    Accounts accounts(store, SignInPolicy::fromProfile(StationSettings()));
-    std::optional<Account> signedIn;
-    // sign checks the password itself, once.
-    if (!options.user.isEmpty() && options.command != QLatin1String("sign")) {
-        std::optional<QByteArray> password = readPassword(
-            options.passwordFd,
-            QCoreApplication::translate("zelv-results", "Password for %1: ").arg(options.user));
-        if (!password)
-            return kBadArguments;
-        Account account;
-        const Accounts::Result result = accounts.signIn(options.user, *password, &account);
-        forgetPassword(*password);
-        if (!result.ok())
-            return exitStatus(result,
-                              QCoreApplication::translate("zelv-results", "sign-in refused"));
-        signedIn = account;
-    }
-    if (options.command == QLatin1String("user"))
-        return manageAccounts(store, accounts, signedIn, options);
-    if (options.command == QLatin1String("sign"))
-        return signRuns(store, accounts, options);
-    if (options.command == QLatin1String("audit"))
-        return listEvents(store, options);
-    if (options.command == QLatin1String("export"))
-        return exportRuns(store, options);
-    if (options.command == QLatin1String("verify"))
-        return verifyChain(store, options);
-    if (options.command == QLatin1String("chart"))
-        return drawChart(store, options);
-    if (options.command == QLatin1String("report"))
-        return writeReport(store, options);
-    return importFiles(store, options);
+    const int status = runCommand(store, options);
+    if (writes(options))
+        noteWhatWasWritten(store);
+    return status;
 }

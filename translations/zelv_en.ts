@@ -3433,6 +3433,12 @@ could not be read or recorded, 4 the sign-in was refused or may not correct
     <message>
         <source>a LIMS file cannot be written (%1); it waits in %2 for the next program that records here</source>
         <translation>a LIMS file cannot be written (%1); it waits in %2 for the next program that records here</translation>
+        <source>the store&apos;s newest row could not be noted in %1: %2</source>
+        <translation>the store&apos;s newest row could not be noted in %1: %2</translation>
+    </message>
+    <message>
+        <source>NOT WHOLE: %1</source>
+        <translation>NOT WHOLE: %1</translation>
     </message>
 </context>
 <context>
@@ -3983,6 +3989,35 @@ Note it down away from this store; check the store with
 </source>
         <translation>no trust root yet: the first admin has not signed in since the store moved to signed records
 </translation>
+        <message>
+        <source>setup-roles takes no %1</source>
+        <translation>setup-roles takes no %1</translation>
+    </message>
+    <message>
+        <source>--owner, --station and --reviewer need three different names</source>
+        <translation>--owner, --station and --reviewer need three different names</translation>
+    </message>
+    <message>
+        <source>zelv-results: setup-roles --apply needs a PostgreSQL store (--db postgresql://...)</source>
+        <translation>zelv-results: setup-roles --apply needs a PostgreSQL store (--db postgresql://...)</translation>
+    </message>
+    <message>
+        <source>zelv-results: the roles could not be set up on %1: %2</source>
+        <translation>zelv-results: the roles could not be set up on %1: %2</translation>
+    </message>
+    <message>
+        <source>roles set up on %1: owner %2, station %3, reviewer %4
+</source>
+        <translation>roles set up on %1: owner %2, station %3, reviewer %4
+</translation>
+    </message>
+    <message>
+        <source>zelv-results: the store&apos;s newest row could not be noted in %1: %2</source>
+        <translation>zelv-results: the store&apos;s newest row could not be noted in %1: %2</translation>
+    </message>
+    <message>
+        <source>zelv-results: NOT WHOLE: %1</source>
+        <translation>zelv-results: NOT WHOLE: %1</translation>
     </message>
 </context>
 <context>

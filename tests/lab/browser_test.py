@@ -203,7 +203,12 @@ class Lab:
         self.admin_url = admin_url
         self.database = 'lab_' + uuid.uuid4().hex
         server = admin_url.rsplit('/', 1)[0]
-        self.store_url = f'{server}/{self.database}'
+        # The store set up as a lab's is (zelv-results setup-roles): the
+        # stations and the lab view as the station role, accounts as the
+        # reviewer role.
+        self.owner_url = f'{server}/{self.database}'
+        self.store_url = self.owner_url.replace('//zelv@', '//zelv_station@', 1)
+        self.reviewer_url = self.owner_url.replace('//zelv@', '//zelv_reviewer@', 1)
         self.pg_port = int(re.search(r':(\d+)/', admin_url).group(1))
         # zelv-lab reaches the store through a relay the test can cut; the
         # password file names the server on both ports.
@@ -211,10 +216,10 @@ class Lab:
         with open(os.path.join(cluster, 'pgpass')) as original:
             entry = original.read().strip()
         with open(os.open(self.env['PGPASSFILE'], os.O_WRONLY | os.O_CREAT, 0o600), 'w') as pgpass:
-            pgpass.write(f'{entry}\n' + entry.replace(f':{self.pg_port}:', f':{self.relay.port}:', 1) + '\n')
+            pgpass.write(f'{entry}\n' + entry.replace(f':{self.pg_port}:', f':{self.relay.port}:') + '\n')
         self.psql(f'CREATE DATABASE {self.database}')
         self.lab_store_url = self.store_url.replace(f':{self.pg_port}/', f':{self.relay.port}/')
-        init = subprocess.run([ARGS.results, '--db', self.store_url, 'export', '--format', 'json'],
+        init = subprocess.run([ARGS.results, '--db', self.owner_url, 'setup-roles', '--apply'],
                               env=self.env, cwd=self.dir, capture_output=True, timeout=60)
         if init.returncode != 0:
             raise RuntimeError(f'the store cannot be made: {init.stderr.decode()}')
@@ -536,7 +541,7 @@ class LabPage(unittest.TestCase):
         self.assertFalse(self.find('#runs thead .review-col').is_displayed())
         # The lab's first account: from now on runs wait for review.
         added = subprocess.run(
-            [ARGS.results, '--db', LAB.store_url, 'user', 'add', 'root', '--role', 'admin',
+            [ARGS.results, '--db', LAB.reviewer_url, 'user', 'add', 'root', '--role', 'admin',
              '--full-name', 'Root', '--new-password-fd', '0'],
             input=b'root-pw\n', env=LAB.env, cwd=LAB.dir, capture_output=True, timeout=60)
         self.assertEqual(added.returncode, 0, added.stderr.decode())

@@ -115,6 +115,11 @@ TEST(SignInPolicy, ComesFromTheProfileWithItsDefaults) {
 
 class AccountsTest : public StoreTest {
 protected:
+    // Accounts are managed from the reviewers' PCs (StoreRoles.h).
+    QString storeUrl() const override {
+        return m_asOwner ? m_test->ownerUrl() : m_test->reviewerUrl();
+    }
+    bool m_asOwner = false;
     // An admin "root" (its password "root-pw") made as the store's first account.
     void addRoot(Accounts& accounts) {
         const Accounts::Result made =
@@ -296,6 +301,10 @@ TEST_P(AccountsTest, TheDatabaseNeverRemovesAnAccountNorChangesWhatMustStay) {
 }
 
 TEST_P(AccountsTest, AStoreOfTheVersionBeforeAccountsIsBroughtUpToDate) {
+    // Bringing a schema up to date is the owner's.
+    m_asOwner = true;
+    m_store.close();
+    open(m_store);
     for (int n = 1; n <= 3; ++n) {
         RunRecord run = resultRun(QStringLiteral("old"), n);
         QString error;

@@ -49,7 +49,11 @@ StationLiveState station(const QString& host, const QString& port, int changes =
     return state;
 }
 
-class LiveStateStore : public StoreTest {};
+class LiveStateStore : public StoreTest {
+protected:
+    QString storeUrl() const override { return m_asOwner ? m_test->ownerUrl() : m_test->url(); }
+    bool m_asOwner = false; // for what brings the schema up to date
+};
 
 TEST_P(LiveStateStore, KeepsEachStationsUnitsExactlyOverwrittenInPlaceByStation) {
     QString error;
@@ -113,6 +117,9 @@ TEST_P(LiveStateStore, IsNoPartOfTheChain) {
 // opens it, and its chain stays whole; the schema's version stays, so the
 // programs that came before still open it.
 TEST_P(LiveStateStore, TakesTheTableWithoutANewSchemaVersion) {
+    m_asOwner = true;
+    m_store.close();
+    open(m_store);
     QString error;
     RunRecord run = resultRun(QStringLiteral("old"), 1);
     ASSERT_EQ(m_store.append(run, &error), ResultsStore::Append::Added);

@@ -16,6 +16,9 @@ namespace {
 
 class SignaturesTest : public StoreTest {
 protected:
+    // One store that records runs, manages accounts and signs: on PostgreSQL
+    // only the owner does all three (each role's share is StoreRolesTest's).
+    QString storeUrl() const override { return m_test->ownerUrl(); }
     void SetUp() override {
         StoreTest::SetUp();
         if (IsSkipped())
@@ -514,7 +517,7 @@ TEST_P(SignaturesTest, TwoReviewersApprovingOneRunAtOnceAreBothKept) {
     auto approve = [this](const char* who) {
         ResultsStore store;
         QString error;
-        const auto location = StoreLocation::parse(m_test->url(), &error);
+        const auto location = StoreLocation::parse(m_test->reviewerUrl(), &error);
         if (!store.open(*location, &error))
             return false;
         Accounts accounts(store);

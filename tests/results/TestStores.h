@@ -1,10 +1,12 @@
 // Fresh, empty results stores for the tests: an SQLite file in a temporary
 // folder, or a database of its own on the throwaway PostgreSQL cluster the
 // test command starts (tests/results/pg_cluster.sh; its folder comes in
-// ZELV_TEST_PG_DIR). The password reaches libpq through PGPASSFILE only.
+// ZELV_TEST_PG_DIR), set up with the roles of StoreRoles.h. The password
+// reaches libpq through PGPASSFILE only.
 #pragma once
 
 #include "core/results/ResultsStore.h"
+#include "core/results/StoreRoles.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,9 +32,22 @@ public:
         qputenv("PGPASSFILE", (cluster + QStringLiteral("/pgpass")).toLocal8Bit());
         const QString server = QString::fromUtf8(url.readAll()).trimmed();
         m_database = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128);
-        m_url = server.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + m_database;
+        m_rawUrl = server.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + m_database;
         m_adminUrl = server;
         admin(QStringLiteral("CREATE DATABASE %1").arg(m_database));
+        // The store as a lab sets it up: the schema the owner's, the
+        // programs under the roles that may only add.
+        QString error;
+        const StoreRoleNames roles;
+        EXPECT_TRUE(applyStoreRoles(*StoreLocation::parse(m_rawUrl, &error), roles, &error))
+            << error.toStdString();
+        const auto as = [&](const QString& role) {
+            return QString(m_rawUrl).replace(QStringLiteral("//zelv@"),
+                                             QStringLiteral("//%1@").arg(role));
+        };
+        m_url = as(roles.station);
+        m_reviewerUrl = as(roles.reviewer);
+        m_ownerUrl = as(roles.owner);
     }
     ~TestStore() {
         if (!m_database.isEmpty())
@@ -41,12 +56,19 @@ public:
 
     bool available() const { return !m_url.isEmpty(); }
     bool postgres() const { return m_kind == QLatin1String("postgres"); }
+    // The store as the stations use it: on PostgreSQL as the station role.
     const QString& url() const { return m_url; }
+    // As the reviewer role (signatures, account management) and as the
+    // schema's owner (who migrates it); on SQLite all three are one file.
+    const QString& reviewerUrl() const { return postgres() ? m_reviewerUrl : m_url; }
+    const QString& ownerUrl() const { return postgres() ? m_ownerUrl : m_url; }
     QString folder() const { return m_dir.path(); }
+    // PostgreSQL: the store's database as the cluster's superuser.
+    const QString& superuserUrl() const { return m_rawUrl; }
 
-    // Runs SQL on the store behind the program's back (as a tamperer would);
-    // the database's refusal, or an empty text.
-    QString raw(const QString& sql) const { return run(m_url, sql); }
+    // Runs SQL on the store behind the program's back (as a tamperer would,
+    // on PostgreSQL as a superuser); the database's refusal, or an empty text.
+    QString raw(const QString& sql) const { return run(postgres() ? m_rawUrl : m_url, sql); }
     // The same on any store.
     static QString rawOn(const QString& url, const QString& sql) { return run(url, sql); }
 
@@ -92,6 +114,9 @@ private:
     QString m_kind;
     QTemporaryDir m_dir;
     QString m_url;
+    QString m_reviewerUrl;
+    QString m_ownerUrl;
+    QString m_rawUrl;
     QString m_adminUrl;
     QString m_database;
 };
@@ -150,9 +175,11 @@ protected:
         SKIP_WITHOUT(*m_test);
         open(m_store);
     }
+    // The URL the fixture's stores open: the stations' role by default.
+    virtual QString storeUrl() const { return m_test->url(); }
     void open(ResultsStore& store) {
         QString error;
-        const auto location = StoreLocation::parse(m_test->url(), &error);
+        const auto location = StoreLocation::parse(storeUrl(), &error);
         ASSERT_TRUE(location) << error.toStdString();
         ASSERT_TRUE(store.open(*location, &error)) << error.toStdString();
     }

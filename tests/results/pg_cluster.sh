@@ -2,7 +2,10 @@
 # A throwaway PostgreSQL cluster for the results tests.
 #   pg_cluster.sh start DIR   initialises and starts a cluster in DIR; writes
 #                             DIR/url (the store's URL) and DIR/pgpass (the
-#                             password file libpq reads through PGPASSFILE)
+#                             password file libpq reads through PGPASSFILE:
+#                             the superuser zelv's line first, then those of
+#                             the roles zelv_owner, zelv_station and
+#                             zelv_reviewer)
 #   pg_cluster.sh stop DIR    stops it and removes DIR
 # The server listens on 127.0.0.1 only, on a free port, with password
 # (SCRAM) authentication. As root it runs as the postgres user, since the
@@ -56,6 +59,17 @@ start)
     { cat "$dir/server.log" >&2; exit 1; }
   printf '127.0.0.1:%s:*:zelv:%s\n' "$port" "$password" >"$dir/pgpass"
   chmod 600 "$dir/pgpass"
+  # The roles the stores are used under (zelv-results setup-roles), made
+  # here once with passwords, so that each test's database only grants.
+  roles_sql=
+  for role in zelv_owner zelv_station zelv_reviewer; do
+    role_password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+    roles_sql+="CREATE ROLE $role LOGIN PASSWORD '$role_password';"$'\n'
+    printf '127.0.0.1:%s:*:%s:%s\n' "$port" "$role" "$role_password" >>"$dir/pgpass"
+  done
+  printf '%s' "$roles_sql" | PGPASSFILE="$dir/pgpass" "$bindir/psql" -X -q -v ON_ERROR_STOP=1 \
+    "postgresql://zelv@127.0.0.1:$port/postgres" >/dev/null ||
+    { echo "the roles could not be made" >&2; exit 1; }
   printf 'postgresql://zelv@127.0.0.1:%s/postgres\n' "$port" >"$dir/url"
   echo "PostgreSQL on 127.0.0.1:$port"
   ;;

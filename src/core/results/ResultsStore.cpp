@@ -2,6 +2,7 @@
 
 #include "core/results/ChainEvent.h"
 #include "core/results/PostgresSocket.h"
+#include "core/results/StoreRoles.h"
 #include "core/unit/NumberText.h"
 
 #include <QDateTime>
@@ -284,11 +285,63 @@ bool ResultsStore::open(const StoreLocation& location, QString* error) {
         close();
         return false;
     }
-    if (!migrate(error)) {
+    if (location.postgres && !m_role.isEmpty() &&
+        !exec(QStringLiteral("SET ROLE \"%1\"")
+                  .arg(QString(m_role).replace(QLatin1Char('"'), QLatin1String("\"\""))),
+              error)) {
+        close();
+        return false;
+    }
+    if (!migrate(error) || (location.postgres && !learnLockRights(error))) {
         close();
         return false;
     }
     return true;
+}
+
+bool ResultsStore::learnLockRights(QString* error) {
+    // Locks stronger than an insert's are for holders of UPDATE on the table
+    // (its owner among them); a role that may only insert takes them through
+    // the owner's functions.
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT has_table_privilege('runs', 'UPDATE'), "
+                                   "has_table_privilege('accounts', 'UPDATE')")) ||
+        !query.next()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    m_locksRuns = query.value(0).toBool();
+    m_locksAccounts = query.value(1).toBool();
+    return true;
+}
+
+std::optional<bool> ResultsStore::schemaIsCurrent(QString* error) {
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    const bool tables =
+        m_location.postgres
+            ? query.exec(QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL AND "
+                                        "to_regclass('station_units') IS NOT NULL"))
+            : query.exec(QStringLiteral("SELECT COUNT(*) = 2 FROM sqlite_master WHERE type = "
+                                        "'table' AND name IN ('schema_version', 'station_units')"));
+    if (!tables || !query.next()) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    if (!query.value(0).toBool())
+        return false;
+    if (!query.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) || !query.next()) {
+        *error = errorText(query.lastError());
+        return std::nullopt;
+    }
+    const int version = query.value(0).toInt();
+    if (version > kSchemaVersion) {
+        *error = QStringLiteral("the store has schema version %1; this program knows %2 at most")
+                     .arg(version)
+                     .arg(kSchemaVersion);
+        return std::nullopt;
+    }
+    return version == kSchemaVersion;
 }
 
 bool ResultsStore::exec(const QString& sql, QString* error) {
@@ -300,6 +353,14 @@ bool ResultsStore::exec(const QString& sql, QString* error) {
 }
 
 bool ResultsStore::migrate(QString* error) {
+    // A store already up to date is only read, so a role that may not change
+    // the schema (a station's on PostgreSQL: even CREATE TABLE IF NOT EXISTS
+    // asks for the right to create) opens it all the same.
+    const std::optional<bool> current = schemaIsCurrent(error);
+    if (!current)
+        return false;
+    if (*current)
+        return true;
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     const bool postgres = m_location.postgres;
     // One migration at a time, whoever else opens the store now.
@@ -745,7 +806,10 @@ bool ResultsStore::lockChain(QString* error) {
         QString ignored;
         exec(QStringLiteral("ROLLBACK"), &ignored);
     };
-    if (postgres && !exec(QStringLiteral("LOCK TABLE runs IN SHARE ROW EXCLUSIVE MODE"), error)) {
+    if (postgres &&
+        !exec(m_locksRuns ? QStringLiteral("LOCK TABLE runs IN SHARE ROW EXCLUSIVE MODE")
+                          : QStringLiteral("SELECT %1()").arg(kChainLockFunction),
+              error)) {
         rollback();
         return false;
     }
@@ -1498,7 +1562,7 @@ ResultsStore::AddAccount ResultsStore::addAccount(const Account& account, bool o
         exec(QStringLiteral("ROLLBACK"), &ignored);
         return outcome;
     };
-    if (postgres && !exec(QStringLiteral("LOCK TABLE accounts IN SHARE ROW EXCLUSIVE MODE"), error))
+    if (postgres && !lockAccounts(error))
         return end(AddAccount::Failed);
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.prepare(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN user_name = ? THEN 1 ELSE 0 "
@@ -1535,6 +1599,12 @@ ResultsStore::AddAccount ResultsStore::addAccount(const Account& account, bool o
     if (!exec(QStringLiteral("COMMIT"), error))
         return end(AddAccount::Failed);
     return AddAccount::Added;
+}
+
+bool ResultsStore::lockAccounts(QString* error) {
+    return exec(m_locksAccounts ? QStringLiteral("LOCK TABLE accounts IN SHARE ROW EXCLUSIVE MODE")
+                                : QStringLiteral("SELECT %1()").arg(kAccountsLockFunction),
+                error);
 }
 
 bool ResultsStore::updateAccount(const QString& sql, const QVariantList& values, ChainEvent* event,

@@ -19,6 +19,11 @@
 // schema version 5): rows that are never removed, whose name, full name and
 // roles never change; the database refuses the rest.
 //
+// On PostgreSQL a lab's programs connect as roles that may only add to the
+// history (StoreRoles.h): a store whose schema is current is only read when
+// it is opened, and the table locks those roles may not take are taken
+// through the owner's functions.
+//
 // A ResultsStore is one database connection and belongs to the thread that
 // made it.
 #pragma once
@@ -273,6 +278,9 @@ public:
     // PostgreSQL: each statement may run this long before the server ends
     // it (0: no limit). Set before open().
     void setStatementTimeout(int milliseconds) { m_statementTimeoutMs = milliseconds; }
+    // PostgreSQL: the connection acts as this role (SET ROLE) from its start,
+    // so the tables a migration makes are that role's. Set before open().
+    void setRole(const QString& role) { m_role = role; }
     // The connection's socket while a PostgreSQL store is open, else -1. Any
     // thread may shut it down (abortConnection()) to free one that waits on a
     // server that no longer answers.
@@ -280,6 +288,14 @@ public:
 
 private:
     bool migrate(QString* error);
+    // Whether the schema is this program's already, found by reading alone;
+    // none when the store cannot say or is newer than this program (error set).
+    std::optional<bool> schemaIsCurrent(QString* error);
+    // Which of the table locks this connection's role may take itself; the
+    // others it takes through the owner's functions (StoreRoles.h).
+    bool learnLockRights(QString* error);
+    // Takes the accounts' lock within a transaction (PostgreSQL).
+    bool lockAccounts(QString* error);
     bool addReportMatchIndex(int version, QString* error);
     bool addAccountsTable(int version, QString* error);
     bool addEventsTable(int version, QString* error);
@@ -304,6 +320,9 @@ private:
     StoreLocation m_location;
     QString m_connection;
     int m_statementTimeoutMs = 0;
+    QString m_role;
+    bool m_locksRuns = true;     // may LOCK TABLE runs itself
+    bool m_locksAccounts = true; // may LOCK TABLE accounts itself
     bool m_batch = false;
     QString m_head;       // the chain's newest hash while it is locked
     qint64 m_nextSeq = 1; // and the place of the row after it
