@@ -36,6 +36,8 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/ho
 unset ZELV_RESULTS_DB ZELV_TEST_KILL_AT
 mkdir -p "$HOME" "$work/lab"
 if [ "$store" = postgres ]; then
+  # The cluster's server runs as the postgres user, which must reach its folder.
+  chmod 755 "$work"
   tests/results/pg_cluster.sh start "$work/pg" >/dev/null
   export PGPASSFILE=$work/pg/pgpass
   export ZELV_RESULTS_DB=$(sed 's|/postgres$|/zelv_kill|' "$work/pg/url")
@@ -135,6 +137,9 @@ for (text,) in outbox.execute("SELECT run FROM outbox"):
 lost = sum(1 for k in blocks if k not in recorded)
 unreported = sum(1 for k in recorded if k not in blocks)
 duplicated = sum(n - 1 for n in blocks.values() if n > 1) + sum(n - 1 for n in recorded.values() if n > 1)
+for k, n in list(blocks.items()) + list(recorded.items()):
+    if n > 1:
+        print("twice:", k, "blocks", blocks.get(k, 0), "results", recorded.get(k, 0))
 print(f"{store}: {runs} runs, {after_block} killed 0-200 ms after a block, {random_kills} at random: "
       f"{sum(blocks.values())} report blocks, {sum(recorded.values())} recorded results "
       f"({waiting} still in the outbox), {lost} lost, {unreported} without a block, {duplicated} duplicated")

@@ -137,6 +137,8 @@
     <message>
         <source>the run %1 failed the checks %2: a review or approval of it needs a reason</source>
         <translation>the run %1 failed the checks %2: a review or approval of it needs a reason</translation>
+    </message>
+    <message>
         <source>the signing key of %1 cannot be opened with the password: an admin must set a new password</source>
         <translation>the signing key of %1 cannot be opened with the password: an admin must set a new password</translation>
     </message>
@@ -268,6 +270,8 @@
     <message>
         <source>签名被拒绝（%1）</source>
         <translation>Signature refused (%1)</translation>
+    </message>
+    <message>
         <source>创建签名密钥</source>
         <translation>signing key created</translation>
     </message>
@@ -1246,6 +1250,8 @@ Tell the head of the laboratory at once, and check the results store with zelv-r
             <numerusform>When the program last ended unexpectedly, the report of %n result had not been written to its report file. It has now been appended, and the result is recorded.</numerusform>
             <numerusform>When the program last ended unexpectedly, the reports of %n results had not been written to their report files. They have now been appended, and the results are recorded.</numerusform>
         </translation>
+    </message>
+    <message>
         <source>结果库的信任根（第一个管理员密钥的指纹）变了：
 本机记下的是 %1
 结果库现在的是 %2
@@ -3433,6 +3439,8 @@ could not be read or recorded, 4 the sign-in was refused or may not correct
     <message>
         <source>a LIMS file cannot be written (%1); it waits in %2 for the next program that records here</source>
         <translation>a LIMS file cannot be written (%1); it waits in %2 for the next program that records here</translation>
+    </message>
+    <message>
         <source>the store&apos;s newest row could not be noted in %1: %2</source>
         <translation>the store&apos;s newest row could not be noted in %1: %2</translation>
     </message>
@@ -3918,7 +3926,7 @@ The view is read-only: it answers GET and HEAD, and changes nothing in the store
         <source>%1 needs -o FILE</source>
         <translation>%1 needs -o FILE</translation>
     </message>
-        <message>
+    <message>
         <source>--trust needs a fingerprint of 32 hexadecimal digits</source>
         <translation>--trust needs a fingerprint of 32 hexadecimal digits</translation>
     </message>
@@ -3989,7 +3997,8 @@ Note it down away from this store; check the store with
 </source>
         <translation>no trust root yet: the first admin has not signed in since the store moved to signed records
 </translation>
-        <message>
+    </message>
+    <message>
         <source>setup-roles takes no %1</source>
         <translation>setup-roles takes no %1</translation>
     </message>
@@ -4018,6 +4027,116 @@ Note it down away from this store; check the store with
     <message>
         <source>zelv-results: NOT WHOLE: %1</source>
         <translation>zelv-results: NOT WHOLE: %1</translation>
+    </message>
+    <message>
+        <source>usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]
+                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]
+                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
+       zelv-results [--db URL] verify [--expect HASH] [--trust FINGERPRINT]
+       zelv-results [--db URL] import FILE...
+       zelv-results [--db URL] chart --kind blank|result|spread [filters]
+                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]
+                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg
+       zelv-results [--db URL] report [filters] -o FILE.pdf
+       zelv-results [--db URL] [--user NAME [--password-fd N]] user add NAME
+                    --role operator[,reviewer][,admin] --full-name TEXT
+                    [--new-password-fd M]
+       zelv-results [--user NAME [--password-fd N]] user list
+       zelv-results [--user NAME [--password-fd N]] user disable|enable NAME
+       zelv-results [--user NAME [--password-fd N]] user passwd NAME
+                    [--new-password-fd M]
+       zelv-results [--db URL] --user NAME [--password-fd N] sign
+                    --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...
+       zelv-results [--db URL] audit [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+                    [--user NAME] [--format csv|json]
+       zelv-results [--db URL] setup-roles [--owner NAME] [--station NAME]
+                    [--reviewer NAME] [--apply]
+  filters: --from, --to, --tube, --sample, --unit, --mode as for export
+  verify: checks every row&apos;s hash and the chain; also that the chain still holds
+        the newest row this folder&apos;s programs saw in the store (the witness in
+        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier;
+        every signature and account change against its signer&apos;s key, and the
+        accounts against their events; with --trust, the store&apos;s trust root (the
+        first admin&apos;s key fingerprint, printed when that account was made)
+  chart --kind result: one product&apos;s result by --sample or --prefix, with limits
+        from the baseline period (default: its first 20 results)
+  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an
+        SQLite file; default ZELV_RESULTS_DB, else the profile&apos;s Results/Database,
+        else ./zelv-results.sqlite. Passwords come from PGPASSWORD or ~/.pgpass.
+  --user  who acts, once the store has accounts; the password is typed without
+        echo, or is the first line read from file descriptor --password-fd N
+  user add: the store&apos;s first account must be an admin and needs no --user;
+        after that an admin adds accounts. The new password is typed twice, or
+        is a line from --new-password-fd M. passwd: an admin, or the user
+        themselves
+  sign: signs runs of other people with a meaning (a rejection needs --reason,
+        and so does a review or approval of a run that failed a check; at most
+        2000 characters); the password is asked for again. A run that a later
+        run corrects is not approved. export gives each run&apos;s review_state,
+        approved_by and approved_at once the store has accounts
+  audit: the signatures, account changes, setting changes and refused sign-ins,
+        signatures and actions of the history; --user here names whose events
+        to list
+  setup-roles: prints the SQL of a PostgreSQL store&apos;s roles (default zelv_owner,
+        zelv_station, zelv_reviewer); --apply runs it on --db as a superuser and
+        has the owner make or migrate the schema
+exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file
+could not be used, 4 the sign-in was refused or the account may not do this
+</source>
+        <translation>usage: zelv-results [--db URL] export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--tube T]
+                    [--sample S] [--unit N] [--mode sample|blank] [--format csv|json]
+                    [--encoding utf-8|utf-8-bom|gbk] [-o FILE|-]
+       zelv-results [--db URL] verify [--expect HASH] [--trust FINGERPRINT]
+       zelv-results [--db URL] import FILE...
+       zelv-results [--db URL] chart --kind blank|result|spread [filters]
+                    [--sample S|--prefix P] [--baseline-from YYYY-MM-DD]
+                    [--baseline-to YYYY-MM-DD] -o FILE.png|.pdf|.svg
+       zelv-results [--db URL] report [filters] -o FILE.pdf
+       zelv-results [--db URL] [--user NAME [--password-fd N]] user add NAME
+                    --role operator[,reviewer][,admin] --full-name TEXT
+                    [--new-password-fd M]
+       zelv-results [--user NAME [--password-fd N]] user list
+       zelv-results [--user NAME [--password-fd N]] user disable|enable NAME
+       zelv-results [--user NAME [--password-fd N]] user passwd NAME
+                    [--new-password-fd M]
+       zelv-results [--db URL] --user NAME [--password-fd N] sign
+                    --meaning reviewed|approved|rejected [--reason TEXT] RUN_ID...
+       zelv-results [--db URL] audit [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+                    [--user NAME] [--format csv|json]
+       zelv-results [--db URL] setup-roles [--owner NAME] [--station NAME]
+                    [--reviewer NAME] [--apply]
+  filters: --from, --to, --tube, --sample, --unit, --mode as for export
+  verify: checks every row&apos;s hash and the chain; also that the chain still holds
+        the newest row this folder&apos;s programs saw in the store (the witness in
+        ./zelv-results-outbox.sqlite) and, with --expect, a hash noted down earlier;
+        every signature and account change against its signer&apos;s key, and the
+        accounts against their events; with --trust, the store&apos;s trust root (the
+        first admin&apos;s key fingerprint, printed when that account was made)
+  chart --kind result: one product&apos;s result by --sample or --prefix, with limits
+        from the baseline period (default: its first 20 results)
+  --db  the results store: postgresql://user@host:5432/db?sslmode=require, or an
+        SQLite file; default ZELV_RESULTS_DB, else the profile&apos;s Results/Database,
+        else ./zelv-results.sqlite. Passwords come from PGPASSWORD or ~/.pgpass.
+  --user  who acts, once the store has accounts; the password is typed without
+        echo, or is the first line read from file descriptor --password-fd N
+  user add: the store&apos;s first account must be an admin and needs no --user;
+        after that an admin adds accounts. The new password is typed twice, or
+        is a line from --new-password-fd M. passwd: an admin, or the user
+        themselves
+  sign: signs runs of other people with a meaning (a rejection needs --reason,
+        and so does a review or approval of a run that failed a check; at most
+        2000 characters); the password is asked for again. A run that a later
+        run corrects is not approved. export gives each run&apos;s review_state,
+        approved_by and approved_at once the store has accounts
+  audit: the signatures, account changes, setting changes and refused sign-ins,
+        signatures and actions of the history; --user here names whose events
+        to list
+  setup-roles: prints the SQL of a PostgreSQL store&apos;s roles (default zelv_owner,
+        zelv_station, zelv_reviewer); --apply runs it on --db as a superuser and
+        has the owner make or migrate the schema
+exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file
+could not be used, 4 the sign-in was refused or the account may not do this
+</translation>
     </message>
 </context>
 <context>
@@ -4234,6 +4353,7 @@ refused or the account may not run tests, 3 otherwise.
     <message>
         <source>U%1 tube: a tube number is digits only, not &quot;%2&quot;</source>
         <translation>U%1 tube: a tube number is digits only, not &quot;%2&quot;</translation>
+    </message>
     <message>
         <source>WARNING: the results store&apos;s trust root (its first admin&apos;s key fingerprint) changed from %1 to %2: its accounts may have been replaced; check it with zelv-results verify --trust</source>
         <translation>WARNING: the results store&apos;s trust root (its first admin&apos;s key fingerprint) changed from %1 to %2: its accounts may have been replaced; check it with zelv-results verify --trust</translation>

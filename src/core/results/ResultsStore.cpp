@@ -341,7 +341,10 @@ std::optional<bool> ResultsStore::schemaIsCurrent(QString* error) {
                      .arg(kSchemaVersion);
         return std::nullopt;
     }
-    return version == kSchemaVersion;
+    // The columns added outside the versions (addSigningColumns) too.
+    return version == kSchemaVersion &&
+           db.record(QStringLiteral("events")).contains(QStringLiteral("signature")) &&
+           db.record(QStringLiteral("accounts")).contains(QStringLiteral("secret_box"));
 }
 
 bool ResultsStore::exec(const QString& sql, QString* error) {

@@ -45,14 +45,18 @@ inline const QString kAccountsLockFunction = QStringLiteral("zelv_lock_accounts"
 inline const QStringList kStoreTables = {QStringLiteral("schema_version"), QStringLiteral("runs"),
                                          QStringLiteral("events"), QStringLiteral("accounts"),
                                          QStringLiteral("station_units")};
-// The accounts' columns that change with a wrong password (both roles).
-inline const QStringList kSignInCounterColumns = {QStringLiteral("failed_attempts"),
-                                                  QStringLiteral("locked_until")};
+// The accounts' columns a sign-in changes (both roles): the count of wrong
+// passwords, and the key pair an account made before signatures gets at its
+// next sign-in (a key swapped there by hand differs from the account's
+// events, which verify names).
+inline const QStringList kSignInCounterColumns = {
+    QStringLiteral("failed_attempts"), QStringLiteral("locked_until"),
+    QStringLiteral("public_key"), QStringLiteral("secret_box")};
 // The accounts' columns that account management changes (the reviewer role):
 // a new column that changes with a password or the disabled flag belongs here.
 inline const QStringList kAccountChangeColumns = {
     QStringLiteral("password_hash"), QStringLiteral("disabled"), QStringLiteral("failed_attempts"),
-    QStringLiteral("locked_until")};
+    QStringLiteral("locked_until"), QStringLiteral("public_key"), QStringLiteral("secret_box")};
 
 // A role name the set-up takes: a plain SQL identifier (a letter or _, then
 // letters, digits or _, 63 bytes at most, lower case so that it reads the same
