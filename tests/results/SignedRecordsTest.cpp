@@ -32,6 +32,9 @@ QString quoted(const QString& text) {
 
 class SignedRecordsTest : public StoreTest {
 public:
+    // One store here records runs, manages the accounts and signs: its owner's.
+    QString storeUrl() const override { return m_test->ownerUrl(); }
+
     // The forgeries of the table below reach these.
     TestStore& db() { return *m_test; }
 

@@ -29,6 +29,9 @@ struct Outcome {
 
 class ZelvSign : public StoreTest {
 protected:
+    // One store here records runs, manages the accounts and signs: its owner's.
+    QString storeUrl() const override { return m_test->ownerUrl(); }
+
     void SetUp() override {
         StoreTest::SetUp();
         if (IsSkipped())
