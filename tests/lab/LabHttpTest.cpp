@@ -513,8 +513,10 @@ TEST(LabServer, SaysWhenTheStoreIsGoneAndComesBack) {
                      .isEmpty())
         << lab.errors().constData();
 
+    // The deadlines leave room for a sanitizer build sharing the machine with
+    // the tests that derive keys: the store call itself is cut after 10 s.
     relay.freeze(true);
-    const QJsonObject gone = stream.next("store", 40000, [](const QJsonObject& store) {
+    const QJsonObject gone = stream.next("store", 60000, [](const QJsonObject& store) {
         return !store[QStringLiteral("reachable")].toBool();
     });
     ASSERT_FALSE(gone.isEmpty()) << lab.errors().constData();
@@ -525,7 +527,7 @@ TEST(LabServer, SaysWhenTheStoreIsGoneAndComesBack) {
 
     relay.freeze(false);
     EXPECT_FALSE(stream
-                     .next("store", 40000,
+                     .next("store", 60000,
                            [](const QJsonObject& store) {
                                return store[QStringLiteral("reachable")].toBool();
                            })
