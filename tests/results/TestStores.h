@@ -17,6 +17,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 class TestStore {
 public:
@@ -120,6 +121,21 @@ private:
     QString m_adminUrl;
     QString m_database;
 };
+
+// The events of `store` that pass the filter, in the order of recording.
+inline std::vector<ChainEvent> eventsOf(ResultsStore& store, const EventFilter& filter = {}) {
+    std::vector<ChainEvent> found;
+    QString error;
+    EXPECT_TRUE(store.selectEvents(
+        filter,
+        [&](const ChainEvent& e) {
+            found.push_back(e);
+            return true;
+        },
+        &error))
+        << error.toStdString();
+    return found;
+}
 
 // A run with a result as the recorder hands it over: run `n` of the ids
 // `prefix-n`, on units 1..6 in turn.

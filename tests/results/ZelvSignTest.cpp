@@ -126,17 +126,7 @@ protected:
     std::vector<ChainEvent> events(const QString& action) {
         EventFilter filter;
         filter.actions = {action};
-        std::vector<ChainEvent> found;
-        QString error;
-        EXPECT_TRUE(m_store.selectEvents(
-            filter,
-            [&](const ChainEvent& e) {
-                found.push_back(e);
-                return true;
-            },
-            &error))
-            << error.toStdString();
-        return found;
+        return eventsOf(m_store, filter);
     }
 };
 
