@@ -4,12 +4,19 @@
 //    already needs; with the Ed25519 signature itself. Goal: at most 50 ms.
 //  - Sign: a whole signature as the station and zelv-results make it (the
 //    password checked, the key opened, the run looked up, signed).
-//  - Verify: verify over a store of 10^5 runs, each approved by a signed
-//    signature, with its accounts: every hash, every signature, the accounts
-//    table. Goal: at most 30 s.
+//  - StationSign: what a station's signature adds to recording a run: the
+//    run's text and its Ed25519 signature, with the key already read. Goal:
+//    at most 5 ms.
+//  - DeliveryCheck: what the recorder checks before delivering a run from
+//    the outbox: the station's signature over the run.
+//  - Verify: verify over a store of 10^5 runs, each signed by its station
+//    (whose key an admin registered) and approved by a signed signature,
+//    with its accounts: every hash, every signature, the accounts table.
+//    Goal: at most 30 s.
 #include "core/accounts/Accounts.h"
 #include "core/accounts/SigningKey.h"
 #include "core/results/ResultsStore.h"
+#include "core/results/StationKeys.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -35,8 +42,10 @@ RunRecord row(int n) {
     return r;
 }
 
-// A store with an admin and a reviewer, and `runs` runs.
-bool makeStore(ResultsStore& store, const QString& path, int runs, QString* error) {
+// A store with an admin and a reviewer, and `runs` runs signed by their
+// station (whose key is in `keys`), which the admin registered.
+bool makeStore(ResultsStore& store, const QString& path, int runs, StationKeys& keys,
+               QString* error) {
     if (!store.open(*StoreLocation::parse(path, error), error))
         return false;
     Accounts accounts(store);
@@ -54,14 +63,47 @@ bool makeStore(ResultsStore& store, const QString& path, int runs, QString* erro
             return false;
         for (int i = 0; i < 1000 && n < runs; ++i, ++n) {
             RunRecord r = row(n);
-            if (store.append(r, error) != ResultsStore::Append::Added)
+            if (!keys.sign(r, error) || store.append(r, error) != ResultsStore::Append::Added)
                 return false;
         }
         if (!store.commitBatch(error))
             return false;
     }
-    return true;
+    const std::shared_ptr<const SigningKey> station = keys.keyOf(QStringLiteral("COM1"), error);
+    return station && accounts
+                          .trustStation(root, QStringLiteral("station"), QStringLiteral("COM1"),
+                                        station->publicKey())
+                          .ok();
 }
+
+void BM_StationSign(benchmark::State& state) {
+    QTemporaryDir dir;
+    StationKeys keys(dir.path());
+    QString error;
+    if (!keys.keyOf(QStringLiteral("COM1"), &error))
+        state.SkipWithError(error.toStdString().c_str());
+    int n = 0;
+    for (auto _ : state) {
+        RunRecord run = row(n++);
+        keys.sign(run, &error);
+        benchmark::DoNotOptimize(run.stationSignature);
+    }
+    state.SetLabel("per run recorded; goal: at most 5 ms");
+}
+BENCHMARK(BM_StationSign)->Unit(benchmark::kMicrosecond);
+
+void BM_DeliveryCheck(benchmark::State& state) {
+    QTemporaryDir dir;
+    StationKeys keys(dir.path());
+    QString error;
+    RunRecord run = row(1);
+    if (!keys.sign(run, &error))
+        state.SkipWithError(error.toStdString().c_str());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stationSignatureProblem(run));
+    state.SetLabel("per run delivered from the outbox");
+}
+BENCHMARK(BM_DeliveryCheck)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenKey(benchmark::State& state) {
     const std::shared_ptr<const SigningKey> key = SigningKey::generate();
@@ -82,7 +124,8 @@ void BM_Sign(benchmark::State& state) {
     QTemporaryDir dir;
     ResultsStore store;
     QString error;
-    if (!makeStore(store, dir.filePath(QStringLiteral("s.sqlite")), 10, &error))
+    StationKeys keys(dir.filePath(QStringLiteral("keys")));
+    if (!makeStore(store, dir.filePath(QStringLiteral("s.sqlite")), 10, keys, &error))
         state.SkipWithError(error.toStdString().c_str());
     Accounts accounts(store);
     for (auto _ : state) {
@@ -102,7 +145,8 @@ void BM_Verify(benchmark::State& state) {
     ResultsStore store;
     QString error;
     const int runs = int(state.range(0));
-    if (!makeStore(store, dir.filePath(QStringLiteral("s.sqlite")), runs, &error)) {
+    StationKeys keys(dir.filePath(QStringLiteral("keys")));
+    if (!makeStore(store, dir.filePath(QStringLiteral("s.sqlite")), runs, keys, &error)) {
         state.SkipWithError(error.toStdString().c_str());
         return;
     }
@@ -136,11 +180,12 @@ void BM_Verify(benchmark::State& state) {
     }
     for (auto _ : state) {
         const ResultsStore::Verdict verdict = store.verify(&error);
-        if (!verdict.whole || !verdict.signaturesHold())
+        if (!verdict.whole || !verdict.signaturesHold() || verdict.runs.registered != runs)
             state.SkipWithError("the store does not verify");
         benchmark::DoNotOptimize(verdict.rows);
     }
-    state.SetLabel("runs, each with a signed approval; goal: at most 30 s for 10^5");
+    state.SetLabel("runs, each station-signed with a signed approval; goal: at most 30 s for "
+                   "10^5");
 }
 BENCHMARK(BM_Verify)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -32,6 +32,7 @@
 #include "core/results/Outbox.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
+#include "core/results/StationKeys.h"
 #include "core/results/WitnessNote.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/Language.h"
@@ -459,6 +460,14 @@ int main(int argc, char** argv) {
     if (o.correct) {
         RunRecord correction = correctionOf(original, unit, method, o.reason, correctedBy);
         QString error;
+        // Signed as this host's station at the run's port records its runs.
+        StationKeys keys(StationSettings().userDataFolder());
+        if (!keys.sign(correction, &error)) {
+            printError(QCoreApplication::translate(
+                           "zelv-calc", "the correction is not recorded: it cannot be signed (%1)")
+                           .arg(error));
+            return 3;
+        }
         if (store.append(correction, &error) != ResultsStore::Append::Added) {
             printError(
                 QCoreApplication::translate("zelv-calc", "the correction could not be recorded: %1")

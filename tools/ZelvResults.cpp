@@ -17,6 +17,9 @@
 //   zelv-results [--db URL] audit [--from D] [--to D] [--user NAME] [--format csv|json]
 //   zelv-results [--db URL] setup-roles [--owner NAME] [--station NAME]
 //                [--reviewer NAME] [--apply]
+//   zelv-results [--db URL] station list
+//   zelv-results [--db URL] --user NAME [--password-fd N] station trust HOST PORT FINGERPRINT
+//   zelv-results station key [PORT]
 //
 // Exit status: 0 done; 1 the chain is broken (verify); 2 bad arguments;
 // 3 the store or a file could not be used; 4 the sign-in was refused or the
@@ -45,10 +48,12 @@
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunExport.h"
+#include "core/results/StationKeys.h"
 #include "core/results/StoreRoles.h"
 #include "core/results/WitnessNote.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/Language.h"
+#include "core/unit/Report.h"
 #include "reports/ChartData.h"
 #include "reports/ChartView.h"
 #include "reports/RunReport.h"
@@ -61,6 +66,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QSysInfo>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -94,6 +101,10 @@ const char kUsage[] = QT_TRANSLATE_NOOP(
     "                    [--user NAME] [--format csv|json]\n"
     "       zelv-results [--db URL] setup-roles [--owner NAME] [--station NAME]\n"
     "                    [--reviewer NAME] [--apply]\n"
+    "       zelv-results [--db URL] station list\n"
+    "       zelv-results [--db URL] --user NAME [--password-fd N] station trust HOST PORT\n"
+    "                    FINGERPRINT\n"
+    "       zelv-results station key [PORT]\n"
     "  filters: --from, --to, --tube, --sample, --unit, --mode as for export\n"
     "  verify: checks every row's hash and the chain; also that the chain still holds\n"
     "        the newest row this folder's programs saw in the store (the witness in\n"
@@ -123,6 +134,10 @@ const char kUsage[] = QT_TRANSLATE_NOOP(
     "  setup-roles: prints the SQL of a PostgreSQL store's roles (default zelv_owner,\n"
     "        zelv_station, zelv_reviewer); --apply runs it on --db as a superuser and\n"
     "        has the owner make or migrate the schema\n"
+    "  station: each station (host and port) signs its runs with a key of its own;\n"
+    "        key prints this computer's key for PORT (default: the profile's port),\n"
+    "        list the keys the runs carry, trust registers one (an admin, once per\n"
+    "        station, after comparing the fingerprint with the station's)\n"
     "exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file\n"
     "could not be used, 4 the sign-in was refused or the account may not do this\n");
 
@@ -179,6 +194,8 @@ struct Options {
     EventFilter events;             // audit's filters
     StoreRoleNames roleNames;       // setup-roles
     bool applyRoles = false;        // setup-roles --apply
+    QString stationCommand;         // station list|trust|key
+    QStringList stationArguments;   // station trust HOST PORT FINGERPRINT, station key [PORT]
 };
 
 // The chart and report commands draw; the others work on the core alone.
@@ -376,6 +393,35 @@ Options parse(int argc, char** argv) {
         if (n.owner == n.station || n.owner == n.reviewer || n.station == n.reviewer)
             throw BadArguments{QCoreApplication::translate(
                 "zelv-results", "--owner, --station and --reviewer need three different names")};
+    } else if (o.command == QLatin1String("station")) {
+        if (i >= argc)
+            throw BadArguments{
+                QCoreApplication::translate("zelv-results", "station needs list, trust or key")};
+        o.stationCommand = qs(argv[i++]);
+        for (; i < argc; ++i)
+            o.stationArguments << argumentText(argv[i]);
+        const qsizetype given = o.stationArguments.size();
+        if (o.stationCommand == QLatin1String("list")) {
+            if (given != 0)
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-results", "station list takes no arguments")};
+        } else if (o.stationCommand == QLatin1String("trust")) {
+            if (given != 3 || normalisedFingerprint(o.stationArguments[2]).isEmpty())
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-results", "station trust needs HOST PORT FINGERPRINT (32 hexadecimal "
+                                    "digits)")};
+            if (o.user.isEmpty())
+                throw BadArguments{QCoreApplication::translate(
+                    "zelv-results", "station trust needs --user: the admin who registers it")};
+        } else if (o.stationCommand == QLatin1String("key")) {
+            if (given > 1)
+                throw BadArguments{
+                    QCoreApplication::translate("zelv-results", "station key takes one PORT")};
+        } else {
+            throw BadArguments{QCoreApplication::translate("zelv-results",
+                                                           "unknown command station %1")
+                                   .arg(o.stationCommand)};
+        }
     } else if (o.command == QLatin1String("import")) {
         for (; i < argc; ++i)
             o.files << argumentText(argv[i]);
@@ -703,7 +749,10 @@ std::optional<ChainPoint> witnessed(const ResultsStore& store) {
 int showSignedRecords(const ResultsStore::Verdict& verdict, const QString& trust) {
     int status = 0;
     for (const RecordFinding& finding : verdict.findings) {
-        if (finding.row > 0)
+        if (!finding.runId.isEmpty())
+            show(QCoreApplication::translate("zelv-results", "NOT SIGNED: row %1 (run %2): %3\n")
+                     .arg(QString::number(finding.row), finding.runId, finding.problem));
+        else if (finding.row > 0)
             show(QCoreApplication::translate("zelv-results", "NOT SIGNED: row %1 (event %2): %3\n")
                      .arg(QString::number(finding.row), finding.eventId, finding.problem));
         else
@@ -746,6 +795,34 @@ int showSignedRecords(const ResultsStore::Verdict& verdict, const QString& trust
         show(QCoreApplication::translate("zelv-results", "trust root %1: as given\n").arg(root));
     }
     return status;
+}
+
+// What the runs' station signatures proved, once the chain is whole.
+void showStationSignatures(const ResultsStore::Verdict& verdict) {
+    const StationRunCounts& runs = verdict.runs;
+    if (runs.registered > 0)
+        show(QCoreApplication::translate("zelv-results",
+                                         "station-signed: %1 runs, each signed by its station's "
+                                         "registered key\n")
+                 .arg(runs.registered));
+    if (runs.unregistered > 0) {
+        show(QCoreApplication::translate("zelv-results",
+                                         "%1 runs signed by station keys no admin registered "
+                                         "(zelv-results station trust):\n")
+                 .arg(runs.unregistered));
+        for (const QString& key : runs.unregisteredKeys)
+            show(QStringLiteral("  %1\n").arg(key));
+    }
+    if (runs.older > 0)
+        show(QCoreApplication::translate("zelv-results",
+                                         "unsigned (older): %1 runs recorded before stations "
+                                         "signed their runs\n")
+                 .arg(runs.older));
+    if (runs.imported > 0)
+        show(QCoreApplication::translate("zelv-results",
+                                         "imported: %1 runs read from report files; nothing but "
+                                         "the report file vouches for them\n")
+                 .arg(runs.imported));
 }
 
 int verifyChain(ResultsStore& store, const Options& o) {
@@ -801,6 +878,7 @@ int verifyChain(ResultsStore& store, const Options& o) {
         show(QCoreApplication::translate("zelv-results", "whole: %1 rows, head %2\n")
                  .arg(verdict.rows)
                  .arg(verdict.head));
+    showStationSignatures(verdict);
     return status;
 }
 
@@ -1170,6 +1248,112 @@ int setUpRoles(const std::optional<StoreLocation>& location, const Options& o) {
 }
 
 // Signs in whoever names themselves, then does the command.
+// The station keys the runs carry and the ones admins registered.
+int listStations(ResultsStore& store) {
+    QString error;
+    std::vector<ResultsStore::StationKeyUse> used;
+    EventFilter registrations;
+    registrations.actions = {ChainEvent::kStationTrusted};
+    std::vector<ChainEvent> trusted;
+    if (!store.stationKeysInRuns(used, &error) ||
+        !store.selectEvents(
+            registrations,
+            [&](const ChainEvent& event) {
+                trusted.push_back(event);
+                return true;
+            },
+            &error)) {
+        say(QCoreApplication::translate("zelv-results", "zelv-results: cannot read the store: %1")
+                .arg(error));
+        return kUnusable;
+    }
+    const auto registration = [&](const QString& host, const QString& port, const QString& key) {
+        for (const ChainEvent& event : trusted)
+            if (event.subject == host && event.newValue == port && event.publicKey == key)
+                return QCoreApplication::translate("zelv-results", "registered by %1 at %2")
+                    .arg(event.userName, event.recordedAt);
+        return QCoreApplication::translate("zelv-results", "NOT REGISTERED");
+    };
+    for (const ResultsStore::StationKeyUse& use : used)
+        show(QCoreApplication::translate("zelv-results", "%1 %2 key %3: %4 runs, %5 to %6; %7\n")
+                 .arg(use.host, use.port, keyFingerprint(use.publicKey))
+                 .arg(use.runs)
+                 .arg(use.firstAt, use.lastAt,
+                      registration(use.host, use.port, use.publicKey)));
+    // Keys registered before their station recorded anything.
+    for (const ChainEvent& event : trusted) {
+        const bool inUse = std::any_of(used.begin(), used.end(), [&](const auto& use) {
+            return use.host == event.subject && use.port == event.newValue &&
+                   use.publicKey == event.publicKey;
+        });
+        if (!inUse)
+            show(QCoreApplication::translate("zelv-results", "%1 %2 key %3: no runs yet; %4\n")
+                     .arg(event.subject, event.newValue, keyFingerprint(event.publicKey),
+                          registration(event.subject, event.newValue, event.publicKey)));
+    }
+    if (used.empty() && trusted.empty())
+        show(QCoreApplication::translate("zelv-results", "no station has signed a run yet\n"));
+    return 0;
+}
+
+// An admin registers the key a station's runs carry, found by its
+// fingerprint among that station's runs (the fingerprint read at the
+// station with `zelv-results station key`).
+int trustStation(ResultsStore& store, Accounts& accounts, const std::optional<Account>& by,
+                 const Options& o) {
+    const QString& host = o.stationArguments[0];
+    const QString& port = o.stationArguments[1];
+    const QString fingerprint = normalisedFingerprint(o.stationArguments[2]);
+    QString error;
+    std::vector<ResultsStore::StationKeyUse> used;
+    if (!store.stationKeysInRuns(used, &error)) {
+        say(QCoreApplication::translate("zelv-results", "zelv-results: cannot read the store: %1")
+                .arg(error));
+        return kUnusable;
+    }
+    const auto key = std::find_if(used.begin(), used.end(), [&](const auto& use) {
+        return use.host == host && use.port == port && keyFingerprint(use.publicKey) == fingerprint;
+    });
+    if (key == used.end()) {
+        say(QCoreApplication::translate("zelv-results",
+                                        "zelv-results: no run of station %1 %2 is signed by the "
+                                        "key %3 (see zelv-results station list)")
+                .arg(host, port, fingerprint));
+        return kBadArguments;
+    }
+    const Accounts::Result result = accounts.trustStation(by, host, port, key->publicKey);
+    if (const int status = exitStatus(
+            result, QCoreApplication::translate("zelv-results", "the key is not registered"));
+        status != 0)
+        return status;
+    show(QCoreApplication::translate("zelv-results", "station %1 %2: key %3 registered by %4\n")
+             .arg(host, port, fingerprint, by->userName));
+    return 0;
+}
+
+// This host's key for the station at PORT (made if there is none yet): what
+// an admin compares before registering it.
+int showStationKey(const Options& o) {
+    StationSettings settings;
+    settings.loadSettings();
+    // The port as the runs name it ("COM1").
+    const QString port =
+        o.stationArguments.isEmpty()
+            ? QStringLiteral("COM%1").arg(portNumberFromSetting(settings.m_portSetting))
+            : o.stationArguments[0];
+    StationKeys keys(settings.userDataFolder());
+    QString error;
+    const std::shared_ptr<const SigningKey> key = keys.keyOf(port, &error);
+    if (!key) {
+        say(QCoreApplication::translate("zelv-results", "zelv-results: %1").arg(error));
+        return kUnusable;
+    }
+    show(QCoreApplication::translate("zelv-results", "%1 %2 key %3 (in %4)\n")
+             .arg(QSysInfo::machineHostName(), port, keyFingerprint(key->publicKey()),
+                  keys.pathOf(port)));
+    return 0;
+}
+
 int runCommand(ResultsStore& store, const Options& options) {
     // Whoever names themselves signs in first, whatever the command.
     Accounts accounts(store, SignInPolicy::fromProfile(StationSettings()));
@@ -1203,6 +1387,10 @@ int runCommand(ResultsStore& store, const Options& options) {
         return drawChart(store, options);
     if (options.command == QLatin1String("report"))
         return writeReport(store, options);
+    if (options.command == QLatin1String("station"))
+        return options.stationCommand == QLatin1String("trust")
+                   ? trustStation(store, accounts, signedIn, options)
+                   : listStations(store);
     return importFiles(store, options);
 }
 
@@ -1278,6 +1466,10 @@ int main(int argc, char** argv) {
     // The roles work on the database itself, and the schema as its owner.
     if (options.command == QLatin1String("setup-roles"))
         return setUpRoles(location, options);
+    // A station's own key is on this machine, not in the store.
+    if (options.command == QLatin1String("station") &&
+        options.stationCommand == QLatin1String("key"))
+        return showStationKey(options);
     // import and the first account may make a new store file.
     const bool makesStore =
         options.command == QLatin1String("import") ||

@@ -698,6 +698,20 @@ int main(int argc, char** argv) {
                                    "tried again")
                        .arg(reason, kOutboxFile));
     });
+    recorder.setStationKeyFolder(settings.userDataFolder());
+    QObject::connect(&recorder, &ResultsRecorder::runHeld,
+                     [](const RunRecord& run, const QString& reason) {
+                         printError(QCoreApplication::translate(
+                                        "zelv-run", "WARNING: run %1 is kept in %2 and not "
+                                                    "recorded in the store: %3")
+                                        .arg(run.runId, kOutboxFile, reason));
+                     });
+    QObject::connect(&recorder, &ResultsRecorder::stationKeyFailed, [](const QString& reason) {
+        printError(QCoreApplication::translate(
+                       "zelv-run", "WARNING: the station's key cannot be used (%1); its runs wait "
+                                   "unsigned in %2 and do not reach the store")
+                       .arg(reason, kOutboxFile));
+    });
     QObject::connect(&recorder, &ResultsRecorder::historyBroken, [](const WitnessCheck& check) {
         printError(QCoreApplication::translate("zelv-run", "WARNING: %1").arg(check.problem()));
     });

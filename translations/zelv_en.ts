@@ -142,6 +142,14 @@
         <source>the signing key of %1 cannot be opened with the password: an admin must set a new password</source>
         <translation>the signing key of %1 cannot be opened with the password: an admin must set a new password</translation>
     </message>
+    <message>
+        <source>a station&apos;s key is registered by an admin, and the store has no accounts</source>
+        <translation>a station&apos;s key is registered by an admin, and the store has no accounts</translation>
+    </message>
+    <message>
+        <source>no station key is named</source>
+        <translation>no station key is named</translation>
+    </message>
 </context>
 <context>
     <name>AuditWindow</name>
@@ -1262,6 +1270,18 @@ noted on this computer: %1
 the store&apos;s now: %2
 
 The store&apos;s accounts may have been replaced whole. Tell the head of the laboratory at once, and check the results store with zelv-results verify --trust. New results are recorded as usual.</translation>
+    </message>
+    <message>
+        <source>结果 %1 未存入结果库：本机暂存中的记录与测定站的签名不符（%2）。记录保留在 %3 中，请通知实验室负责人检查。</source>
+        <translation>Result %1 was not put in the results store: the record waiting on this computer does not match the station&apos;s signature (%2). It is kept in %3; please have the person in charge of the lab look at it.</translation>
+    </message>
+    <message>
+        <source>测定站的签名密钥无法使用：%1
+
+测定照常进行，报告文件照常写出；但结果未经签名，暂存在本机，不会存入结果库。请通知实验室负责人。</source>
+        <translation>The station&apos;s signing key cannot be used: %1
+
+Runs go on and the report files are written as usual, but the results are not signed: they wait on this computer and do not reach the results store. Please tell the person in charge of the lab.</translation>
     </message>
 </context>
 <context>
@@ -3448,6 +3468,10 @@ could not be read or recorded, 4 the sign-in was refused or may not correct
         <source>NOT WHOLE: %1</source>
         <translation>NOT WHOLE: %1</translation>
     </message>
+    <message>
+        <source>the correction is not recorded: it cannot be signed (%1)</source>
+        <translation>the correction is not recorded: it cannot be signed (%1)</translation>
+    </message>
 </context>
 <context>
     <name>zelv-lab</name>
@@ -4051,6 +4075,10 @@ Note it down away from this store; check the store with
                     [--user NAME] [--format csv|json]
        zelv-results [--db URL] setup-roles [--owner NAME] [--station NAME]
                     [--reviewer NAME] [--apply]
+       zelv-results [--db URL] station list
+       zelv-results [--db URL] --user NAME [--password-fd N] station trust HOST PORT
+                    FINGERPRINT
+       zelv-results station key [PORT]
   filters: --from, --to, --tube, --sample, --unit, --mode as for export
   verify: checks every row&apos;s hash and the chain; also that the chain still holds
         the newest row this folder&apos;s programs saw in the store (the witness in
@@ -4080,6 +4108,10 @@ Note it down away from this store; check the store with
   setup-roles: prints the SQL of a PostgreSQL store&apos;s roles (default zelv_owner,
         zelv_station, zelv_reviewer); --apply runs it on --db as a superuser and
         has the owner make or migrate the schema
+  station: each station (host and port) signs its runs with a key of its own;
+        key prints this computer&apos;s key for PORT (default: the profile&apos;s port),
+        list the keys the runs carry, trust registers one (an admin, once per
+        station, after comparing the fingerprint with the station&apos;s)
 exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file
 could not be used, 4 the sign-in was refused or the account may not do this
 </source>
@@ -4105,6 +4137,10 @@ could not be used, 4 the sign-in was refused or the account may not do this
                     [--user NAME] [--format csv|json]
        zelv-results [--db URL] setup-roles [--owner NAME] [--station NAME]
                     [--reviewer NAME] [--apply]
+       zelv-results [--db URL] station list
+       zelv-results [--db URL] --user NAME [--password-fd N] station trust HOST PORT
+                    FINGERPRINT
+       zelv-results station key [PORT]
   filters: --from, --to, --tube, --sample, --unit, --mode as for export
   verify: checks every row&apos;s hash and the chain; also that the chain still holds
         the newest row this folder&apos;s programs saw in the store (the witness in
@@ -4134,8 +4170,112 @@ could not be used, 4 the sign-in was refused or the account may not do this
   setup-roles: prints the SQL of a PostgreSQL store&apos;s roles (default zelv_owner,
         zelv_station, zelv_reviewer); --apply runs it on --db as a superuser and
         has the owner make or migrate the schema
+  station: each station (host and port) signs its runs with a key of its own;
+        key prints this computer&apos;s key for PORT (default: the profile&apos;s port),
+        list the keys the runs carry, trust registers one (an admin, once per
+        station, after comparing the fingerprint with the station&apos;s)
 exit status: 0 done, 1 the chain is broken, 2 bad arguments, 3 the store or a file
 could not be used, 4 the sign-in was refused or the account may not do this
+</translation>
+    </message>
+    <message>
+        <source>station needs list, trust or key</source>
+        <translation>station needs list, trust or key</translation>
+    </message>
+    <message>
+        <source>station list takes no arguments</source>
+        <translation>station list takes no arguments</translation>
+    </message>
+    <message>
+        <source>station trust needs HOST PORT FINGERPRINT (32 hexadecimal digits)</source>
+        <translation>station trust needs HOST PORT FINGERPRINT (32 hexadecimal digits)</translation>
+    </message>
+    <message>
+        <source>station trust needs --user: the admin who registers it</source>
+        <translation>station trust needs --user: the admin who registers it</translation>
+    </message>
+    <message>
+        <source>station key takes one PORT</source>
+        <translation>station key takes one PORT</translation>
+    </message>
+    <message>
+        <source>unknown command station %1</source>
+        <translation>unknown command station %1</translation>
+    </message>
+    <message>
+        <source>NOT SIGNED: row %1 (run %2): %3
+</source>
+        <translation>NOT SIGNED: row %1 (run %2): %3
+</translation>
+    </message>
+    <message>
+        <source>station-signed: %1 runs, each signed by its station&apos;s registered key
+</source>
+        <translation>station-signed: %1 runs, each signed by its station&apos;s registered key
+</translation>
+    </message>
+    <message>
+        <source>%1 runs signed by station keys no admin registered (zelv-results station trust):
+</source>
+        <translation>%1 runs signed by station keys no admin registered (zelv-results station trust):
+</translation>
+    </message>
+    <message>
+        <source>unsigned (older): %1 runs recorded before stations signed their runs
+</source>
+        <translation>unsigned (older): %1 runs recorded before stations signed their runs
+</translation>
+    </message>
+    <message>
+        <source>imported: %1 runs read from report files; nothing but the report file vouches for them
+</source>
+        <translation>imported: %1 runs read from report files; nothing but the report file vouches for them
+</translation>
+    </message>
+    <message>
+        <source>registered by %1 at %2</source>
+        <translation>registered by %1 at %2</translation>
+    </message>
+    <message>
+        <source>NOT REGISTERED</source>
+        <translation>NOT REGISTERED</translation>
+    </message>
+    <message>
+        <source>%1 %2 key %3: %4 runs, %5 to %6; %7
+</source>
+        <translation>%1 %2 key %3: %4 runs, %5 to %6; %7
+</translation>
+    </message>
+    <message>
+        <source>%1 %2 key %3: no runs yet; %4
+</source>
+        <translation>%1 %2 key %3: no runs yet; %4
+</translation>
+    </message>
+    <message>
+        <source>no station has signed a run yet
+</source>
+        <translation>no station has signed a run yet
+</translation>
+    </message>
+    <message>
+        <source>zelv-results: no run of station %1 %2 is signed by the key %3 (see zelv-results station list)</source>
+        <translation>zelv-results: no run of station %1 %2 is signed by the key %3 (see zelv-results station list)</translation>
+    </message>
+    <message>
+        <source>the key is not registered</source>
+        <translation>the key is not registered</translation>
+    </message>
+    <message>
+        <source>station %1 %2: key %3 registered by %4
+</source>
+        <translation>station %1 %2: key %3 registered by %4
+</translation>
+    </message>
+    <message>
+        <source>%1 %2 key %3 (in %4)
+</source>
+        <translation>%1 %2 key %3 (in %4)
 </translation>
     </message>
 </context>
@@ -4357,6 +4497,14 @@ refused or the account may not run tests, 3 otherwise.
     <message>
         <source>WARNING: the results store&apos;s trust root (its first admin&apos;s key fingerprint) changed from %1 to %2: its accounts may have been replaced; check it with zelv-results verify --trust</source>
         <translation>WARNING: the results store&apos;s trust root (its first admin&apos;s key fingerprint) changed from %1 to %2: its accounts may have been replaced; check it with zelv-results verify --trust</translation>
+    </message>
+    <message>
+        <source>WARNING: run %1 is kept in %2 and not recorded in the store: %3</source>
+        <translation>WARNING: run %1 is kept in %2 and not recorded in the store: %3</translation>
+    </message>
+    <message>
+        <source>WARNING: the station&apos;s key cannot be used (%1); its runs wait unsigned in %2 and do not reach the store</source>
+        <translation>WARNING: the station&apos;s key cannot be used (%1); its runs wait unsigned in %2 and do not reach the store</translation>
     </message>
 </context>
 </TS>

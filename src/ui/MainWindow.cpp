@@ -292,6 +292,21 @@ void MainWindow::setResultsRecorder(ResultsRecorder* recorder) {
                tr("结果无法暂存到本机（%1）。报告文件照常写出；请检查磁盘空间和目录权限。")
                    .arg(reason));
     });
+    // A run the outbox holds that this station did not sign as it stands:
+    // changed on the disk, or put there by someone else. It stays there.
+    connect(recorder, &ResultsRecorder::runHeld, this,
+            [this](const RunRecord& run, const QString& reason) {
+                statusBar()->showMessage(
+                    tr("结果 %1 未存入结果库：本机暂存中的记录与测定站的签名不符（%2）。"
+                       "记录保留在 %3 中，请通知实验室负责人检查。")
+                        .arg(run.runId, reason, kOutboxFile));
+            });
+    connect(recorder, &ResultsRecorder::stationKeyFailed, this, [notice](const QString& reason) {
+        notice(tr("结果库"),
+               tr("测定站的签名密钥无法使用：%1\n\n测定照常进行，报告文件照常写出；"
+                  "但结果未经签名，暂存在本机，不会存入结果库。请通知实验室负责人。")
+                   .arg(reason));
+    });
     connect(recorder, &ResultsRecorder::waitingForLimsChanged, this, [this](int count) {
         if (!m_limsWaiting)
             return;

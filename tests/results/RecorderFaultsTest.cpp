@@ -90,7 +90,8 @@ TEST(RecorderFaults, AServerThatFreezesMidDeliveryIsCutOffAndCaughtUpWith) {
         << error.toStdString();
     const ResultsStore::Verdict verdict = check.verify(&error);
     EXPECT_TRUE(verdict.whole);
-    EXPECT_EQ(verdict.rows, 3);
+    // The row where station-signed runs begin, and the three runs.
+    EXPECT_EQ(verdict.rows, 4);
 }
 
 class WipedHistory : public ::testing::TestWithParam<const char*> {};
@@ -145,7 +146,7 @@ TEST_P(WipedHistory, IsReportedByTheRecorderAndByVerify) {
         ASSERT_EQ(broken.count(), 1);
         const auto check = broken.first().first().value<WitnessCheck>();
         EXPECT_EQ(check.position, -1);
-        EXPECT_EQ(check.seen.rows, 3);
+        EXPECT_EQ(check.seen.rows, 4); // three runs after the row where signed runs begin
         EXPECT_EQ(check.seen.hash, head);
     }
     const auto [status, text] = verify({});
@@ -180,10 +181,10 @@ TEST(RecorderFaults, LimsFilesWaitForAFolderThatFailsAndLandWhole) {
     {
         Outbox box(outbox);
         QString error;
-        ASSERT_TRUE(box.put(result(3), &error));
+        RunRecord third = stationSigned(result(3));
+        ASSERT_TRUE(box.put(third, &error));
         ResultsStore store;
         ASSERT_TRUE(store.open(*StoreLocation::parse(url, &error), &error));
-        RunRecord third = result(3);
         ASSERT_EQ(store.append(third, &error), ResultsStore::Append::Added);
     }
     ASSERT_TRUE(QDir().mkpath(drop));

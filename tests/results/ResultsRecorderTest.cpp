@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -161,6 +162,7 @@ TEST_P(FinishedBlocks, AreWrittenOnceAndTheirRunsDeliveredOnce) {
 
     RunRecord cut = run(1);
     cut.reportFile = report;
+    cut = stationSigned(cut);
     {
         Outbox outbox(dir.filePath(kOutboxFile));
         QString error;
@@ -345,8 +347,9 @@ TEST(ResultsRecorder, SignaturesWaitForTheStoreAndAnApprovalReleasesTheLimsFile)
     ASSERT_TRUE(store.open(*StoreLocation::parse(url, &error), &error));
     const ResultsStore::Verdict verdict = store.verify(&error);
     EXPECT_TRUE(verdict.whole);
-    // The row where signed records begin, two accounts, the run, two signatures.
-    EXPECT_EQ(verdict.rows, 1 + 2 + 1 + 2);
+    // The row where signed records begin, two accounts, the row where signed
+    // runs begin, the run, two signatures.
+    EXPECT_EQ(verdict.rows, 1 + 2 + 1 + 1 + 2);
 }
 } // namespace
 
@@ -420,6 +423,86 @@ TEST(ResultsRecorder, ARunWithADamagedFlowTimeIsStoredWholeAndBlocksNothing) {
     ASSERT_TRUE(stored);
     stored->previousHash.clear();
     stored->hash.clear();
+    // Signed by the station as it was recorded.
+    EXPECT_EQ(stationSignatureProblem(*stored), QString());
+    stored->stationKey.clear();
+    stored->stationSignature.clear();
     EXPECT_EQ(*stored, *damaged);
     EXPECT_TRUE(store.verify(&error).whole) << error.toStdString();
 }
+
+namespace {
+// A run changed while it waits in the outbox (a file anyone with access to
+// the folder can edit) is not delivered: the recorder says so, the run stays
+// in the outbox for inspection, and the runs after it go on.
+class ChangedOutboxEntry : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ChangedOutboxEntry, IsKeptBackAndNamedWhileTheOthersGoOn) {
+    struct Case {
+        const char* what;
+        std::function<RunRecord(RunRecord)> change; // the run as the outbox now holds it
+    };
+    const QTemporaryDir keys;
+    const auto foreignSigned = [&keys](RunRecord r) {
+        StationKeys foreign(keys.filePath(QStringLiteral("foreign")));
+        QString error;
+        EXPECT_TRUE(foreign.sign(r, &error)) << error.toStdString();
+        return r;
+    };
+    const Case cases[] = {
+        {"its result changed",
+         [](RunRecord r) {
+             r.result = 0.5555f;
+             return r;
+         }},
+        {"credited to another operator",
+         [](RunRecord r) {
+             r.operatorName = QStringLiteral("someone-else");
+             return r;
+         }},
+        {"its signature removed",
+         [](RunRecord r) {
+             r.stationKey.clear();
+             r.stationSignature.clear();
+             return r;
+         }},
+        {"changed and signed again with another key",
+         [&](RunRecord r) {
+             r.result = 0.5555f;
+             return foreignSigned(r);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestStore store(QString::fromLatin1(GetParam()));
+        SKIP_WITHOUT(store);
+        QTemporaryDir dir;
+        const QString outbox = dir.filePath(kOutboxFile);
+        StationKeys station(keys.path());
+        RunRecord waiting = run(1);
+        waiting.result = 0.6792f;
+        QString error;
+        ASSERT_TRUE(station.sign(waiting, &error)) << error.toStdString();
+        {
+            // Left by a program that could not reach the store, then edited.
+            Outbox box(outbox);
+            ASSERT_TRUE(box.put(c.change(waiting), &error)) << error.toStdString();
+        }
+        ResultsRecorder recorder(store.url(), outbox);
+        recorder.setStationKeyFolder(keys.path());
+        QSignalSpy held(&recorder, &ResultsRecorder::runHeld);
+        QSignalSpy delivered(&recorder, &ResultsRecorder::delivered);
+        recorder.record(run(2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.count() == 1 && delivered.count() == 1; },
+                                    15000));
+        EXPECT_EQ(held.first().at(0).value<RunRecord>().runId, waiting.runId);
+        EXPECT_FALSE(recorder.flush(15000)); // it still waits
+        EXPECT_EQ(recorder.waiting(), 1);
+        EXPECT_EQ(held.count(), 1); // said once
+        EXPECT_EQ(storedIds(store.url()), std::vector<QString>{run(2).runId});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ChangedOutboxEntry, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return std::string(info.param); });
+} // namespace

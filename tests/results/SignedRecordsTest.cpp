@@ -13,13 +13,16 @@
 #include "core/accounts/SigningKey.h"
 #include "core/results/ResultsRecorder.h"
 #include "core/results/ResultsStore.h"
+#include "core/results/StationKeys.h"
 #include "core/results/TrustRoot.h"
 #include "core/settings/StationSettings.h"
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QUuid>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -37,6 +40,9 @@ public:
 
     // The forgeries of the table below reach these.
     TestStore& db() { return *m_test; }
+    std::optional<RunRecord> stored(const QString& runId, QString* error) {
+        return m_store.find(runId, error);
+    }
 
     // An admin (root), a reviewer (bob), an operator who also reviews (cat);
     // run-1 by cat, run-2 by ann (who has no account: a login name), and
@@ -147,7 +153,68 @@ public:
         return lines.join(QLatin1Char('\n'));
     }
 
+    // The station this lab's signed runs come from, its keys in a folder of
+    // the test's own.
+    StationKeys& station() {
+        if (!m_station)
+            m_station = std::make_unique<StationKeys>(m_keyFolder.path());
+        return *m_station;
+    }
+
+    // run-3 by cat, signed by the station at COM1, whose key root registers.
+    void addSignedRun() {
+        RunRecord run = resultRun(QStringLiteral("run"), 3);
+        run.operatorName = QStringLiteral("cat");
+        QString error;
+        ASSERT_TRUE(station().sign(run, &error)) << error.toStdString();
+        ASSERT_EQ(m_store.append(run, &error), ResultsStore::Append::Added) << error.toStdString();
+        Accounts accounts(m_store);
+        ASSERT_TRUE(
+            accounts.trustStation(m_root, run.host, run.port, run.stationKey).ok());
+    }
+
+    // Appends the run behind the program's back, with the hash the store
+    // would give it.
+    void insertForgedRun(RunRecord run) {
+        QString error;
+        const std::optional<ChainPoint> head = m_store.head(&error);
+        const std::optional<qint64> seq = m_store.newestSeq(&error);
+        ASSERT_TRUE(head && seq) << error.toStdString();
+        run.previousHash = head->hash;
+        run.hashVersion = RunRecord::kHashVersion;
+        run.hash = run.chainHash(head->hash);
+        QStringList columns = RunRecord::fieldNames();
+        QStringList values;
+        for (const QString& field : columns) {
+            const QVariant value = run.storedValue(field);
+            values << (value.isNull()                            ? QStringLiteral("NULL")
+                       : value.typeId() == QMetaType::QString ? quoted(value.toString())
+                       : value.typeId() == QMetaType::Double
+                           ? QString::number(value.toDouble(), 'g', 17)
+                           : value.toString());
+        }
+        columns << QStringLiteral("hash_version") << QStringLiteral("station_key")
+                << QStringLiteral("station_signature");
+        values << QString::number(run.hashVersion) << quoted(run.stationKey)
+               << quoted(run.stationSignature);
+        ASSERT_EQ(m_test->raw(QStringLiteral("INSERT INTO runs (seq, %1) VALUES (%2, %3)")
+                                  .arg(columns.join(QStringLiteral(", ")))
+                                  .arg(*seq + 1)
+                                  .arg(values.join(QStringLiteral(", ")))),
+                  QString());
+    }
+
+    // A run as the forger wants it: cat's result made better, as run-4.
+    static RunRecord forgedRun() {
+        RunRecord run = resultRun(QStringLiteral("run"), 4);
+        run.operatorName = QStringLiteral("cat");
+        run.result = 0.5555f;
+        return run;
+    }
+
     Account m_root;
+    QTemporaryDir m_keyFolder;
+    std::unique_ptr<StationKeys> m_station;
 };
 
 TEST_P(SignedRecordsTest, SigningInSigningAndPasswordChangesVerifyWholeUnderOneTrustRoot) {
@@ -310,6 +377,107 @@ TEST_P(SignedRecordsTest, EveryForgeryIsNamed) {
             EXPECT_EQ(finding.row, 0) << text.toStdString();
         }
     }
+}
+
+// Once a station signs its runs, a run added by anyone else is named: with
+// no signature, another key, a signature taken from another run, or a key
+// registered by someone who is no admin. The runs from before stay older.
+TEST_P(SignedRecordsTest, EveryForgedRunIsNamed) {
+    const struct Case {
+        const char* what;
+        std::function<void(SignedRecordsTest&)> forge;
+        const char* named;
+    } cases[] = {
+        {"a run inserted unsigned with a correct chain hash",
+         [](SignedRecordsTest& t) { t.insertForgedRun(forgedRun()); },
+         "carries no station signature"},
+        {"a run signed with a key of the forger's own",
+         [](SignedRecordsTest& t) {
+             RunRecord run = forgedRun();
+             StationKeys mine(t.m_keyFolder.filePath(QStringLiteral("mine")));
+             QString error;
+             ASSERT_TRUE(mine.sign(run, &error)) << error.toStdString();
+             t.insertForgedRun(run);
+         },
+         "signed by a key no admin registered for the station station COM1"},
+        {"a run carrying the signature of the station's genuine run",
+         [](SignedRecordsTest& t) {
+             QString error;
+             const std::optional<RunRecord> genuine = t.stored(QStringLiteral("run-3"), &error);
+             ASSERT_TRUE(genuine);
+             RunRecord run = forgedRun();
+             run.stationKey = genuine->stationKey;
+             run.stationSignature = genuine->stationSignature;
+             t.insertForgedRun(run);
+         },
+         "does not hold"},
+        {"a run signed by a key an operator registered",
+         [](SignedRecordsTest& t) {
+             RunRecord run = forgedRun();
+             StationKeys mine(t.m_keyFolder.filePath(QStringLiteral("mine")));
+             QString error;
+             ASSERT_TRUE(mine.sign(run, &error)) << error.toStdString();
+             ChainEvent trusted = newChainEvent(ChainEvent::kStationTrusted, QStringLiteral("cat"));
+             trusted.subject = run.host;
+             trusted.newValue = run.port;
+             trusted.publicKey = run.stationKey;
+             trusted.signature = t.keyOf("cat", "cat-pw")->sign(trusted.signedBytes());
+             t.insertForged(trusted);
+             t.insertForgedRun(run);
+         },
+         "made by cat, who is no admin"},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) {
+            m_store.close();
+            m_test = std::make_unique<TestStore>(QString::fromLatin1(GetParam()));
+            open(m_store);
+        }
+        first = false;
+        makeLab();
+        addSignedRun();
+        ResultsStore::Verdict verdict = verified();
+        ASSERT_TRUE(verdict.signaturesHold()) << findingsText(verdict).toStdString();
+        EXPECT_EQ(verdict.runs.registered, 1);
+        EXPECT_EQ(verdict.runs.older, 2); // run-1 and run-2, from before
+        c.forge(*this);
+        verdict = verified();
+        const QString text = findingsText(verdict);
+        EXPECT_TRUE(text.contains(QLatin1String(c.named))) << text.toStdString();
+        // The forged run is named by its place and its run id.
+        const auto named = std::find_if(verdict.findings.begin(), verdict.findings.end(),
+                                        [](const RecordFinding& f) {
+                                            return f.runId == QLatin1String("run-4");
+                                        });
+        ASSERT_NE(named, verdict.findings.end()) << text.toStdString();
+        EXPECT_EQ(named->row, verdict.rows);
+        EXPECT_EQ(verdict.runs.registered, 1);
+    }
+}
+
+// Without accounts nobody can register a station's key: its runs are
+// counted as signed by an unregistered key, not named as forgeries, and a
+// changed one is still named.
+TEST_P(SignedRecordsTest, WithoutAccountsStationRunsAreCountedAndAChangedOneNamed) {
+    for (int n = 1; n <= 2; ++n) {
+        RunRecord run = resultRun(QStringLiteral("run"), n);
+        QString error;
+        ASSERT_TRUE(station().sign(run, &error));
+        ASSERT_EQ(m_store.append(run, &error), ResultsStore::Append::Added) << error.toStdString();
+    }
+    ResultsStore::Verdict verdict = verified();
+    EXPECT_TRUE(verdict.signaturesHold()) << findingsText(verdict).toStdString();
+    EXPECT_EQ(verdict.runs.unregistered, 2);
+    ASSERT_EQ(verdict.runs.unregisteredKeys.size(), 1);
+    EXPECT_TRUE(verdict.runs.unregisteredKeys.front().startsWith(QLatin1String("station COM1 ")));
+    EXPECT_TRUE(verdict.runs.unregisteredKeys.front().endsWith(QLatin1String("(2 runs)")));
+
+    insertForgedRun(forgedRun());
+    verdict = verified();
+    ASSERT_EQ(verdict.findings.size(), 1u) << findingsText(verdict).toStdString();
+    EXPECT_EQ(verdict.findings.front().runId, QStringLiteral("run-4"));
 }
 
 TEST_P(SignedRecordsTest, AnOlderStoresUnsignedRowsAreOlderUntilItMovesToSignedRecords) {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "core/results/ResultsStore.h"
+#include "core/results/StationKeys.h"
 #include "core/results/StoreRoles.h"
+#include "core/settings/StationSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,6 +154,16 @@ inline RunRecord resultRun(const QString& prefix, int n) {
     r.times = {100.0f + float(n)};
     r.endReason = RunRecord::kEndResult;
     return r;
+}
+
+// The run as this user's station at its port signs it, with the keys a
+// recorder uses unless it is told other ones: what a program that recorded
+// it and was killed left in the outbox.
+inline RunRecord stationSigned(RunRecord run) {
+    StationKeys keys(StationSettings().userDataFolder());
+    QString error;
+    EXPECT_TRUE(keys.sign(run, &error)) << error.toStdString();
+    return run;
 }
 
 // libpq looks the password up by host and port: a connection through a relay

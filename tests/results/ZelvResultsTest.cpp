@@ -845,7 +845,9 @@ TEST_P(ZelvImport, RunsTheStationRecordedAreAlreadyThere) {
     RunFilter importedOnes;
     importedOnes.sample = QStringLiteral("99");
     EXPECT_EQ(m_store.count(importedOnes, &error), 1);
-    expectWhole(5);
+    // The four runs, the row before them where station-signed runs begin,
+    // and the imported one.
+    expectWhole(6);
 }
 
 TEST_P(ZelvImport, BatchesKeepOneChainWhileTheStationAppends) {

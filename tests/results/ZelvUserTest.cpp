@@ -299,6 +299,27 @@ TEST_F(ZelvUser, AReviewerSignsOthersRunsAndTheHistoryShowsItAll) {
     ASSERT_FALSE(correction.isEmpty()) << corrected.err.toStdString();
     EXPECT_STATUS(as("rev", "rev-pw", sign("approved", correction.constData())), 4);
 
+    // The correction is signed by this computer's station key, which no
+    // admin has registered yet: verify names the run until one does.
+    const Outcome unregistered = run({QStringLiteral("verify")});
+    EXPECT_STATUS(unregistered, 1);
+    EXPECT_TRUE(unregistered.out.contains("signed by a key no admin registered"))
+        << unregistered.out.toStdString();
+    const Outcome stations = run({QStringLiteral("station"), QStringLiteral("list")});
+    EXPECT_STATUS(stations, 0);
+    // "HOST COM1 key FINGERPRINT: 1 runs, FIRST to LAST; NOT REGISTERED"
+    const QList<QByteArray> station = stations.out.split(':').value(0).split(' ');
+    ASSERT_EQ(station.size(), 11) << stations.out.toStdString();
+    EXPECT_TRUE(stations.out.trimmed().endsWith("NOT REGISTERED")) << stations.out.toStdString();
+    const QString fingerprint = QString::fromLatin1(station.mid(3).join(' '));
+    const QStringList trust{QStringLiteral("station"), QStringLiteral("trust"),
+                            QString::fromUtf8(station[0]), QString::fromUtf8(station[1]),
+                            fingerprint};
+    EXPECT_STATUS(as("rev", "rev-pw", trust), 4); // no admin
+    EXPECT_STATUS(as("root", "root-pw", trust), 0);
+    EXPECT_TRUE(run({QStringLiteral("station"), QStringLiteral("list")})
+                    .out.contains("registered by root at "));
+
     // A signature changed behind the program's back breaks the chain.
     EXPECT_STATUS(run({QStringLiteral("verify")}), 0);
     const QString tamper = TestStore::rawOn(

@@ -74,6 +74,7 @@ TEST_F(SigtermDuringRun, StopsAndRecordsTheRunsWithoutAsking) {
     const QString storeFile = dir.filePath(QStringLiteral("zelv-results.sqlite"));
     {
         ResultsRecorder next(storeFile, dir.filePath(kOutboxFile));
+        next.setStationKeyFolder(app->userDataFolder()); // the same user's next program
         EXPECT_TRUE(next.flush(30000));
     }
     const std::vector<RunRecord> runs = storedRuns(storeFile);

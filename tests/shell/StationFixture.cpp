@@ -31,6 +31,8 @@ void StationFixture::SetUp() {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("profile"));
     app = std::make_unique<StationSettings>();
     app->setTubeFileFolder(dir.path());
+    // The user's data folder (the stations' keys) of the test's own.
+    app->setUserDataFolder(dir.filePath(QStringLiteral("data")));
     app->setProfileCompany(QStringLiteral("zelv-test-") +
                            QUuid::createUuid().toString(QUuid::Id128));
     app->setInstanceName(QStringLiteral("zelv-test-") + QUuid::createUuid().toString(QUuid::Id128));

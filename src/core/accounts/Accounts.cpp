@@ -418,6 +418,27 @@ Accounts::Result Accounts::setDisabled(const std::optional<Account>& by, const Q
     return done();
 }
 
+Accounts::Result Accounts::trustStation(const std::optional<Account>& by, const QString& host,
+                                        const QString& port, const QString& publicKey) {
+    if (const Result allowed = permit(by, Action::ManageAccounts); !allowed.ok())
+        return allowed;
+    if (!by)
+        return refused(QCoreApplication::translate(
+            "Accounts", "a station's key is registered by an admin, and the store has no accounts"));
+    if (!by->signingKey)
+        return noKey(by->userName);
+    if (host.isEmpty() || port.isEmpty() || keyFingerprint(publicKey).isEmpty())
+        return badInput(QCoreApplication::translate("Accounts", "no station key is named"));
+    ChainEvent event = eventBy(by, ChainEvent::kStationTrusted, host);
+    event.newValue = port;
+    event.publicKey = publicKey;
+    event.signature = by->signingKey->sign(event.signedBytes());
+    QString error;
+    if (m_store.appendEvent(event, &error) != ResultsStore::Append::Added)
+        return storeFailed(error);
+    return done();
+}
+
 Accounts::Result Accounts::changePassword(const std::optional<Account>& by, const QString& userName,
                                           const QByteArray& password) {
     const bool own = by && by->userName == userName && !by->disabled;

@@ -89,6 +89,10 @@ public:
     Result changePassword(const std::optional<Account>& by, const QString& userName,
                           const QByteArray& password);
     Result list(const std::optional<Account>& by, std::vector<Account>& accounts);
+    // An admin registers the key a station (host and port) signs its runs
+    // with: a kStationTrusted event signed with the admin's key.
+    Result trustStation(const std::optional<Account>& by, const QString& host, const QString& port,
+                        const QString& publicKey);
 
     // Why a user name or full name cannot be used; empty when it can.
     static QString userNameProblem(const QString& userName);

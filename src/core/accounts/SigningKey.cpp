@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QList>
 #include <cctype>
+#include <cstring>
 #include <sodium.h>
 
 namespace {
@@ -87,6 +88,33 @@ std::shared_ptr<const SigningKey> SigningKey::open(const QByteArray& box,
     crypto_sign_ed25519_sk_to_pk(publicKey, key->m_secret);
     key->m_public = QByteArray(reinterpret_cast<const char*>(publicKey), sizeof publicKey);
     return key;
+}
+
+std::shared_ptr<const SigningKey> SigningKey::fromSecretKey(const QByteArray& secret) {
+    if (!sodiumReady() || secret.size() != crypto_sign_SECRETKEYBYTES)
+        return nullptr;
+    std::shared_ptr<SigningKey> key(new SigningKey);
+    if (!key->m_secret)
+        return nullptr;
+    std::memcpy(key->m_secret, secret.constData(), crypto_sign_SECRETKEYBYTES);
+    // The public half is kept in the secret's second half; it must be the
+    // one its seed makes, or the bytes were damaged.
+    unsigned char seed[crypto_sign_SEEDBYTES];
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+    unsigned char remade[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_ed25519_sk_to_seed(seed, key->m_secret);
+    crypto_sign_seed_keypair(publicKey, remade, seed);
+    const bool same = sodium_memcmp(remade, key->m_secret, sizeof remade) == 0;
+    sodium_memzero(seed, sizeof seed);
+    sodium_memzero(remade, sizeof remade);
+    if (!same)
+        return nullptr;
+    key->m_public = QByteArray(reinterpret_cast<const char*>(publicKey), sizeof publicKey);
+    return key;
+}
+
+QByteArray SigningKey::secretKey() const {
+    return QByteArray(reinterpret_cast<const char*>(m_secret), crypto_sign_SECRETKEYBYTES);
 }
 
 QByteArray SigningKey::seal(const QByteArray& password) const {

@@ -31,6 +31,13 @@ public:
     // not the box's, or the box is damaged.
     static std::shared_ptr<const SigningKey> open(const QByteArray& box,
                                                   const QByteArray& password);
+    // The key whose secret half secretKey() gave; null when these are not
+    // the bytes of one.
+    static std::shared_ptr<const SigningKey> fromSecretKey(const QByteArray& secret);
+
+    // The secret half itself, for a file only its owner can read (a
+    // station's key); the caller wipes the copy (sodium_memzero) when done.
+    QByteArray secretKey() const;
 
     // The secret sealed under `password` (a fresh salt and nonce each time);
     // empty when the machine had not the memory for the derivation.

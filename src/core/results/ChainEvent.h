@@ -57,12 +57,18 @@ struct ChainEvent {
     // The first signed row of a store: from here on every signature and
     // account event must carry its signer's signature.
     static inline const QString kSignedRecords = QStringLiteral("signed-records-begin");
+    // An admin registers a station's key: `subject` the station's host,
+    // `newValue` its port, `publicKey` the station's key.
+    static inline const QString kStationTrusted = QStringLiteral("station-trusted");
+    // The first run signed by its station: from here on every run recorded
+    // by a station must carry its station's signature.
+    static inline const QString kSignedRuns = QStringLiteral("signed-runs-begin");
 
     // Whether the action is one of an account's changes (signed by whoever made it).
     static bool isAccountChange(const QString& action);
     // Whether events of the action carry their maker's signature.
     static bool isSigned(const QString& action) {
-        return action == kSignature || isAccountChange(action);
+        return action == kSignature || action == kStationTrusted || isAccountChange(action);
     }
 
     // The columns in order; value() and setValue() address them by these names.

@@ -306,7 +306,8 @@ std::optional<bool> Outbox::blockPending(const QString& runId, QString* error) {
 }
 
 std::optional<RunRecord> Outbox::oldestOf(const QString& table, const QString& condition,
-                                          std::set<qint64>& unreadable, QString* error) {
+                                          std::set<qint64>& unreadable, QString* error,
+                                          const std::set<QString>& held) {
     if (!open(error))
         return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
@@ -320,8 +321,11 @@ std::optional<RunRecord> Outbox::oldestOf(const QString& table, const QString& c
         const qint64 seq = query.value(0).toLongLong();
         if (unreadable.count(seq))
             continue;
-        if (std::optional<RunRecord> run = RunRecord::fromJson(query.value(1).toString().toUtf8()))
+        if (std::optional<RunRecord> run = RunRecord::fromJson(query.value(1).toString().toUtf8())) {
+            if (held.count(run->runId))
+                continue;
             return run;
+        }
         unreadable.insert(seq);
         qCWarning(lcOutbox, "Row %lld of %s does not read as a run; it stays in %s", seq,
                   qPrintable(table), qPrintable(m_path));
@@ -331,7 +335,7 @@ std::optional<RunRecord> Outbox::oldestOf(const QString& table, const QString& c
 
 std::optional<RunRecord> Outbox::oldest(QString* error) {
     // A run whose block is being written waits for it.
-    return oldestOf(kOutboxTable, QStringLiteral("block IS NULL"), m_unreadable, error);
+    return oldestOf(kOutboxTable, QStringLiteral("block IS NULL"), m_unreadable, error, m_held);
 }
 
 std::optional<RunRecord> Outbox::oldestForLims(QString* error) {

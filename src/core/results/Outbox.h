@@ -68,6 +68,10 @@ public:
     // not (put there by a later version, or damaged) stays, still counted,
     // and holds up none of the runs after it.
     std::optional<RunRecord> oldest(QString* error);
+    // The run stays in the outbox but is no longer offered by oldest() (this
+    // Outbox's memory, not the file's): one the recorder will not deliver.
+    void hold(const QString& runId) { m_held.insert(runId); }
+    void releaseHeld() { m_held.clear(); }
     // The run is in the store as `stored`: it leaves the outbox and, with
     // `forLims`, joins the LIMS queue, both at once.
     // `review` goes into the run's LIMS file; none: a file without review columns.
@@ -111,7 +115,8 @@ public:
 private:
     bool open(QString* error);
     std::optional<RunRecord> oldestOf(const QString& table, const QString& condition,
-                                      std::set<qint64>& unreadable, QString* error);
+                                      std::set<qint64>& unreadable, QString* error,
+                                      const std::set<QString>& held = {});
     int countOf(const QString& table, QString* error);
 
     const QString m_path;
@@ -119,6 +124,7 @@ private:
     std::set<qint64> m_unreadable;     // outbox rows that do not read as a run
     std::set<qint64> m_unreadableLims; // the same of the LIMS queue
     std::set<qint64> m_unreadableEvents;
+    std::set<QString> m_held; // run ids
 
     static QString reviewText(const std::optional<ReviewState>& review);
     static std::optional<ReviewState> reviewFromText(const QString& text);

@@ -23,6 +23,8 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcRecorder, "zelv.recorder")
@@ -160,6 +162,25 @@ public:
     // Any thread: the store calls under way, for the recorder's watchdog.
     StoreCallWatch& calls() { return m_calls; }
 
+    // Any thread: where the stations' keys are. A delivery that has not
+    // begun yet checks with these; the runs held for a key unknown before
+    // are looked at again.
+    void useKeys(const std::shared_ptr<StationKeys>& keys) {
+        {
+            const std::lock_guard lock(m_keysMutex);
+            m_keys = keys;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_outbox)
+                    return;
+                m_outbox->releaseHeld();
+                deliver();
+            },
+            Qt::QueuedConnection);
+    }
+
     // A run the outbox could not take: kept here until the store takes it.
     void take(const RunRecord& run) {
         m_unboxed.push_back(run);
@@ -280,6 +301,7 @@ signals:
     void queuedForLims();
     void historyBroken(const WitnessCheck& check);
     void trustRootSeen(const QString& fingerprint);
+    void runHeld(const RunRecord& run, const QString& reason);
     // The attempt `token` to deliver what waits has ended.
     void attemptedFor(quint64 token);
 
@@ -349,7 +371,37 @@ private:
         outage(error);
     }
 
+    // Why a run read from the outbox is not delivered, or empty. The
+    // outbox is a file anyone with access to the folder may change: only
+    // a run as one of this user's stations signed it goes on.
+    QString heldBecause(const RunRecord& run) {
+        if (const QString problem = stationSignatureProblem(run); !problem.isEmpty())
+            return problem;
+        std::shared_ptr<StationKeys> keys;
+        {
+            const std::lock_guard lock(m_keysMutex);
+            keys = m_keys;
+        }
+        if (!keys || !keys->isOwnKey(run.port, run.stationKey))
+            return QStringLiteral("it is signed by a key that is not this user's station %1 key "
+                                  "(%2)")
+                .arg(run.port, keyFingerprint(run.stationKey));
+        return {};
+    }
+
     bool deliverOne(const RunRecord& waiting, bool inOutbox, bool& added) {
+        if (inOutbox) {
+            if (const QString reason = heldBecause(waiting); !reason.isEmpty()) {
+                m_outbox->hold(waiting.runId);
+                // Said once, though looked at again when the keys change.
+                if (m_heldSaid.insert(waiting.runId).second) {
+                    qCWarning(lcRecorder, "Run %s is kept in the outbox, not delivered: %s",
+                              qPrintable(waiting.runId), qPrintable(reason));
+                    emit runHeld(waiting, reason);
+                }
+                return true;
+            }
+        }
         RunRecord run = waiting;
         QString error;
         ResultsStore::Append result = ResultsStore::Append::Failed;
@@ -528,6 +580,9 @@ private:
     // Runs the outbox could not take, kept until the store takes them.
     std::deque<RunRecord> m_unboxed;
     std::deque<ChainEvent> m_unboxedEvents;
+    std::set<QString> m_heldSaid; // the runs runHeld named
+    std::mutex m_keysMutex;
+    std::shared_ptr<StationKeys> m_keys;
     // The newest live state of each station ("host<TAB>port") not written yet.
     std::map<QString, StationLiveState> m_states;
     bool m_publishQueued = false;
@@ -545,7 +600,8 @@ private:
 ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxPath,
                                  const QString& dropFolder, QObject* parent)
     : QObject(parent), m_storeText(storeUrl), m_outboxPath(outboxPath),
-      m_outbox(std::make_unique<Outbox>(outboxPath)) {
+      m_outbox(std::make_unique<Outbox>(outboxPath)),
+      m_stationKeys(std::make_shared<StationKeys>(StationSettings().userDataFolder())) {
     qRegisterMetaType<RunRecord>();
     qRegisterMetaType<WitnessCheck>();
     qRegisterMetaType<ChainEvent>();
@@ -580,6 +636,8 @@ ResultsRecorder::ResultsRecorder(const QString& storeUrl, const QString& outboxP
     connect(m_worker, &RecorderWorker::outboxFailed, this, &ResultsRecorder::outboxFailed);
     connect(m_worker, &RecorderWorker::historyBroken, this, &ResultsRecorder::historyBroken);
     connect(m_worker, &RecorderWorker::trustRootSeen, this, &ResultsRecorder::trustRootSeen);
+    connect(m_worker, &RecorderWorker::runHeld, this, &ResultsRecorder::runHeld);
+    m_worker->useKeys(m_stationKeys);
     connect(m_worker, &RecorderWorker::queuedForLims, m_lims, &LimsDrop::drain);
     connect(m_lims, &LimsDrop::waitingChanged, this, [this](int count) {
         m_waitingForLims = count;
@@ -617,12 +675,35 @@ ResultsRecorder::~ResultsRecorder() {
     m_limsThread.wait();
 }
 
-void ResultsRecorder::record(const RunRecord& run) {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, run] { record(run); }, Qt::QueuedConnection);
+void ResultsRecorder::setStationKeyFolder(const QString& folder) {
+    if (folder == m_stationKeys->folder())
+        return;
+    m_stationKeys = std::make_shared<StationKeys>(folder);
+    m_worker->useKeys(m_stationKeys);
+}
+
+void ResultsRecorder::signAsStation(RunRecord& run) {
+    QString error;
+    if (m_stationKeys->sign(run, &error)) {
+        m_stationKeyFailed = false;
         return;
     }
+    qCWarning(lcRecorder, "Run %s is recorded unsigned: %s", qPrintable(run.runId),
+              qPrintable(error));
+    if (!m_stationKeyFailed) {
+        m_stationKeyFailed = true;
+        emit stationKeyFailed(error);
+    }
+}
+
+void ResultsRecorder::record(const RunRecord& given) {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, given] { record(given); }, Qt::QueuedConnection);
+        return;
+    }
+    RunRecord run = given;
+    signAsStation(run);
     QString error;
     if (m_outbox->put(run, &error)) {
         m_outboxFailed = false;
@@ -637,12 +718,14 @@ void ResultsRecorder::record(const RunRecord& run) {
         m_worker, [worker = m_worker, run] { worker->take(run); }, Qt::QueuedConnection);
 }
 
-ReportWriteResult ResultsRecorder::writeReportOf(const RunRecord& run, const QString& path,
+ReportWriteResult ResultsRecorder::writeReportOf(const RunRecord& given, const QString& path,
                                                  const QByteArray& block,
                                                  std::optional<RunRecord>& boxed) {
     boxed.reset();
     if (QThread::currentThread() != thread())
         return appendReport(path, block);
+    RunRecord run = given;
+    signAsStation(run);
     QString error;
     bool put = false;
     const ReportWriteResult result = appendReport(path, block, [&] {
@@ -660,8 +743,10 @@ ReportWriteResult ResultsRecorder::writeReportOf(const RunRecord& run, const QSt
     }
     RunRecord settled = run;
     const bool written = result == ReportWriteResult::Written;
-    if (!written)
+    if (!written) {
         settled.reportFile.clear();
+        signAsStation(settled);
+    }
     if (m_outbox->blockSettled(run.runId, written ? nullptr : &settled, &error)) {
         m_outboxFailed = false;
         QMetaObject::invokeMethod(m_worker, &RecorderWorker::deliver, Qt::QueuedConnection);
@@ -726,6 +811,11 @@ int ResultsRecorder::finishBlocks() {
                 continue;
             unwritten = *p.run;
             unwritten->reportFile.clear();
+            // Signed again only as it was signed here: a run changed in the
+            // outbox stays as it is, and is held.
+            if (stationSignatureProblem(*p.run).isEmpty() &&
+                m_stationKeys->isOwnKey(p.run->port, p.run->stationKey))
+                signAsStation(*unwritten);
             qCWarning(lcRecorder, "The report block of run %s could not be appended to %s",
                       qPrintable(p.runId), qPrintable(p.reportPath));
         }
@@ -823,6 +913,7 @@ bool ResultsRecorder::flush(int timeoutMs) {
 }
 
 void ResultsRecorder::watch(MeasuringUnit* unit, const StationSettings& settings) {
+    setStationKeyFolder(settings.userDataFolder());
     // A report that could not be written is not named in the record.
     auto reportFailed = std::make_shared<bool>(false);
     // The person signed in when the run started.

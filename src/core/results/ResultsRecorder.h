@@ -21,6 +21,12 @@
 // witness); when it connects, a store whose chain no longer holds that
 // point, or holds fewer rows, is reported (historyBroken).
 //
+// Every run is signed by its station's key (StationKeys) before it enters
+// the outbox. Before delivering a run from the outbox the recorder checks
+// that signature, and that the key is one of this user's stations: a run
+// changed in the outbox, or put there by anyone else, is not delivered; it
+// stays in the outbox for inspection (runHeld).
+//
 // watch() connects a measuring unit, so the station and zelv-run record the
 // same rows from the same code.
 #pragma once
@@ -28,6 +34,7 @@
 #include "core/results/LiveState.h"
 #include "core/results/ResultsStore.h"
 #include "core/results/RunRecord.h"
+#include "core/results/StationKeys.h"
 #include "core/unit/MeasuringUnit.h"
 
 #include <QObject>
@@ -103,6 +110,10 @@ public:
     // whose program ended between putting them in the outbox and writing
     // their blocks.
     int blocksFinished() const { return m_blocksFinished; }
+    // Where the stations' keys are kept: the user data folder of `settings`
+    // (the default profile's until this is called, or watch() names one).
+    void setStationKeyFolder(const QString& folder);
+    const StationKeys& stationKeys() const { return *m_stationKeys; }
     // Who is signed in, asked as each watched run starts: the run is theirs,
     // whoever is signed in when it ends. Empty (or no provider): nobody, and
     // the run carries the computer's login name.
@@ -171,6 +182,13 @@ signals:
     void dropFailed(const QString& reason);
     // The store no longer holds what this machine saw of it.
     void historyBroken(const WitnessCheck& check);
+    // A run in the outbox is not delivered: its station signature is missing
+    // or does not hold, or its key is none of this user's stations'. It
+    // stays in the outbox; said once for each run while this recorder runs.
+    void runHeld(const RunRecord& run, const QString& reason);
+    // The station's key can neither be read nor made: runs are recorded
+    // unsigned, and held in the outbox. Once until a run is signed again.
+    void stationKeyFailed(const QString& reason);
     // The store's trust root (keyFingerprint() of its first admin's key), at
     // each connection to a store that has one; checkTrustRoot() compares it
     // with the station's profile.
@@ -178,6 +196,9 @@ signals:
 
 private:
     void watchStoreCalls();
+    // Signs the run with its station's key; a run that cannot be signed is
+    // left unsigned (and said so once).
+    void signAsStation(RunRecord& run);
     // Completes the runs of the outbox whose blocks were being written when
     // their program ended: a block not found at its file's end is appended,
     // then the run is released for delivery. Returns the blocks appended.
@@ -189,6 +210,8 @@ private:
     QString m_storeText;
     QString m_outboxPath;
     std::unique_ptr<Outbox> m_outbox;
+    std::shared_ptr<StationKeys> m_stationKeys;
+    bool m_stationKeyFailed = false;
     QThread m_deliveryThread;
     QThread m_limsThread;
     RecorderWorker* m_worker = nullptr;

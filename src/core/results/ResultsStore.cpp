@@ -107,10 +107,19 @@ QString whereClause(const RunFilter& filter, QVariantList& values) {
 // The column that says which form of the hashed text a row's hash covers.
 const QString kHashVersionColumn = QStringLiteral("hash_version");
 
+// The columns of a run's station signature, outside its fields.
+const QString kStationKeyColumn = QStringLiteral("station_key");
+const QString kStationSignatureColumn = QStringLiteral("station_signature");
+
 // Every column a record is read from.
 QString selectedColumns() {
     return RunRecord::fieldNames().join(QStringLiteral(", ")) + QStringLiteral(", ") +
-           kHashVersionColumn;
+           kHashVersionColumn + QStringLiteral(", ") + kStationKeyColumn + QStringLiteral(", ") +
+           kStationSignatureColumn;
+}
+// How many columns selectedColumns() names.
+qsizetype selectedColumnCount() {
+    return RunRecord::fieldNames().size() + 3;
 }
 
 RunRecord recordFrom(const QSqlRecord& row) {
@@ -118,6 +127,8 @@ RunRecord recordFrom(const QSqlRecord& row) {
     for (const QString& name : RunRecord::fieldNames())
         r.setValue(name, row.value(name));
     r.hashVersion = row.value(kHashVersionColumn).toInt();
+    r.stationKey = row.value(kStationKeyColumn).toString();
+    r.stationSignature = row.value(kStationSignatureColumn).toString();
     return r;
 }
 
@@ -344,6 +355,7 @@ std::optional<bool> ResultsStore::schemaIsCurrent(QString* error) {
     // The columns added outside the versions (addSigningColumns) too.
     return version == kSchemaVersion &&
            db.record(QStringLiteral("events")).contains(QStringLiteral("signature")) &&
+           db.record(QStringLiteral("runs")).contains(kStationSignatureColumn) &&
            db.record(QStringLiteral("accounts")).contains(QStringLiteral("secret_box"));
 }
 
@@ -564,8 +576,9 @@ bool ResultsStore::addEventsTable(int version, QString* error) {
     return true;
 }
 
-// What makes signatures checkable: the events' signature fields, and each
-// account's public key and sealed secret key. Outside the schema's versions
+// What makes signatures checkable: the events' signature fields, each
+// account's public key and sealed secret key, and each run's station
+// signature. Outside the schema's versions
 // as the live table is: the columns have defaults, so the programs that came
 // before them still open the store and add rows (unsigned ones, which verify
 // names once the store has moved to signed records).
@@ -593,7 +606,8 @@ bool ResultsStore::addSigningColumns(QString* error) {
             later << field;
     if (!addMissing(QStringLiteral("events"), later) ||
         !addMissing(QStringLiteral("accounts"),
-                    {QStringLiteral("public_key"), QStringLiteral("secret_box")}))
+                    {QStringLiteral("public_key"), QStringLiteral("secret_box")}) ||
+        !addMissing(QStringLiteral("runs"), {kStationKeyColumn, kStationSignatureColumn}))
         return false;
     // Where the signed records begin, and the trust root, are looked up by action.
     return !eventsAltered ||
@@ -862,6 +876,20 @@ ResultsStore::Append ResultsStore::addRow(RunRecord& record, QString* error) {
     find->finish();
     if (there)
         return Append::AlreadyThere;
+    if (!record.stationSignature.isEmpty() && !m_signedRunsBegun) {
+        // The store's first run signed by its station comes after a row
+        // saying so: from there on, verify takes a station's unsigned run
+        // for a forgery rather than a record of an earlier program.
+        const std::optional<bool> begun = hasEvent(ChainEvent::kSignedRuns, error);
+        if (!begun)
+            return Append::Failed;
+        if (!*begun) {
+            ChainEvent marker = newChainEvent(ChainEvent::kSignedRuns, record.operatorName);
+            if (const Append added = addEvent(marker, error); added != Append::Added)
+                return added;
+        }
+        m_signedRunsBegun = true;
+    }
     const QString previous = m_head;
     record.previousHash = previous;
     record.hashVersion = RunRecord::kHashVersion;
@@ -869,7 +897,7 @@ ResultsStore::Append ResultsStore::addRow(RunRecord& record, QString* error) {
 
     const QStringList& fields = RunRecord::fieldNames();
     QStringList marks;
-    for (qsizetype i = 0; i <= fields.size() + 1; ++i)
+    for (qsizetype i = 0; i <= selectedColumnCount(); ++i)
         marks << QStringLiteral("?");
     QSqlQuery* insert = prepared(QStringLiteral("INSERT INTO runs (seq, %1) VALUES (%2)")
                                      .arg(selectedColumns(), marks.join(QStringLiteral(", "))),
@@ -882,6 +910,10 @@ ResultsStore::Append ResultsStore::addRow(RunRecord& record, QString* error) {
     for (const QString& field : fields)
         query.addBindValue(record.storedValue(field));
     query.addBindValue(record.hashVersion);
+    // Empty, not null: the columns hold no NULL.
+    query.addBindValue(record.stationKey.isNull() ? QStringLiteral("") : record.stationKey);
+    query.addBindValue(record.stationSignature.isNull() ? QStringLiteral("")
+                                                        : record.stationSignature);
     if (!query.exec()) {
         *error = errorText(query.lastError());
         return Append::Failed;
@@ -1101,8 +1133,8 @@ ResultsStore::Verdict ResultsStore::verify(QString* error, const QStringList& lo
     QStringList runNulls;
     QStringList eventNulls;
     QStringList eventColumns;
-    // Every run column and hash_version.
-    for (qsizetype i = 0; i <= RunRecord::fieldNames().size(); ++i)
+    // Every column a run is read from.
+    for (qsizetype i = 0; i < selectedColumnCount(); ++i)
         runNulls << QStringLiteral("NULL");
     for (const QString& field : ChainEvent::fieldNames()) {
         eventNulls << QStringLiteral("NULL AS e_") + field;
@@ -1138,7 +1170,10 @@ ResultsStore::Verdict ResultsStore::verify(QString* error, const QStringList& lo
             if (!problem.isEmpty() || previousHash != previous)
                 verdict.brokenRunId = row.runId;
             else
-                records.run(verdict.rows, row);
+                records.run(verdict.rows, row,
+                            RunRecord::signedBytes(
+                                [&raw](const QString& field) { return raw.value(field); },
+                                row.stationKey));
         } else {
             const ChainEvent row = eventFrom(raw, QStringLiteral("e_"));
             previousHash = row.previousHash;
@@ -1172,6 +1207,7 @@ ResultsStore::Verdict ResultsStore::verify(QString* error, const QStringList& lo
     }
     verdict.head = previous;
     if (verdict.whole) {
+        records.finishRuns();
         std::vector<Account> accounts;
         if (!listAccounts(accounts, error)) {
             verdict.whole = false;
@@ -1184,6 +1220,7 @@ ResultsStore::Verdict ResultsStore::verify(QString* error, const QStringList& lo
     verdict.signedChecked = records.signedChecked();
     verdict.signedRecords = records.signedRecords();
     verdict.trustRoot = records.trustRoot();
+    verdict.runs = records.runCounts();
     return verdict;
 }
 
@@ -1266,18 +1303,10 @@ ResultsStore::Append ResultsStore::addEvent(ChainEvent& event, QString* error) {
         // The store's first signed row comes after a row saying so: from
         // there on, verify takes an unsigned signature or account change
         // for a forgery rather than a record of an earlier program.
-        QSqlQuery* begun =
-            prepared(QStringLiteral("SELECT 1 FROM events WHERE action = ? LIMIT 1"), error);
-        if (!begun)
+        const std::optional<bool> signedBefore = hasEvent(ChainEvent::kSignedRecords, error);
+        if (!signedBefore)
             return Append::Failed;
-        begun->addBindValue(ChainEvent::kSignedRecords);
-        if (!begun->exec()) {
-            *error = errorText(begun->lastError());
-            return Append::Failed;
-        }
-        const bool signedBefore = begun->next();
-        begun->finish();
-        if (!signedBefore) {
+        if (!*signedBefore) {
             ChainEvent marker =
                 newChainEvent(ChainEvent::kSignedRecords, event.userName, event.fullName);
             if (const Append added = addEvent(marker, error); added != Append::Added)
@@ -1304,6 +1333,42 @@ ResultsStore::Append ResultsStore::addEvent(ChainEvent& event, QString* error) {
     m_head = event.hash;
     ++m_nextSeq;
     return Append::Added;
+}
+
+bool ResultsStore::stationKeysInRuns(std::vector<StationKeyUse>& keys, QString* error) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral(
+            "SELECT host, port, station_key, COUNT(*), MIN(recorded_at), MAX(recorded_at) FROM "
+            "runs WHERE station_key <> '' GROUP BY host, port, station_key ORDER BY host, port, "
+            "MIN(seq)"))) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    while (query.next())
+        keys.push_back({query.value(0).toString(), query.value(1).toString(),
+                        query.value(2).toString(), query.value(3).toLongLong(),
+                        query.value(4).toString(), query.value(5).toString()});
+    if (query.lastError().isValid()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+std::optional<bool> ResultsStore::hasEvent(const QString& action, QString* error) {
+    QSqlQuery* query =
+        prepared(QStringLiteral("SELECT 1 FROM events WHERE action = ? LIMIT 1"), error);
+    if (!query)
+        return std::nullopt;
+    query->addBindValue(action);
+    if (!query->exec()) {
+        *error = errorText(query->lastError());
+        return std::nullopt;
+    }
+    const bool there = query->next();
+    query->finish();
+    return there;
 }
 
 ResultsStore::Append ResultsStore::appendEvents(std::vector<ChainEvent>& events, QString* error) {
@@ -1431,10 +1496,11 @@ bool ResultsStore::selectEvents(const EventFilter& filter,
         for (const QString& action : filter.actions)
             values << action;
     } else {
-        // The row where signed records begin is the store's own, not anyone's
-        // doing: verify speaks of it, the audit trail lists what people did.
-        terms << QStringLiteral("action <> ?");
-        values << ChainEvent::kSignedRecords;
+        // The rows where signed records and runs begin are the store's own,
+        // not anyone's doing: verify speaks of them, the audit trail lists
+        // what people did.
+        terms << QStringLiteral("action NOT IN (?, ?)");
+        values << ChainEvent::kSignedRecords << ChainEvent::kSignedRuns;
     }
     QString sql = QStringLiteral("SELECT %1 FROM events").arg(kEventColumns);
     if (!terms.isEmpty())

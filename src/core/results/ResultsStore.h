@@ -186,6 +186,7 @@ public:
         qint64 signedChecked = 0;
         bool signedRecords = false;
         QString trustRoot; // the first account's public key, Base64
+        StationRunCounts runs; // the runs' station signatures
         bool signaturesHold() const { return findings.empty(); }
     };
     // Walks the chain from its first row and checks every hash, every
@@ -211,6 +212,17 @@ public:
     // The events that pass the filter, in the order of recording.
     bool selectEvents(const EventFilter& filter, const std::function<bool(const ChainEvent&)>& each,
                       QString* error);
+    // Each station key the runs carry, with its station and how many runs
+    // it signed, by host, port and first use.
+    struct StationKeyUse {
+        QString host;
+        QString port;
+        QString publicKey; // Base64
+        qint64 runs = 0;
+        QString firstAt; // recorded_at of its first and newest run
+        QString lastAt;
+    };
+    bool stationKeysInRuns(std::vector<StationKeyUse>& keys, QString* error);
     // The review state of each run named that has a signature or a
     // correction; the runs not in `states` are unreviewed and uncorrected.
     bool reviewStates(const QStringList& runIds, QHash<QString, ReviewState>& states,
@@ -312,6 +324,8 @@ private:
     // Adds the row within the lock; the caller ends the transaction.
     Append addRow(RunRecord& record, QString* error);
     Append addEvent(ChainEvent& event, QString* error);
+    // Whether the events hold one of this action.
+    std::optional<bool> hasEvent(const QString& action, QString* error);
     // The statement `sql`, prepared once for this connection: an import runs
     // the same few for every block, and parsing them again would cost more
     // than running them.
@@ -324,6 +338,7 @@ private:
     bool m_locksRuns = true;     // may LOCK TABLE runs itself
     bool m_locksAccounts = true; // may LOCK TABLE accounts itself
     bool m_batch = false;
+    bool m_signedRunsBegun = false; // the kSignedRuns row is known to be there
     QString m_head;       // the chain's newest hash while it is locked
     qint64 m_nextSeq = 1; // and the place of the row after it
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;

@@ -307,6 +307,17 @@ QString RunRecord::chainHash(const QString& previous) const {
                      canonicalBytes([this](const QString& field) { return storedValue(field); }));
 }
 
+QByteArray RunRecord::signedBytes(const std::function<QVariant(const QString&)>& stored,
+                                  const QString& stationKey) {
+    const QByteArray key = stationKey.toUtf8();
+    return QByteArrayLiteral("zelv run signed by its station, form 1\n") + canonicalBytes(stored) +
+           "station_key=" + QByteArray::number(key.size()) + ':' + key + '\n';
+}
+
+QByteArray RunRecord::signedBytes() const {
+    return signedBytes([this](const QString& field) { return storedValue(field); }, stationKey);
+}
+
 QByteArray RunRecord::toJson() const {
     // Written by hand so the fields keep their order (QJsonObject sorts them).
     QByteArray json;
@@ -340,6 +351,12 @@ QByteArray RunRecord::toJson() const {
             break;
         }
     }
+    if (!stationKey.isEmpty() || !stationSignature.isEmpty()) {
+        json += ",\"station_key\":";
+        appendJsonString(json, stationKey);
+        json += ",\"station_signature\":";
+        appendJsonString(json, stationSignature);
+    }
     return json + '}';
 }
 
@@ -364,6 +381,8 @@ std::optional<RunRecord> RunRecord::fromJson(const QByteArray& json) {
         else
             assign(r, f, v.toVariant());
     }
+    r.stationKey = object.value(QLatin1String("station_key")).toString();
+    r.stationSignature = object.value(QLatin1String("station_signature")).toString();
     if (r.runId.isEmpty())
         return std::nullopt;
     return r;

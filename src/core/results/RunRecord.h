@@ -51,6 +51,12 @@ struct RunRecord {
     // The form of the text `hash` covers (see canonicalBytes()); not a field
     // of the exports. Rows recorded before the second form keep the first.
     int hashVersion = kHashVersion;
+    // The station's signature (see signedBytes()); neither is a field of the
+    // exports, and the row's hash does not cover them: the signature proves
+    // itself. Empty in runs recorded before stations signed, and in runs
+    // read from old report files.
+    QString stationKey;       // the station's public key, Base64
+    QString stationSignature; // Ed25519 by that key over signedBytes(), Base64
 
     static constexpr int kHashVersion = 2;
 
@@ -90,6 +96,14 @@ struct RunRecord {
     QString chainHash(const QString& previous) const;
     // The same of a text in the second form.
     static QString chainHash(const QString& previous, const QByteArray& canonical);
+
+    // What the station signs: a line naming what it is, the second form of
+    // the hashed text (every field of the run as the store keeps it, so
+    // nothing of it can change without the signature failing), and the
+    // station's public key. `stored` as for canonicalBytes().
+    static QByteArray signedBytes(const std::function<QVariant(const QString&)>& stored,
+                                  const QString& stationKey);
+    QByteArray signedBytes() const;
 
     // One JSON object (one line, no line break) with every field, and back.
     QByteArray toJson() const;

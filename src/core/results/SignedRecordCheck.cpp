@@ -16,13 +16,86 @@ QString sameRoles(const QString& roles) {
 } // namespace
 
 void SignedRecordCheck::found(qint64 row, const ChainEvent& event, const QString& problem) {
-    m_findings.push_back({row, event.eventId, event.subject, problem});
+    m_findings.push_back({row, event.eventId, event.subject, problem, QString()});
 }
 
-void SignedRecordCheck::run(qint64, const RunRecord& run) {
+namespace {
+QString stationName(const QString& host, const QString& port) {
+    return host + QLatin1Char(' ') + port;
+}
+} // namespace
+
+void SignedRecordCheck::run(qint64 row, const RunRecord& run, const QByteArray& signedBytes) {
     m_runs.insert(run.runId, {run.hash, run.operatorName, run.corrects});
     if (!run.corrects.isEmpty())
         m_correctors[run.corrects] << run.operatorName;
+    const auto finding = [&](const QString& problem) {
+        m_findings.push_back({row, QString(), QString(), problem, run.runId});
+    };
+    if (run.imported && run.stationSignature.isEmpty()) {
+        ++m_runCounts.imported;
+        return;
+    }
+    if (run.stationSignature.isEmpty()) {
+        if (m_signedRuns)
+            finding(QStringLiteral("the run %1 carries no station signature").arg(run.runId));
+        else
+            ++m_runCounts.older;
+        return;
+    }
+    if (!signatureHolds(run.stationKey, run.stationSignature, signedBytes)) {
+        finding(QStringLiteral("the station signature of run %1 does not hold: the run was "
+                               "changed after its station signed it")
+                    .arg(run.runId));
+        return;
+    }
+    m_signedRunList.push_back({row, run.runId, stationName(run.host, run.port), run.stationKey});
+}
+
+void SignedRecordCheck::finishRuns() {
+    QHash<QString, qint64> unregistered; // "HOST PORT KEY" to its runs
+    QStringList order;
+    for (const SignedRun& run : m_signedRunList) {
+        if (m_stationKeys.value(run.station).contains(run.key)) {
+            ++m_runCounts.registered;
+            continue;
+        }
+        ++m_runCounts.unregistered;
+        const QString key = run.station + QLatin1Char(' ') + keyFingerprint(run.key);
+        if (!unregistered.contains(key))
+            order << key;
+        ++unregistered[key];
+        if (!m_trustRoot.isEmpty())
+            m_findings.push_back(
+                {run.row, QString(), QString(),
+                 QStringLiteral("the run %1 is signed by a key no admin registered for the "
+                                "station %2")
+                     .arg(run.runId, run.station),
+                 run.runId});
+    }
+    for (const QString& key : order)
+        m_runCounts.unregisteredKeys << QStringLiteral("%1 (%2 runs)").arg(key).arg(unregistered[key]);
+    m_signedRunList.clear();
+}
+
+void SignedRecordCheck::stationTrusted(qint64 row, const ChainEvent& event) {
+    const QString station = stationName(event.subject, event.newValue);
+    const QString key = adminKey(row, event, QStringLiteral("the key of station %1").arg(station));
+    if (key.isEmpty())
+        return;
+    if (!signatureHolds(key, event.signature, event.signedBytes())) {
+        found(row, event,
+              QStringLiteral("the key of station %1 is not registered with the key of %2")
+                  .arg(station, event.userName));
+        return;
+    }
+    if (event.subject.isEmpty() || event.newValue.isEmpty() ||
+        keyFingerprint(event.publicKey).isEmpty()) {
+        found(row, event, QStringLiteral("the registration of station %1 names no key").arg(station));
+        return;
+    }
+    ++m_checked;
+    m_stationKeys[station] << event.publicKey;
 }
 
 bool SignedRecordCheck::involved(const QString& runId, const QString& userName) const {
@@ -45,6 +118,10 @@ void SignedRecordCheck::event(qint64 row, const ChainEvent& event) {
         m_signedRecords = true;
         return;
     }
+    if (event.action == ChainEvent::kSignedRuns) {
+        m_signedRuns = true;
+        return;
+    }
     if (!ChainEvent::isSigned(event.action))
         return;
     const bool accountChange = ChainEvent::isAccountChange(event.action);
@@ -59,9 +136,16 @@ void SignedRecordCheck::event(qint64 row, const ChainEvent& event) {
                   accountChange
                       ? QStringLiteral("the account change (%1 of %2 by %3) is not signed")
                             .arg(event.action, event.subject, event.userName)
+                  : event.action == ChainEvent::kStationTrusted
+                      ? QStringLiteral("the key of station %1 %2 is registered unsigned")
+                            .arg(event.subject, event.newValue)
                       : QStringLiteral("the signature of %1 on run %2 is not signed")
                             .arg(event.userName, event.runId));
         }
+        return;
+    }
+    if (event.action == ChainEvent::kStationTrusted) {
+        stationTrusted(row, event);
         return;
     }
     if (accountChange) {
@@ -160,13 +244,17 @@ QString SignedRecordCheck::accountChangeKey(qint64 row, const ChainEvent& event)
         }
         return account->publicKey;
     }
+    return adminKey(row, event,
+                    QStringLiteral("the account change (%1 of %2)").arg(event.action, subject));
+}
+
+QString SignedRecordCheck::adminKey(qint64 row, const ChainEvent& event, const QString& what) {
     const auto admin = m_accounts.constFind(event.userName);
     if (admin == m_accounts.cend() || admin->disabled || !holdsRole(admin->roles, Role::Admin) ||
         admin->publicKey.isEmpty()) {
         found(row, event,
-              QStringLiteral("the account change (%1 of %2) is made by %3, who is no admin with a "
-                             "key at that point")
-                  .arg(event.action, subject, event.userName));
+              QStringLiteral("%1 is made by %2, who is no admin with a key at that point")
+                  .arg(what, event.userName));
         return {};
     }
     return admin->publicKey;
@@ -198,7 +286,7 @@ void SignedRecordCheck::apply(const ChainEvent& event) {
 
 void SignedRecordCheck::compareAccounts(const std::vector<Account>& table) {
     const auto problem = [this](const QString& userName, const QString& text) {
-        m_findings.push_back({0, QString(), userName, text});
+        m_findings.push_back({0, QString(), userName, text, QString()});
     };
     QHash<QString, bool> seen;
     for (const Account& row : table) {

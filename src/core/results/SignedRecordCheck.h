@@ -11,10 +11,20 @@
 // events made before it (or, for an account made before signatures, by the
 // key that account created for itself at its next sign-in).
 //
-// Fed the chain's rows in order (run(), event()), then the accounts table
-// (compareAccounts()). Rows before the store's kSignedRecords event that
-// carry no signature are counted as older, not as forgeries; from that row
-// on an unsigned one is a finding.
+// Each run a station recorded carries the station's signature over the
+// whole run (StationKeys.h); an admin registers each station's key with a
+// signed kStationTrusted event, at any point of the chain. A run whose
+// signature is missing or does not hold is a finding; one signed by a key
+// no admin registered for its station is one too where the store has a
+// trust root (without accounts nobody can register a key, and such runs are
+// only counted). Runs read from old report files carry no signature: they
+// prove no more than the report file did.
+//
+// Fed the chain's rows in order (run(), event()), then finishRuns() and the
+// accounts table (compareAccounts()). Rows before the store's
+// kSignedRecords (kSignedRuns for runs) event that carry no signature are
+// counted as older, not as forgeries; from that row on an unsigned one is a
+// finding.
 #pragma once
 
 #include "core/accounts/Account.h"
@@ -30,13 +40,28 @@ struct RecordFinding {
     QString eventId;
     QString userName; // the account it is about, for the accounts table
     QString problem;
+    QString runId; // a run's finding: the run
+};
+
+// What verify found of the runs' station signatures.
+struct StationRunCounts {
+    qint64 registered = 0;   // signed by the key an admin registered for their station
+    qint64 unregistered = 0; // signed by a key no admin registered for their station
+    qint64 older = 0;        // unsigned, recorded before the first signed run
+    qint64 imported = 0;     // read from report files: nothing signed them
+    // Each key no admin registered: "HOST PORT FINGERPRINT (N runs)".
+    QStringList unregisteredKeys;
 };
 
 class SignedRecordCheck {
 public:
-    void run(qint64 row, const RunRecord& run);
+    // `signedBytes`: what the station signed, as the stored columns give it.
+    void run(qint64 row, const RunRecord& run, const QByteArray& signedBytes);
     void event(qint64 row, const ChainEvent& event);
+    // After the last row: the runs' keys against the stations' registrations.
+    void finishRuns();
     void compareAccounts(const std::vector<Account>& table);
+    const StationRunCounts& runCounts() const { return m_runCounts; }
 
     const std::vector<RecordFinding>& findings() const { return m_findings; }
     // Signatures and account changes recorded unsigned before the store
@@ -62,6 +87,10 @@ private:
     // made) when nobody may make it.
     QString accountChangeKey(qint64 row, const ChainEvent& event);
     void apply(const ChainEvent& event);
+    void stationTrusted(qint64 row, const ChainEvent& event);
+    // The key of an admin who may act at this point; empty (a finding made)
+    // when `event`'s maker is none.
+    QString adminKey(qint64 row, const ChainEvent& event, const QString& what);
 
     std::vector<RecordFinding> m_findings;
     struct RunSeen {
@@ -79,6 +108,16 @@ private:
     QString m_firstAccount;
     QString m_trustRoot;
     bool m_signedRecords = false;
+    bool m_signedRuns = false;
+    struct SignedRun {
+        qint64 row;
+        QString runId;
+        QString station; // "HOST PORT"
+        QString key;
+    };
+    std::vector<SignedRun> m_signedRunList;
+    QHash<QString, QStringList> m_stationKeys; // "HOST PORT" to the keys registered for it
+    StationRunCounts m_runCounts;
     qint64 m_older = 0;
     qint64 m_checked = 0;
 };

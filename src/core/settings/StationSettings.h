@@ -85,9 +85,12 @@ public:
     // empty when it works in the folder it was started in.
     QString reportsFolder;
 
+    // The user's own data folder for this program (a tube file that cannot
+    // live beside the program, the stations' keys).
+    QString userDataFolder() const;
+
 private:
     QString tubeFileBesideProgram() const;
-    QString userDataFolder() const;
 
     QString m_tubeFileFolder;
     QString m_tubeFilePath;
