@@ -1206,8 +1206,8 @@ ResultsStore::Verdict ResultsStore::verify(QString* error, const QStringList& lo
         verdict.whole = false;
     }
     verdict.head = previous;
+    records.finishRuns();
     if (verdict.whole) {
-        records.finishRuns();
         std::vector<Account> accounts;
         if (!listAccounts(accounts, error)) {
             verdict.whole = false;

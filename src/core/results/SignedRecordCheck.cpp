@@ -3,6 +3,9 @@
 #include "core/accounts/Roles.h"
 #include "core/accounts/SigningKey.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 bool holdsRole(const QString& roles, Role role) {
     return rolesFromText(roles).value_or(Roles()).testFlag(role);
@@ -20,6 +23,9 @@ void SignedRecordCheck::found(qint64 row, const ChainEvent& event, const QString
 }
 
 namespace {
+// How many runs' signatures are checked at once.
+constexpr std::size_t kPendingRuns = 4096;
+
 QString stationName(const QString& host, const QString& port) {
     return host + QLatin1Char(' ') + port;
 }
@@ -43,16 +49,45 @@ void SignedRecordCheck::run(qint64 row, const RunRecord& run, const QByteArray& 
             ++m_runCounts.older;
         return;
     }
-    if (!signatureHolds(run.stationKey, run.stationSignature, signedBytes)) {
-        finding(QStringLiteral("the station signature of run %1 does not hold: the run was "
-                               "changed after its station signed it")
-                    .arg(run.runId));
-        return;
+    m_pendingRuns.push_back({{row, run.runId, stationName(run.host, run.port), run.stationKey},
+                             run.stationSignature,
+                             signedBytes});
+    if (m_pendingRuns.size() >= kPendingRuns)
+        checkPendingRuns();
+}
+
+void SignedRecordCheck::checkPendingRuns() {
+    const std::size_t count = m_pendingRuns.size();
+    std::vector<char> holds(count, 0);
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t slice = (count + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    for (std::size_t from = 0; from < count; from += slice)
+        workers.emplace_back([this, &holds, from, to = std::min(count, from + slice)] {
+            for (std::size_t i = from; i < to; ++i) {
+                const PendingRun& p = m_pendingRuns[i];
+                holds[i] = signatureHolds(p.run.key, p.signature, p.bytes) ? 1 : 0;
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    for (std::size_t i = 0; i < count; ++i) {
+        const SignedRun& run = m_pendingRuns[i].run;
+        if (holds[i])
+            m_signedRunList.push_back(run);
+        else
+            m_findings.push_back({run.row, QString(), QString(),
+                                  QStringLiteral("the station signature of run %1 does not hold: "
+                                                 "the run was changed after its station signed it")
+                                      .arg(run.runId),
+                                  run.runId});
     }
-    m_signedRunList.push_back({row, run.runId, stationName(run.host, run.port), run.stationKey});
+    m_pendingRuns.clear();
 }
 
 void SignedRecordCheck::finishRuns() {
+    checkPendingRuns();
     QHash<QString, qint64> unregistered; // "HOST PORT KEY" to its runs
     QStringList order;
     for (const SignedRun& run : m_signedRunList) {
@@ -76,6 +111,9 @@ void SignedRecordCheck::finishRuns() {
     for (const QString& key : order)
         m_runCounts.unregisteredKeys << QStringLiteral("%1 (%2 runs)").arg(key).arg(unregistered[key]);
     m_signedRunList.clear();
+    // In the chain's order, whichever check found them.
+    std::stable_sort(m_findings.begin(), m_findings.end(),
+                     [](const RecordFinding& a, const RecordFinding& b) { return a.row < b.row; });
 }
 
 void SignedRecordCheck::stationTrusted(qint64 row, const ChainEvent& event) {

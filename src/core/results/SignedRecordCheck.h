@@ -116,6 +116,15 @@ private:
         QString key;
     };
     std::vector<SignedRun> m_signedRunList;
+    // Runs whose station signatures are checked together, on every core:
+    // they are most of what verify spends its time on.
+    struct PendingRun {
+        SignedRun run;
+        QString signature;
+        QByteArray bytes;
+    };
+    std::vector<PendingRun> m_pendingRuns;
+    void checkPendingRuns();
     QHash<QString, QStringList> m_stationKeys; // "HOST PORT" to the keys registered for it
     StationRunCounts m_runCounts;
     qint64 m_older = 0;
