@@ -1326,6 +1326,10 @@ Runs go on and the report files are written as usual, but the results are not si
         <source>%1（%2次）</source>
         <translation>%1 (%2 times)</translation>
     </message>
+    <message>
+        <source>串口断开或测定单元不在线，未启动</source>
+        <translation>Serial line lost or unit absent: not started</translation>
+    </message>
 </context>
 <context>
     <name>OperatorSession</name>
@@ -3122,6 +3126,18 @@ Choose another file name.</translation>
     <message>
         <source>停止</source>
         <translation>Stop</translation>
+    </message>
+    <message>
+        <source>串口断开或测定单元%1不在线，未启动。
+
+参数已保留；串口恢复、仪器报告该单元在线后，请确认样品仍在原位，再按“开始”。</source>
+        <translation>Serial line lost or unit %1 absent: not started.
+
+The parameters are kept. Once the serial line is back and the instrument reports the unit, check that the sample is still in place, then press Start.</translation>
+    </message>
+    <message>
+        <source>停止测定单元%1的测定？</source>
+        <translation>Stop the run of unit %1?</translation>
     </message>
 </context>
 <context>

@@ -161,10 +161,26 @@ void UnitView::onStart() {
         [this](const QString& tube) { return m_unit.settings().blankMeasured(tube); });
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The line may have gone, or the instrument stopped reporting the unit,
+    // while the dialog was open: nothing starts that the operator cannot see
+    // start, now or when the line comes back (the sample may be gone).
+    if (!m_unit.isPresent()) {
+        m_unit.keepParameters(parameters, dialog.tubeText());
+        m_unit.refuseStart();
+        zelvMessageBox(this, kAppCaption,
+                       tr("串口断开或测定单元%1不在线，未启动。\n\n参数已保留；"
+                          "串口恢复、仪器报告该单元在线后，请确认样品仍在原位，再按“开始”。")
+                           .arg(m_unit.slot() + 1),
+                       QMessageBox::Warning);
+        return;
+    }
     m_unit.start(parameters, dialog.tubeText());
 }
 
 void UnitView::onStop() {
+    if (m_unit.isRunAsked() && m_unit.settings().profileValue(kConfirmStopKey, true).toBool() &&
+        !zelvQuestion(this, kAppCaption, tr("停止测定单元%1的测定？").arg(m_unit.slot() + 1)))
+        return;
     m_unit.stop();
 }
 

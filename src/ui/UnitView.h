@@ -23,6 +23,10 @@ class QListWidget;
 class QPushButton;
 class TubeList;
 
+// The profile key that turns off the question before a run is stopped
+// (on unless it says false).
+inline const QString kConfirmStopKey = QStringLiteral("Security/ConfirmStop");
+
 class UnitView : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +36,8 @@ public:
     MeasuringUnit& unit() const { return m_unit; }
 
     void onStart();
+    // Stops the unit's run, once the operator says yes to stopping it (see
+    // kConfirmStopKey): Stop sits beside Start, and a run stopped is lost.
     void onStop();
     // Why the person signed in may not start a test (the Start button's
     // tooltip while it is disabled); empty when they may.

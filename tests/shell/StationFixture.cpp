@@ -3,6 +3,7 @@
 #include "core/link/SerialChannel.h"
 #include "ui/InstanceIdentity.h"
 #include "ui/Startup.h"
+#include "ui/UnitView.h"
 #include "ui/UnitWindow.h"
 
 #include "ui/TestParametersDialog.h"
@@ -36,6 +37,8 @@ void StationFixture::SetUp() {
     app->setProfileCompany(QStringLiteral("zelv-test-") +
                            QUuid::createUuid().toString(QUuid::Id128));
     app->setInstanceName(QStringLiteral("zelv-test-") + QUuid::createUuid().toString(QUuid::Id128));
+    // Stop stops without asking, but in the tests of the question itself.
+    app->setProfileValue(kConfirmStopKey, false);
     app->setOtherCopyProbe(
         [this] { return InstanceIdentity::otherInstanceRunning(app->instanceName()); });
     setMessageBoxHook([this](const QString& caption, const QString& text, QMessageBox::Icon icon) {

@@ -8,10 +8,13 @@
 
 #include "core/link/Protocol.h"
 #include "core/unit/RunLog.h"
+#include "ui/TestParametersDialog.h"
 #include "ui/UnitWindow.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -21,6 +24,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 
 namespace {
 const QByteArray kPoll = QByteArray::fromHex("FFF00100");
@@ -275,6 +280,110 @@ TEST_F(UnitNotice, WhenTheUnitsAreBackTheLineLostBoxClosesAndTheUnitIsIdle) {
     EXPECT_TRUE(unit->startButton()->isEnabled());
     EXPECT_EQ(unit->verdictLabel()->text(), QStringLiteral("串口断开"));
     EXPECT_EQ(unit->logLines().last(), QStringLiteral("串口断开，测定停止"));
+    frame.reset(); // before the device it was opened on goes
+}
+
+// Stop during a run asks first, 否 the default: Enter keeps the run, 是 stops
+// it. With Security/ConfirmStop off it stops at once.
+TEST_F(UnitNotice, StopDuringARunAsksOnceWithNoAsTheDefault) {
+    app->setProfileValue(kConfirmStopKey, true); // read at each Stop
+    UnitView* unit = unitView(1);
+    startAcknowledged(1);
+    // Answers the question with a key press or a click, and notes its text.
+    const auto stopAnswering = [&](const std::function<void(QMessageBox*)>& answer) {
+        QString asked;
+        QTimer script;
+        QObject::connect(&script, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            script.stop();
+            asked = box->text();
+            answer(box);
+        });
+        script.start(10);
+        QTest::mouseClick(unit->stopButton(), Qt::LeftButton);
+        return asked;
+    };
+    EXPECT_EQ(stopAnswering([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }),
+              QStringLiteral("停止测定单元2的测定？"));
+    EXPECT_TRUE(core(1).isRunAsked());
+    EXPECT_EQ(readLine(4, 300), QByteArray()); // no StopRun
+    stopAnswering([](QMessageBox* box) {
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    EXPECT_FALSE(core(1).isRunAsked());
+    EXPECT_EQ(readLine(4), stopRun(2));
+
+    app->setProfileValue(kConfirmStopKey, false);
+    startAcknowledged(1);
+    QTest::mouseClick(unit->stopButton(), Qt::LeftButton); // nothing asked
+    EXPECT_FALSE(core(1).isRunAsked());
+    EXPECT_EQ(readLine(4), stopRun(2));
+}
+
+// The line goes while the parameter dialog is open. Its OK keeps the
+// parameters, says nothing started, and nothing is sent when the line comes
+// back: the sample may no longer be in place.
+TEST_F(UnitNotice, AStartConfirmedWhileTheLineIsDownIsNeverSent) {
+    frame.reset();
+    const QString line = dir.filePath(QStringLiteral("line"));
+    ASSERT_TRUE(QFile::link(pty.slavePath(), line));
+    qputenv("ZELV_COM1", QFile::encodeName(line));
+    ASSERT_NO_FATAL_FAILURE(startStationWithAllUnits());
+    UnitView* unit = unitView(1);
+    MeasuringUnit& second = core(1);
+
+    bool pulled = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TestParametersDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        const auto typeInto = [](QWidget* field, const QString& text) {
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, text);
+        };
+        typeInto(dialog->findChild<QComboBox*>(QStringLiteral("tubeBox"))->lineEdit(),
+                 QStringLiteral("7"));
+        typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("sampleNoEdit")),
+                 QStringLiteral("12"));
+        typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("blankTimeEdit")),
+                 QStringLiteral("100"));
+        // The cable is pulled with the dialog open.
+        pty.hangUp();
+        QFile::remove(line);
+        pulled = QTest::qWaitFor([&] { return !second.isPresent(); }, 10000);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")),
+                          Qt::LeftButton);
+    });
+    answer.start(10);
+    QTest::mouseClick(unit->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(pulled);
+    EXPECT_FALSE(second.isRunAsked());
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const RecordedBox& box) {
+        return box.text.startsWith(QStringLiteral("串口断开或测定单元2不在线，未启动。"));
+    }));
+    EXPECT_EQ(unit->logLines().last(), QStringLiteral("串口断开或测定单元不在线，未启动"));
+    EXPECT_EQ(second.record().m_sampleNo, 12); // kept for the next start
+
+    // The line comes back and the instrument reports its units: the unit is
+    // ready, and no start goes out.
+    PtyPair again;
+    ASSERT_TRUE(QFile::link(again.slavePath(), line));
+    EXPECT_EQ(again.read(4, 5000), kPoll);
+    again.write(kAllPresent);
+    EXPECT_EQ(again.read(4, 3000), kConfirm);
+    ASSERT_TRUE(waitFor([&] { return second.isPresent(); }, 5000));
+    const Command6 start = encodeStartRun(2, second.record().m_preheatCount,
+                                          second.record().m_measureCount);
+    const QByteArray after = again.readFor(3 * MeasuringUnit::kStartRepeatMs);
+    EXPECT_FALSE(after.contains(QByteArray(reinterpret_cast<const char*>(start.data()),
+                                           qsizetype(start.size()))))
+        << after.toHex().toStdString();
+    EXPECT_FALSE(second.isRunAsked());
+    EXPECT_TRUE(unit->startButton()->isEnabled());
     frame.reset(); // before the device it was opened on goes
 }
 

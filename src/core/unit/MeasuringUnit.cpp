@@ -74,7 +74,7 @@ bool MeasuringUnit::isFault() const {
     return m_statusFlag == kFault;
 }
 
-void MeasuringUnit::start(const UnitRecord& parameters, const QString& tubeText) {
+void MeasuringUnit::keepParameters(const UnitRecord& parameters, const QString& tubeText) {
     m_tubeText = tubeText;
     m_record.m_mode = parameters.m_mode;
     m_record.m_tubeNo = parameters.m_tubeNo;
@@ -83,6 +83,14 @@ void MeasuringUnit::start(const UnitRecord& parameters, const QString& tubeText)
     m_record.m_blankTime = parameters.m_blankTime;
     m_record.m_measureCount = parameters.m_measureCount;
     m_record.m_preheatCount = parameters.m_preheatCount;
+}
+
+void MeasuringUnit::refuseStart() {
+    appendLog(tr("串口断开或测定单元不在线，未启动"));
+}
+
+void MeasuringUnit::start(const UnitRecord& parameters, const QString& tubeText) {
+    keepParameters(parameters, tubeText);
 
     setControls(false, true);
     m_runAsked = true;

@@ -97,6 +97,12 @@ public:
     // as the operator chose it from the tube list. A blank run's result
     // becomes that tube's stored blank time, measured now.
     void start(const UnitRecord& parameters, const QString& tubeText = {});
+    // Keeps the test's parameters for the next start without starting: the
+    // operator confirmed them while the unit could not take a start.
+    void keepParameters(const UnitRecord& parameters, const QString& tubeText = {});
+    // A start asked for while the unit is absent (the line lost, or the
+    // instrument not reporting it) is not sent, then or later: said in the log.
+    void refuseStart();
     void stop();
 
     // From the link supervisor.
