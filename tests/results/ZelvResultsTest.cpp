@@ -848,6 +848,10 @@ TEST_P(ZelvImport, RunsTheStationRecordedAreAlreadyThere) {
     // The four runs, the row before them where station-signed runs begin,
     // and the imported one.
     expectWhole(6);
+    // The export's JSON has the columns only, signed runs as any other.
+    const Outcome json = results({"export", "--format", "json"});
+    EXPECT_EQ(json.out.count('\n'), 5);
+    EXPECT_FALSE(json.out.contains("station_")) << json.out.constData();
 }
 
 TEST_P(ZelvImport, BatchesKeepOneChainWhileTheStationAppends) {

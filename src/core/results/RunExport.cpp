@@ -97,7 +97,12 @@ QByteArray RunExporter::line(const RunRecord& run, const ReviewState& review,
     QStringList cells;
     const QStringList reviewValues = {review.state, review.approvedBy, review.approvedAt};
     if (m_format == ExportFormat::Json) {
-        QByteArray json = run.toJson();
+        // The export's fields are the columns; the station's signature stays
+        // with the store (verify checks it).
+        RunRecord exported = run;
+        exported.stationKey.clear();
+        exported.stationSignature.clear();
+        QByteArray json = exported.toJson();
         if (m_withReview) {
             // The run's object with the review's fields after its own.
             json.chop(1);

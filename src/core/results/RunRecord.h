@@ -105,7 +105,9 @@ struct RunRecord {
                                   const QString& stationKey);
     QByteArray signedBytes() const;
 
-    // One JSON object (one line, no line break) with every field, and back.
+    // One JSON object (one line, no line break) with every field, and back;
+    // a signed run's station key and signature follow the fields (the
+    // outbox keeps them; an export leaves them out).
     QByteArray toJson() const;
     static std::optional<RunRecord> fromJson(const QByteArray& json);
 
