@@ -38,6 +38,13 @@ public:
     // One store here records runs, manages the accounts and signs: its owner's.
     QString storeUrl() const override { return m_test->ownerUrl(); }
 
+    // A new, empty store of the same kind in place of this one.
+    void renewStore() {
+        m_store.close();
+        m_test = std::make_unique<TestStore>(QString::fromLatin1(GetParam()));
+        open(m_store);
+    }
+
     // The forgeries of the table below reach these.
     TestStore& db() { return *m_test; }
     std::optional<RunRecord> stored(const QString& runId, QString* error) {
@@ -351,16 +358,11 @@ TEST_P(SignedRecordsTest, EveryForgeryIsNamed) {
          },
          "cat is disabled", false},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Each forgery on a lab of its own.
-        if (!first) {
-            m_store.close();
-            m_test = std::make_unique<TestStore>(QString::fromLatin1(GetParam()));
-            open(m_store);
-        }
-        first = false;
+        if (&c != &cases[0])
+            renewStore();
         makeLab();
         ASSERT_TRUE(verified().signaturesHold()) << findingsText(verified()).toStdString();
         c.forge(*this);
@@ -427,15 +429,11 @@ TEST_P(SignedRecordsTest, EveryForgedRunIsNamed) {
          },
          "made by cat, who is no admin"},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!first) {
-            m_store.close();
-            m_test = std::make_unique<TestStore>(QString::fromLatin1(GetParam()));
-            open(m_store);
-        }
-        first = false;
+        // Each forgery on a lab of its own.
+        if (&c != &cases[0])
+            renewStore();
         makeLab();
         addSignedRun();
         ResultsStore::Verdict verdict = verified();

@@ -88,7 +88,7 @@ UnitView* StationFixture::unitView(int slot) const {
 }
 
 bool StationFixture::startByHand(UnitView* unit, const QString& tube, const QString& sample,
-                                 const QString& blank) {
+                                 const QString& blank, const std::function<void()>& beforeOk) {
     // The dialog runs its own loop inside the click; it is answered from there.
     bool accepted = false;
     QTimer answer;
@@ -104,6 +104,8 @@ bool StationFixture::startByHand(UnitView* unit, const QString& tube, const QStr
         typeInto(dialog->findChild<QComboBox*>(QStringLiteral("tubeBox"))->lineEdit(), tube);
         typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("sampleNoEdit")), sample);
         typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("blankTimeEdit")), blank);
+        if (beforeOk)
+            beforeOk();
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")),
                           Qt::LeftButton);
         accepted = !dialog->isVisible();

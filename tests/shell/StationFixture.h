@@ -4,6 +4,8 @@
 // shown.
 #pragma once
 
+#include <functional>
+
 #include "Pty.h"
 #include "core/settings/StationSettings.h"
 #include "core/unit/MeasuringUnit.h"
@@ -57,9 +59,11 @@ protected:
     // Starts a sample run on the unit as the operator does: a click on 开始,
     // the tube, sample number and blank time typed into the dialog, a click
     // on 确定. False when the dialog did not come or refused the values.
+    // `beforeOk` runs with the dialog filled in, just before 确定 is clicked.
     bool startByHand(UnitView* unit, const QString& tube = QStringLiteral("7"),
                      const QString& sample = QStringLiteral("12"),
-                     const QString& blank = QStringLiteral("100"));
+                     const QString& blank = QStringLiteral("100"),
+                     const std::function<void()>& beforeOk = {});
 
     // The form of the unit in this slot, and the unit itself.
     UnitView* unitView(int slot) const;

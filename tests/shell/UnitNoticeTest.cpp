@@ -8,13 +8,10 @@
 
 #include "core/link/Protocol.h"
 #include "core/unit/RunLog.h"
-#include "ui/TestParametersDialog.h"
 #include "ui/UnitWindow.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -86,6 +83,16 @@ protected:
     }
 
     // Starts a run by hand and lets the instrument acknowledge it.
+    // Starts the station anew on `line`, a name for the pseudo-terminal that
+    // a test can take away and give to another one: a cable pulled and
+    // plugged in again.
+    void restartOnLine(const QString& line) {
+        frame.reset();
+        ASSERT_TRUE(QFile::link(pty.slavePath(), line));
+        qputenv("ZELV_COM1", QFile::encodeName(line));
+        ASSERT_NO_FATAL_FAILURE(startStationWithAllUnits());
+    }
+
     void startAcknowledged(int slot) {
         ASSERT_TRUE(startByHand(unitView(slot)));
         deliver(ack(slot + 1));
@@ -222,11 +229,8 @@ TEST_F(UnitNotice, AfterStopTheUnitShowsIdle) {
 // that told of it closes once the instrument reports its units again, and
 // the unit is at rest, with its run's verdict.
 TEST_F(UnitNotice, WhenTheUnitsAreBackTheLineLostBoxClosesAndTheUnitIsIdle) {
-    frame.reset();
     const QString line = dir.filePath(QStringLiteral("line"));
-    ASSERT_TRUE(QFile::link(pty.slavePath(), line));
-    qputenv("ZELV_COM1", QFile::encodeName(line));
-    ASSERT_NO_FATAL_FAILURE(startStationWithAllUnits());
+    ASSERT_NO_FATAL_FAILURE(restartOnLine(line));
     UnitView* unit = unitView(1);
     startAcknowledged(1);
     deliver(status(2, 0x06));
@@ -326,40 +330,18 @@ TEST_F(UnitNotice, StopDuringARunAsksOnceWithNoAsTheDefault) {
 // parameters, says nothing started, and nothing is sent when the line comes
 // back: the sample may no longer be in place.
 TEST_F(UnitNotice, AStartConfirmedWhileTheLineIsDownIsNeverSent) {
-    frame.reset();
     const QString line = dir.filePath(QStringLiteral("line"));
-    ASSERT_TRUE(QFile::link(pty.slavePath(), line));
-    qputenv("ZELV_COM1", QFile::encodeName(line));
-    ASSERT_NO_FATAL_FAILURE(startStationWithAllUnits());
+    ASSERT_NO_FATAL_FAILURE(restartOnLine(line));
     UnitView* unit = unitView(1);
     MeasuringUnit& second = core(1);
 
+    // The cable is pulled with the dialog filled in, before its OK.
     bool pulled = false;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<TestParametersDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        answer.stop();
-        const auto typeInto = [](QWidget* field, const QString& text) {
-            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(field, text);
-        };
-        typeInto(dialog->findChild<QComboBox*>(QStringLiteral("tubeBox"))->lineEdit(),
-                 QStringLiteral("7"));
-        typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("sampleNoEdit")),
-                 QStringLiteral("12"));
-        typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("blankTimeEdit")),
-                 QStringLiteral("100"));
-        // The cable is pulled with the dialog open.
+    startByHand(unit, QStringLiteral("7"), QStringLiteral("12"), QStringLiteral("100"), [&] {
         pty.hangUp();
         QFile::remove(line);
         pulled = QTest::qWaitFor([&] { return !second.isPresent(); }, 10000);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")),
-                          Qt::LeftButton);
     });
-    answer.start(10);
-    QTest::mouseClick(unit->startButton(), Qt::LeftButton);
     ASSERT_TRUE(pulled);
     EXPECT_FALSE(second.isRunAsked());
     EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const RecordedBox& box) {
